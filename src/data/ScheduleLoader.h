@@ -1,0 +1,39 @@
+#pragma once
+
+#include "data/ScheduleSnapshot.h"
+
+#include <QString>
+
+class MessageBox;
+
+// Where the loader writes "Schedules: " and the row count: the clock window's caption.
+class CaptionSink
+{
+public:
+    virtual ~CaptionSink() = default;
+    virtual void setCaption(const QString& caption) = 0;
+};
+
+// Fills a ScheduleSnapshot from table Schedules of TWell.mdb, on its own connection opened and closed
+// for every load. A failure leaves the snapshot, and the file, untouched, tells the user once per distinct
+// failure, and is retried at the next load request.
+class ScheduleLoader
+{
+public:
+    ScheduleLoader(QString databasePath, ScheduleSnapshot& snapshot, CaptionSink& caption, MessageBox& messages);
+
+    // Returns true when the table was read (whatever its row count).
+    bool LoadSchedules();
+
+    const QString& databasePath() const { return m_databasePath; }
+    // The reason of the last failed load, empty after a successful one.
+    const QString& lastError() const { return m_lastError; }
+
+private:
+    QString m_databasePath;
+    ScheduleSnapshot& m_snapshot;
+    CaptionSink& m_caption;
+    MessageBox& m_messages;
+    QString m_lastError;
+    QString m_lastReported;
+};

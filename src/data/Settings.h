@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The per-user settings store: application "TWell", text values by section and key, in an INI file
+// (QSettings, user scope). The constructor takes the file path, so tests point it at a temporary file.
+class SettingsStore
+{
+public:
+    // The user's own file: QSettings(IniFormat, UserScope, "TWell").
+    static QString defaultPath();
+    explicit SettingsStore(QString iniPath = defaultPath());
+
+    QString read(const QString& section, const QString& key, const QString& defaultValue = QString()) const;
+    void write(const QString& section, const QString& key, const QString& value);
+    void remove(const QString& section, const QString& key);
+
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// Start-up's reading of "AlwaysOnTop" in section "General": an earlier "True"/"False" value is deleted
+// first, then the key is read with default "1"; anything but "0" and "1" reads as 1.
+int ReadAlwaysOnTopAtStartup(SettingsStore& settings);
+// The editor's option box writes "1" or "0" on every change.
+void WriteAlwaysOnTop(SettingsStore& settings, bool onTop);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/DateStamp.h"
+
+#include <QString>
+
+// State of the reminder engine. The tick's part lives from start-up to the end of the program;
+// PassMessageCount and PassMoment live for one tick's minute pass.
+struct EngineState
+{
+    int LastMinute = 0;
+    QString LastNavigatorCaption;
+    // Seconds left before the reminder window closes itself; may hold halves.
+    double DisplayCountdown = 0.0;
+    int PassMessageCount = 0;
+    DateStamp PassMoment = 0.0;
+    // True while a minute pass runs (for example while it waits in a modal message box): ticks delivered
+    // meanwhile neither reload the snapshot nor start a second pass.
+    bool passRunning = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// A modal message box with an OK button only and no icon. The program's windows implement it with
+// QMessageBox; tests replace it with a recording fake.
+class MessageBox
+{
+public:
+    virtual ~MessageBox() = default;
+    // Shows text with caption and returns when the user has closed the box.
+    virtual void show(const QString& text, const QString& caption) = 0;
+};
+
+// The system's default beep.
+class Beeper
+{
+public:
+    virtual ~Beeper() = default;
+    virtual void beep() = 0;
+};
