@@ -1,0 +1,177 @@
+#include "platform/gui/SingleInstance.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+// Off unless asked for (QT_LOGGING_RULES="tickwell.instance.info=true"): says when this instance starts
+// listening, when it is asked to come forward and when it turns a request away.
+Q_LOGGING_CATEGORY(lcInstance, "tickwell.instance", QtWarningMsg)
+
+namespace {
+const QByteArray RaiseRequest = QByteArrayLiteral("raise\n");
+const QByteArray RaiseReply = QByteArrayLiteral("raised\n");
+// A request is one short line; anything longer is not one of ours.
+constexpr qint64 MaxRequestBytes = 64;
+// How long a connection that says nothing may stay open.
+constexpr int IdleConnectionMs = 5000;
+
+QString userName()
+{
+    QString name = qEnvironmentVariable("USER");
+    if (name.isEmpty())
+        name = qEnvironmentVariable("USERNAME");
+    if (name.isEmpty())
+        name = QFileInfo(QDir::homePath()).fileName();
+    // The name becomes part of a file or pipe name.
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    return name.isEmpty() ? QStringLiteral("user") : name;
+}
+} // namespace
+
+QString SingleInstance::defaultServerName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("tickwell-") + userName();
+#else
+    const QString name = QStringLiteral("tickwell-%1-%2").arg(userName()).arg(::getuid());
+    // The runtime folder belongs to the user alone and is emptied at log-out; without one, Qt's choice
+    // (the temporary folder) serves, with the socket itself restricted to the user.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return QDir(runtime).filePath(name);
+    return name;
+#endif
+}
+
+SingleInstance::SingleInstance(QString serverName, QObject* parent)
+    : QObject(parent), m_serverName(std::move(serverName))
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+bool SingleInstance::isListening() const { return m_server && m_server->isListening(); }
+
+SingleInstance::Claim SingleInstance::claim(int replyTimeoutMs)
+{
+    m_lastError.clear();
+    if (askRunningInstance(replyTimeoutMs))
+        return Claim::AnotherRunning;
+    if (listen())
+        return Claim::First;
+    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
+        // Either an instance started in the meantime, or the socket is left from one that was killed.
+        if (askRunningInstance(replyTimeoutMs))
+            return Claim::AnotherRunning;
+        qCInfo(lcInstance) << "removing a socket nobody answers on:" << m_serverName;
+        QLocalServer::removeServer(m_serverName);
+        if (listen())
+            return Claim::First;
+    }
+    m_lastError = m_server->errorString();
+    qCWarning(lcInstance) << "cannot listen on" << m_serverName << ":" << m_lastError;
+    return Claim::Failed;
+}
+
+bool SingleInstance::askRunningInstance(int replyTimeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_serverName);
+    if (!socket.waitForConnected(1000))
+        return false;
+    socket.write(RaiseRequest);
+    socket.flush();
+
+    // Waits in an event loop of its own rather than in the socket's blocking calls, so that the wait also
+    // works when both ends live in one process.
+    QEventLoop loop;
+    QByteArray reply;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+        reply += socket.read(MaxRequestBytes);
+        if (reply.contains('\n') || reply.size() >= MaxRequestBytes)
+            loop.quit();
+    });
+    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+    timeout.start(replyTimeoutMs);
+    if (socket.state() == QLocalSocket::ConnectedState)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (reply == RaiseReply)
+        qCInfo(lcInstance) << "the running instance came forward";
+    else
+        qCInfo(lcInstance) << "the running instance did not answer in time";
+    // It accepted the connection, so it runs: this start ends whatever it answered.
+    return true;
+}
+
+bool SingleInstance::listen()
+{
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    }
+    if (!m_server->listen(m_serverName))
+        return false;
+    qCInfo(lcInstance) << "listening on" << m_server->fullServerName();
+    return true;
+}
+
+void SingleInstance::onNewConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (!peerIsSameUser(socket->socketDescriptor())) {
+            qCInfo(lcInstance) << "turned away a request from another user";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        serve(socket);
+    }
+}
+
+void SingleInstance::serve(QLocalSocket* socket)
+{
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        if (!socket->canReadLine()) {
+            if (socket->bytesAvailable() > MaxRequestBytes)
+                socket->abort();
+            return;
+        }
+        const QByteArray line = socket->readLine(MaxRequestBytes);
+        if (line != RaiseRequest) {
+            socket->abort();
+            return;
+        }
+        qCInfo(lcInstance) << "a second start asks this instance to come forward";
+        QPointer<QLocalSocket> guard(socket);
+        emit raiseRequested();
+        if (guard) {
+            socket->write(RaiseReply);
+            socket->flush();
+            socket->disconnectFromServer();
+        }
+    });
+    idle->start(IdleConnectionMs);
+}
