@@ -1,0 +1,112 @@
+#include "ui/clock/Startup.h"
+
+#include "data/ScheduleSnapshot.h"
+#include "data/ScheduleTable.h"
+#include "data/Settings.h"
+#include "platform/ProgramInfo.h"
+#include "platform/gui/HelpSystem.h"
+#include "platform/gui/SingleInstance.h"
+#include "platform/gui/WindowFlags.h"
+#include "ui/clock/frmClock.h"
+
+#include <QAction>
+#include <QCoreApplication>
+
+namespace {
+const QString DuplicateTitle = QStringLiteral("... duplicate instance.");
+}
+
+ClockShell::ClockShell(frmClock& clock, const ScreenInfo& screen, SettingsStore& settings, HelpSystem& help,
+                       AlwaysOnTopOption& option, MenuCommands& commands, SingleInstance& instance,
+                       ScheduleSnapshot& snapshot, QString databasePath)
+    : m_clock(clock), m_screen(screen), m_settings(settings), m_help(help), m_option(option), m_commands(commands),
+      m_instance(instance), m_snapshot(snapshot), m_databasePath(std::move(databasePath))
+{
+    wireWindow();
+}
+
+void ClockShell::wireWindow()
+{
+    m_clock.setHelpSystem(&m_help);
+    // Every activation asks for a reload, so that rows changed in the editor reach the engine once the user
+    // has clicked the clock.
+    connect(&m_clock, &frmClock::activated, this, [this] { m_snapshot.ScheduleRowCount = 0; });
+    connect(&m_clock, &frmClock::unloadRequested, this, &ClockShell::unload);
+    connect(&m_instance, &SingleInstance::raiseRequested, this, &ClockShell::bringForward);
+
+    connect(m_clock.mnuHelp(), &QAction::triggered, this, [this] { m_commands.showHelpContents(); });
+    connect(m_clock.mnuSchedules(), &QAction::triggered, this, [this] { m_commands.openSchedules(); });
+    connect(m_clock.mnuTime(), &QAction::triggered, this, [this] { m_commands.setTimeDate(); });
+    connect(m_clock.mnuClose(), &QAction::triggered, this, &ClockShell::endAtOnce);
+    connect(m_clock.mnuAbout(), &QAction::triggered, this, [this] { m_commands.showAbout(); });
+}
+
+ClockShell::Outcome ClockShell::start()
+{
+    // A first start must just work: the schedule file is created, with an empty table, before anything opens
+    // it. An existing file is left as it is, whatever it holds; the loader reports one it cannot read.
+    ScheduleTable::ensureDatabase(m_databasePath, nullptr);
+
+    // 1. The help system's owner window.
+    m_help.InitHelp(&m_clock);
+    // 2, 3. The top-right corner of the screen, by the window's outer size.
+    m_clock.view().setTop(0);
+    m_clock.view().setLeft(m_screen.widthTwips() - m_clock.view().width());
+    // 4, 5. An earlier "True"/"False" value is deleted first; the default is "1".
+    const int alwaysOnTop = ReadAlwaysOnTopAtStartup(m_settings);
+    // 6. The first use of the editor's option box creates the editor window, hidden.
+    m_option.setAlwaysOnTopValue(alwaysOnTop);
+    // 7. Topmost or explicitly not, without moving or sizing the window. Later changes of the box take
+    // effect at the next start.
+    WindowFlags::setTopmost(&m_clock, m_option.alwaysOnTopValue() != 0);
+    // 8.
+    ProgramInfo::setHelpFilePath(ProgramInfo::findHelpFile());
+    // 9. The single-instance rule. The running instance restores and raises its window; this one ends without
+    // showing a window and without an unload.
+    if (m_instance.claim() == SingleInstance::Claim::AnotherRunning) {
+        ProgramInfo::setTitle(DuplicateTitle);
+        m_clock.setWindowTitle(DuplicateTitle);
+        m_ended = true;
+        return Outcome::DuplicateInstance;
+    }
+    // 10. Shown; the first tick comes after the end of the sequence.
+    const double estimatedWidth = m_clock.view().width();
+    m_clock.show();
+    // Most window systems frame a window as it is shown; where the frame is known now, the corner is taken
+    // with the real outer width. Elsewhere the tick pulls the window back inside the screen once it is framed.
+    if (m_clock.view().width() != estimatedWidth)
+        m_clock.view().setLeft(m_screen.widthTwips() - m_clock.view().width());
+    m_clock.startTimer1();
+    return Outcome::Running;
+}
+
+void ClockShell::unload()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_clock.stopTimer1();
+    ++m_quitHelpCalls;
+    m_help.QuitHelp();
+    emit ending();
+    QCoreApplication::quit();
+}
+
+void ClockShell::endAtOnce()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_clock.stopTimer1();
+    emit ending();
+    // Leaves every event loop, nested ones included; nothing is asked or saved, and no window's unload runs.
+    QCoreApplication::exit(0);
+}
+
+void ClockShell::bringForward()
+{
+    if (m_clock.isMinimized() || !m_clock.isVisible())
+        m_clock.showNormal();
+    m_clock.raise();
+    m_clock.activateWindow();
+}
