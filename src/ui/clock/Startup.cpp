@@ -58,7 +58,10 @@ ClockShell::Outcome ClockShell::start()
     m_option.setAlwaysOnTopValue(alwaysOnTop);
     // 7. Topmost or explicitly not, without moving or sizing the window. Later changes of the box take
     // effect at the next start.
+    const QPoint corner = m_clock.pos();
     WindowFlags::setTopmost(&m_clock, m_option.alwaysOnTopValue() != 0);
+    // The position is the frame's corner; keep it so however the flags were applied.
+    m_clock.move(corner);
     // 8.
     ProgramInfo::setHelpFilePath(ProgramInfo::findHelpFile());
     // 9. The single-instance rule. The running instance restores and raises its window; this one ends without
