@@ -274,13 +274,17 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
                     return false;
                 continue;
             }
-            // a.m. and p.m.
+            // a.m. and p.m., also "a. m." as Spanish writes it.
             if (word.size == 1 && (word.buffer[0] == QLatin1Char('a') || word.buffer[0] == QLatin1Char('p')) &&
-                i + 1 < n && text.at(i) == QLatin1Char('.') && text.at(i + 1).toLower() == QLatin1Char('m') &&
-                (i + 2 >= n || !text.at(i + 2).isLetter())) {
-                i += 2;
-                if (i < n && text.at(i) == QLatin1Char('.'))
-                    ++i;
+                i < n && text.at(i) == QLatin1Char('.')) {
+                qsizetype j = i + 1;
+                while (j < n && text.at(j).isSpace())
+                    ++j;
+                if (j < n && text.at(j).toLower() == QLatin1Char('m') && (j + 1 >= n || !text.at(j + 1).isLetter())) {
+                    i = j + 1;
+                    if (i < n && text.at(i) == QLatin1Char('.'))
+                        ++i;
+                }
             }
             const QStringView w = word.view();
             const int month = LookUp(w, names.monthNames, names.monthFull);
@@ -609,8 +613,10 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
                     return std::nullopt;
                 break;
             }
-            // Only a comma may stand between the date and the time ("05/01/1997, 09:30").
-            if ((prev == Element::Time || next == Element::Time) && sep != u',')
+            // Only a comma may stand between the date and the time ("05/01/1997, 09:30"), or the dot
+            // that ends a date ("1997. 01. 05. 9:30").
+            if ((prev == Element::Time || next == Element::Time) && sep != u',' &&
+                !(sep == u'.' && prev == Element::Part))
                 return std::nullopt;
             break;
         }
