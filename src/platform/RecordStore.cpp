@@ -68,28 +68,40 @@ QVariant numberValue(double n)
 
 QString sqlReason(const QSqlError& error)
 {
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
     QString detail = error.databaseText();
     if (detail.isEmpty())
         detail = error.text();
-    if (!ok)
-        return detail;
-    switch (code) {
-    case 5: // SQLITE_BUSY
-    case 6: // SQLITE_LOCKED
-        return QStringLiteral("the file is locked by another program (%1)").arg(detail);
-    case 11: // SQLITE_CORRUPT
-        return QStringLiteral("the database is damaged (%1)").arg(detail);
-    case 14: // SQLITE_CANTOPEN
-        return QStringLiteral("the file cannot be opened (%1)").arg(detail);
-    case 23: // SQLITE_AUTH
-    case 3:  // SQLITE_PERM
-        return QStringLiteral("access to the file is denied (%1)").arg(detail);
-    case 26: // SQLITE_NOTADB
-        return QStringLiteral("the file is not a database (%1)").arg(detail);
-    default: return detail;
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    QString plain;
+    if (ok) {
+        switch (code) {
+        case 3:  // SQLITE_PERM
+        case 23: // SQLITE_AUTH
+            plain = QStringLiteral("access to the file is denied");
+            break;
+        case 5: // SQLITE_BUSY
+        case 6: // SQLITE_LOCKED
+            plain = QStringLiteral("the file is locked by another program");
+            break;
+        case 10: plain = QStringLiteral("the file cannot be read"); break;  // SQLITE_IOERR
+        case 11: plain = QStringLiteral("the database is damaged"); break; // SQLITE_CORRUPT
+        case 14: plain = QStringLiteral("the file cannot be opened"); break; // SQLITE_CANTOPEN
+        case 26: plain = QStringLiteral("the file is not a database"); break; // SQLITE_NOTADB
+        default: break;
+        }
     }
+    if (plain.isEmpty()) {
+        if (detail.startsWith(QLatin1String("no such table")))
+            plain = QStringLiteral("the file holds no table Schedules");
+        else if (detail.startsWith(QLatin1String("no such column")))
+            plain = QStringLiteral("the table Schedules lacks a column");
+    }
+    if (plain.isEmpty())
+        return detail;
+    if (detail.isEmpty() || plain.endsWith(detail))
+        return plain;
+    return QStringLiteral("%1 (%2)").arg(plain, detail);
 }
 
 // An SQLite URI keeps a path's '?', '#' and '%' literal and lets the mode forbid creating a missing file,

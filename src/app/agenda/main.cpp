@@ -1,7 +1,18 @@
+#include "engine/Agenda.h"
+#include "platform/ProgramInfo.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
 #include <cstdio>
 
-int main()
+int main(int argc, char* argv[])
 {
-    std::fputs("usage: tickwell-agenda [--db FILE] FROM TO\n", stderr);
-    return 2;
+    QCoreApplication app(argc, argv);
+    // The same name as the program, so that a per-user data folder (a read-only install) is the program's.
+    QCoreApplication::setApplicationName(QStringLiteral("tickwell"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    // The agenda tool is installed beside tickwell, so its own folder is the program folder.
+    return Agenda::run(QCoreApplication::arguments().mid(1), out, err, [] { return ProgramInfo::databasePath(); });
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "data/ScheduleSnapshot.h"
+#include "engine/EvaluatedRow.h"
+#include "platform/DateStamp.h"
+
+#include <QList>
+#include <QString>
+
+// One call of a firing action, as the occurrence rules made it.
+struct RecordedFiring
+{
+    qsizetype row = -1;
+    bool reminder = false; // ShowReminder; else LaunchProgram
+    EvaluatedRow evaluated;
+};
+
+// Records every ShowReminder and LaunchProgram call, in order.
+class RecordingRowActions final : public RowActions
+{
+public:
+    void ShowReminder(qsizetype row, const EvaluatedRow& evaluated) override { m_firings.append({row, true, evaluated}); }
+    void LaunchProgram(qsizetype row, const EvaluatedRow& evaluated) override
+    {
+        m_firings.append({row, false, evaluated});
+    }
+    const QList<RecordedFiring>& firings() const { return m_firings; }
+    void clear() { m_firings.clear(); }
+
+private:
+    QList<RecordedFiring> m_firings;
+};
+
+// The cells of one schedule row, written as a test reads best: an empty QString is an absent (null) cell.
+struct RowCells
+{
+    Cell MsgFlag = Cell::boolean(true);
+    QString MessageTxt = QStringLiteral("reminder");
+    QString StartTime;
+    QString RepeatTime;
+    QString EndTime;
+    Cell CycleNo;
+    Cell CyclePeriod;
+};
+
+// A snapshot holding rows, as a load would leave it (generation raised, count set).
+void fillSnapshot(ScheduleSnapshot& snapshot, const QList<RowCells>& rows);
+// A cell for a time column: null for an empty text, else the text.
+Cell timeCell(const QString& text);
+// The stamp of a local minute written YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS; fails the test when unreadable.
+DateStamp stampOf(const QString& text);
