@@ -21,6 +21,10 @@ public:
     void tick();
 
 private:
+    void countDown();
+    void refreshNavigatorCaption();
+    void runPass();
+
     const Clock& m_clock;
     EngineState& m_state;
     ScheduleSnapshot& m_snapshot;
