@@ -1,0 +1,112 @@
+#include "ui/reminder/ReminderOwner.h"
+
+ReminderOwner::ReminderOwner(const ScreenInfo& screen) : m_screen(screen) {}
+
+ReminderOwner::~ReminderOwner()
+{
+    if (m_window)
+        release(false);
+}
+
+frmMsgOut* ReminderOwner::window()
+{
+    if (!m_window) {
+        auto* created = new frmMsgOut(m_screen.heightTwips(), m_knownFrame.value_or(QMargins()));
+        QObject::connect(created, &frmMsgOut::discardRequested, created, [this, created] {
+            if (m_window == created)
+                release(true);
+        });
+        m_window = created;
+    }
+    return m_window;
+}
+
+bool ReminderOwner::exists() const { return !m_window.isNull(); }
+
+void ReminderOwner::noteFrame()
+{
+    if (m_window && m_window->frameKnown())
+        m_knownFrame = m_window->frameMargins();
+}
+
+void ReminderOwner::release(bool deferred)
+{
+    frmMsgOut* gone = m_window;
+    if (!gone)
+        return;
+    noteFrame();
+    m_window = nullptr;
+    QObject::disconnect(gone, &frmMsgOut::discardRequested, nullptr, nullptr);
+    gone->hide();
+    if (deferred)
+        gone->deleteLater();
+    else
+        delete gone;
+}
+
+double ReminderOwner::left() { return window()->outerLeft(); }
+
+double ReminderOwner::top() { return window()->outerTop(); }
+
+double ReminderOwner::width()
+{
+    frmMsgOut* w = window();
+    noteFrame();
+    return w->outerWidth();
+}
+
+double ReminderOwner::height()
+{
+    frmMsgOut* w = window();
+    noteFrame();
+    return w->outerHeight();
+}
+
+void ReminderOwner::setLeft(double twips) { window()->setOuterLeft(twips); }
+
+void ReminderOwner::setTop(double twips) { window()->setOuterTop(twips); }
+
+bool ReminderOwner::isVisible() { return window()->isVisible(); }
+
+void ReminderOwner::discard()
+{
+    // Discarding an absent window does not create one first.
+    release(false);
+}
+
+void ReminderOwner::show()
+{
+    frmMsgOut* w = window();
+    if (w->isVisible())
+        w->raise();
+    else
+        w->show();
+}
+
+void ReminderOwner::setCaption(const QString& caption) { window()->setWindowTitle(caption); }
+
+void ReminderOwner::setOuterHeight(double twips) { window()->setOuterHeight(twips); }
+
+double ReminderOwner::clientWidth() { return window()->clientWidth(); }
+
+double ReminderOwner::clientHeight() { return window()->clientHeight(); }
+
+double ReminderOwner::frameWidth() { return window()->frameWidth(); }
+
+double ReminderOwner::frameHeight() { return window()->frameHeight(); }
+
+void ReminderOwner::setFramePosition(double left, double top) { window()->setFramePosition(left, top); }
+
+void ReminderOwner::setTimeoutCaption(const QString& text) { window()->setTimeoutCaption(text); }
+
+void ReminderOwner::setTextColour(int red, int green, int blue)
+{
+    window()->setTextColour(QColor(red, green, blue));
+}
+
+void ReminderOwner::setBold(bool bold) { window()->setBold(bold); }
+
+void ReminderOwner::writeAt(int column, const QString& text, bool endsLine)
+{
+    window()->writeAt(column, text, endsLine);
+}

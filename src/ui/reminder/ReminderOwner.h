@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/Views.h"
+#include "ui/reminder/frmMsgOut.h"
+
+#include <QMargins>
+#include <QPointer>
+#include <optional>
+
+// Owns the one reminder window: creates frmMsgOut on first use of any member, hidden and fresh, and destroys
+// it on discard, so that each use after a discard starts from the window's creation steps again. OK (and a
+// close from the window manager) discards through here as well.
+class ReminderOwner final : public ReminderView
+{
+public:
+    explicit ReminderOwner(const ScreenInfo& screen);
+    ~ReminderOwner() override;
+    ReminderOwner(const ReminderOwner&) = delete;
+    ReminderOwner& operator=(const ReminderOwner&) = delete;
+
+    // The window, created when there is none.
+    frmMsgOut* window();
+    bool exists() const;
+
+    double left() override;
+    double top() override;
+    double width() override;
+    double height() override;
+    void setLeft(double twips) override;
+    void setTop(double twips) override;
+
+    bool isVisible() override;
+    void discard() override;
+    void show() override;
+    void setCaption(const QString& caption) override;
+    void setOuterHeight(double twips) override;
+    double clientWidth() override;
+    double clientHeight() override;
+    double frameWidth() override;
+    double frameHeight() override;
+    void setFramePosition(double left, double top) override;
+    void setTimeoutCaption(const QString& text) override;
+    void setTextColour(int red, int green, int blue) override;
+    void setBold(bool bold) override;
+    void writeAt(int column, const QString& text, bool endsLine) override;
+
+private:
+    // Takes the window out of use at once; deferred deletion is for discards that start inside the window's
+    // own event handling (OK, a close), where deleting it there and then would pull it from under Qt.
+    void release(bool deferred);
+    // Remembers the frame the window manager gave the window, so that the next window's outer size is right
+    // before it has been shown.
+    void noteFrame();
+
+    const ScreenInfo& m_screen;
+    QPointer<frmMsgOut> m_window;
+    std::optional<QMargins> m_knownFrame;
+};

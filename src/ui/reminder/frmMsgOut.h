@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QMargins>
+#include <QPointF>
+#include <QWidget>
+#include <limits>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+// The reminder window: a topmost text canvas that keeps what is written on it, with Frame1 (OK, the program's
+// name and version, the countdown) lying above the canvas. Everything the engine reads or writes is in twips;
+// the conversion to pixels happens here, through Twips, and the last value written is kept so that halves of a
+// twip survive a write followed by a read.
+//
+// Outer size: the window manager owns the frame, and on X11 its size is known only once the window has been
+// mapped. So the outer size is the client size plus the frame margins that the window system reports for this
+// window when it has been shown; before that it is the client size plus an estimate, which the owner passes in
+// (the margins seen on an earlier reminder window of this run), or else the style's title bar height and window
+// border.
+class frmMsgOut final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Design values, twips.
+    static constexpr double ClientWidth = 5160.0;
+    static constexpr double DesignHeight = 2925.0;
+    // The tallest canvas kept: X11 cannot map a taller window, so nothing below this could ever be seen.
+    static constexpr int MaxCanvasPixels = 32767;
+
+    // canvasHeightHint (twips): how tall the kept image starts, normally the screen height, so that the engine's
+    // writes into a screen-tall window need no growing. frameEstimate: see above; empty means the style's.
+    explicit frmMsgOut(double canvasHeightHint = 0.0, const QMargins& frameEstimate = QMargins());
+    ~frmMsgOut() override;
+
+    // Outer position and size (twips).
+    double outerLeft() const;
+    double outerTop() const;
+    double outerWidth() const;
+    double outerHeight() const;
+    void setOuterLeft(double twips);
+    void setOuterTop(double twips);
+    // Sets the client height so that the outer height becomes twips; the width stays.
+    void setOuterHeight(double twips);
+    double clientWidth() const;
+    double clientHeight() const;
+
+    // Frame margins in pixels: the window system's once known, else the estimate.
+    QMargins frameMargins() const;
+    // True when the window system has told the frame of this window.
+    bool frameKnown() const;
+    static QMargins styleFrameEstimate(const QWidget* window);
+
+    // Frame1 (twips, relative to the client area).
+    double frameWidth() const;
+    double frameHeight() const;
+    double frameLeft() const;
+    double frameTop() const;
+    void setFramePosition(double left, double top);
+
+    void setTimeoutCaption(const QString& text);
+
+    // The canvas.
+    void setTextColour(const QColor& colour);
+    void setBold(bool bold);
+    void writeAt(int column, const QString& text, bool endsLine);
+    QColor textColour() const { return m_textColour; }
+    QFont canvasFont() const { return m_font; }
+    QPointF writePosition() const { return m_writePosition; }
+    qreal columnWidth() const;
+    qreal lineHeight() const;
+    // The kept image, in device-independent pixels from the top-left corner of the client area.
+    const QImage& canvas() const { return m_canvas; }
+    static QColor background() { return QColor(192, 192, 192); }
+
+signals:
+    // OK was pressed or the window was closed: whoever owns the window discards it.
+    void discardRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // A twips value written into a widget, kept while the widget still has the pixel value it produced.
+    struct KeptTwips
+    {
+        double twips = 0.0;
+        int pixels = std::numeric_limits<int>::min();
+        double read(int actualPixels) const;
+        void keep(double value, int actualPixels);
+    };
+
+    void ensureCanvasHeight(int pixels);
+
+    QFrame* m_frame1 = nullptr;
+    QPushButton* m_butOK = nullptr;
+    QLabel* m_lblAppName = nullptr;
+    QLabel* m_lblTimeout = nullptr;
+
+    QMargins m_frameEstimate;
+    KeptTwips m_left;
+    KeptTwips m_top;
+    KeptTwips m_outerHeight;
+    KeptTwips m_clientWidth;
+    KeptTwips m_clientHeight;
+    KeptTwips m_frameLeft;
+    KeptTwips m_frameTop;
+    KeptTwips m_frameWidth;
+    KeptTwips m_frameHeight;
+
+    QImage m_canvas;
+    QPointF m_writePosition;
+    QColor m_textColour;
+    QFont m_font;
+};
