@@ -1,0 +1,291 @@
+#include "platform/TableRecordset.h"
+
+#include "data/ScheduleSnapshot.h"
+#include "data/ScheduleTable.h"
+#include "platform/RecordStore.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+
+namespace {
+// The statements are built once from the fixed column names of the table; nothing typed by the user
+// ever becomes part of their text.
+QString columnList() { return ScheduleTable::columnNames().join(QStringLiteral(", ")); }
+
+QString selectRowSql()
+{
+    return QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(), ScheduleTable::TableName);
+}
+
+QString insertSql()
+{
+    QStringList marks;
+    for (int i = 0; i < Recordset::ColumnCount; ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(ScheduleTable::TableName, columnList(), marks.join(QStringLiteral(", ")));
+}
+
+QString updateSql()
+{
+    QStringList sets;
+    for (const QString& name : ScheduleTable::columnNames())
+        sets << name + QStringLiteral(" = ?");
+    return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(ScheduleTable::TableName, sets.join(QStringLiteral(", ")));
+}
+
+const Cell& emptyCell()
+{
+    static const Cell empty;
+    return empty;
+}
+
+Recordset::Row newRow()
+{
+    Recordset::Row row;
+    // A new item is a reminder message until the user switches it to a program: a new row whose flag were
+    // neither true nor false would be shown, and saved, as a program row, and its text then run as a
+    // command line.
+    row[Col::MsgFlag] = Cell::boolean(true);
+    return row;
+}
+} // namespace
+
+Recordset::Recordset() = default;
+
+Recordset::~Recordset() { close(); }
+
+bool Recordset::fail(const QString& what, const QString& reason)
+{
+    m_lastError = reason.isEmpty() ? what : what + QStringLiteral(": ") + reason;
+    return false;
+}
+
+bool Recordset::open(const QString& databasePath)
+{
+    close();
+    m_path = databasePath;
+    m_lastError.clear();
+    QString error;
+    if (!ScheduleTable::ensureDatabase(databasePath, &error))
+        return fail(QStringLiteral("The schedule file %1 cannot be created").arg(databasePath), error);
+    if (!m_database.OpenDatabase(databasePath, RecordDatabase::Access::ReadWrite, RecordStore::EditorBusyTimeoutMs,
+                                 &error))
+        return fail(QStringLiteral("The schedule file %1 cannot be opened").arg(databasePath), error);
+    m_open = true;
+    if (!readRowIds()) {
+        const QString reason = m_lastError;
+        close();
+        m_lastError = reason;
+        return false;
+    }
+    m_index = m_rowIds.empty() ? -1 : 0;
+    return loadCurrent();
+}
+
+void Recordset::close()
+{
+    m_database.Close();
+    m_open = false;
+    m_rowIds.clear();
+    m_index = -1;
+    m_indexBeforeAdd = -1;
+    m_adding = false;
+    m_dirty = false;
+    m_row = Row{};
+}
+
+bool Recordset::readRowIds()
+{
+    QSqlQuery query(m_database.connection());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(ScheduleTable::TableName)))
+        return fail(QStringLiteral("The table %1 of %2 cannot be read").arg(ScheduleTable::TableName, m_path),
+                    query.lastError().text());
+    std::vector<qint64> ids;
+    while (query.next())
+        ids.push_back(query.value(0).toLongLong());
+    m_rowIds = std::move(ids);
+    return true;
+}
+
+bool Recordset::loadCurrent()
+{
+    m_dirty = false;
+    m_row = Row{};
+    if (m_index < 0 || m_index >= RecordCount()) {
+        m_index = -1;
+        return true;
+    }
+    QSqlQuery query(m_database.connection());
+    query.setForwardOnly(true);
+    query.prepare(selectRowSql());
+    query.addBindValue(m_rowIds[static_cast<size_t>(m_index)]);
+    if (!query.exec())
+        return fail(QStringLiteral("The table %1 of %2 cannot be read").arg(ScheduleTable::TableName, m_path),
+                    query.lastError().text());
+    if (!query.next()) {
+        // Removed behind our back: forget it and show its neighbour instead.
+        m_rowIds.erase(m_rowIds.begin() + m_index);
+        if (m_index >= RecordCount())
+            m_index = RecordCount() - 1;
+        return loadCurrent();
+    }
+    for (int c = 0; c < ColumnCount; ++c)
+        m_row[static_cast<size_t>(c)] = RecordStore::CellFromValue(c, query.value(c));
+    return true;
+}
+
+qint64 Recordset::AbsolutePosition() const
+{
+    if (m_adding)
+        return -1;
+    return m_index;
+}
+
+qint64 Recordset::currentRowId() const
+{
+    if (m_adding || m_index < 0)
+        return -1;
+    return m_rowIds[static_cast<size_t>(m_index)];
+}
+
+bool Recordset::MoveFirst()
+{
+    if (!m_open)
+        return true;
+    m_adding = false;
+    if (!readRowIds())
+        return false;
+    m_index = m_rowIds.empty() ? -1 : 0;
+    return loadCurrent();
+}
+
+bool Recordset::MoveLast()
+{
+    if (!m_open)
+        return true;
+    m_adding = false;
+    if (!readRowIds())
+        return false;
+    m_index = RecordCount() - 1;
+    return loadCurrent();
+}
+
+bool Recordset::MoveNext()
+{
+    if (!m_open)
+        return true;
+    if (m_adding) {
+        m_adding = false;
+        m_index = m_indexBeforeAdd;
+    }
+    if (m_index + 1 < RecordCount())
+        ++m_index;
+    return loadCurrent();
+}
+
+bool Recordset::MovePrevious()
+{
+    if (!m_open)
+        return true;
+    if (m_adding) {
+        m_adding = false;
+        m_index = m_indexBeforeAdd;
+    }
+    if (m_index > 0)
+        --m_index;
+    return loadCurrent();
+}
+
+void Recordset::AddNew()
+{
+    if (!m_open)
+        return;
+    if (!m_adding)
+        m_indexBeforeAdd = m_index;
+    m_adding = true;
+    m_dirty = false;
+    m_row = newRow();
+}
+
+bool Recordset::Update()
+{
+    if (!m_open)
+        return fail(QStringLiteral("The schedule file is not open"), QString());
+    if (!m_adding && (!m_dirty || m_index < 0))
+        return true;
+    QSqlQuery query(m_database.connection());
+    query.prepare(m_adding ? insertSql() : updateSql());
+    for (int c = 0; c < ColumnCount; ++c)
+        query.addBindValue(RecordStore::ValueFromCell(c, m_row[static_cast<size_t>(c)]));
+    if (!m_adding)
+        query.addBindValue(m_rowIds[static_cast<size_t>(m_index)]);
+    if (!query.exec())
+        return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path), query.lastError().text());
+    if (m_adding) {
+        const qint64 id = query.lastInsertId().toLongLong();
+        const auto at = std::lower_bound(m_rowIds.begin(), m_rowIds.end(), id);
+        m_index = at - m_rowIds.begin();
+        m_rowIds.insert(at, id);
+        m_adding = false;
+    } else if (query.numRowsAffected() == 0) {
+        return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path),
+                    QStringLiteral("it has been removed from the table"));
+    }
+    // Read back what the file now holds, so that the controls show the stored values.
+    return loadCurrent();
+}
+
+void Recordset::CancelUpdate()
+{
+    if (m_adding) {
+        m_adding = false;
+        m_index = m_indexBeforeAdd;
+    }
+    if (m_index >= RecordCount())
+        m_index = RecordCount() - 1;
+    loadCurrent();
+}
+
+bool Recordset::Delete()
+{
+    if (!m_open)
+        return true;
+    if (m_adding) {
+        CancelUpdate();
+        return true;
+    }
+    if (m_index < 0)
+        return true;
+    QSqlQuery query(m_database.connection());
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(ScheduleTable::TableName));
+    query.addBindValue(m_rowIds[static_cast<size_t>(m_index)]);
+    if (!query.exec())
+        return fail(QStringLiteral("The row cannot be deleted from %1").arg(m_path), query.lastError().text());
+    m_rowIds.erase(m_rowIds.begin() + m_index);
+    if (m_index >= RecordCount())
+        m_index = RecordCount() - 1;
+    return loadCurrent();
+}
+
+const Cell& Recordset::value(int column) const
+{
+    if (column < 0 || column >= ColumnCount || !hasCurrentRow())
+        return emptyCell();
+    return m_row[static_cast<size_t>(column)];
+}
+
+void Recordset::setValue(int column, const Cell& cell)
+{
+    if (column < 0 || column >= ColumnCount || !hasCurrentRow())
+        return;
+    auto& slot = m_row[static_cast<size_t>(column)];
+    if (slot == cell)
+        return;
+    slot = cell;
+    m_dirty = true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+// A text box that reports the focus entering and leaving after the box itself has dealt with it, so that
+// the editor's selection and checks come last.
+class FieldEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    using QLineEdit::QLineEdit;
+
+signals:
+    void focusEntered(Qt::FocusReason reason);
+    void focusLeft(Qt::FocusReason reason);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// A check box that the user can only tick or clear. The program (the navigator loading a row) may still put
+// the grey value into it; a click on a grey box ticks it.
+class TwoStateCheckBox : public QCheckBox
+{
+    Q_OBJECT
+
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void nextCheckState() override;
+};

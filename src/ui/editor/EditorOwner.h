@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/Views.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class Clock;
+class FileDialog;
+class HelpSystem;
+class MessageBox;
+class SettingsStore;
+class frmSchedItem;
+
+// Owns the editor window: creates frmSchedItem, hidden and with its creation steps, on the first use of
+// any member, and discards it when the user closes it, so that the next use creates it afresh.
+class EditorOwner : public QObject, public EditorView
+{
+    Q_OBJECT
+
+public:
+    EditorOwner(QString databasePath, SettingsStore& settings, MessageBox& messages, FileDialog& files,
+                HelpSystem& help, const Clock& clock, const ScreenInfo& screen, QObject* parent = nullptr);
+    ~EditorOwner() override;
+
+    // The window, created when it does not exist.
+    frmSchedItem* window();
+    bool exists() const { return !m_window.isNull(); }
+
+    // chkAlwaysOnTop's value: 1 ticked, 0 clear. Putting in a value that differs from the box's runs its
+    // change reaction, which writes the setting.
+    void setAlwaysOnTopValue(int value);
+    int alwaysOnTopValue();
+
+    // The Schedules command: the editor on its first row with its position caption, shown, not modal.
+    void openSchedules();
+
+    // EditorView
+    bool isVisible() override;
+    qint64 navigatorAbsolutePosition() override;
+    qint64 navigatorRecordCount() override;
+    void setNavigatorCaption(const QString& caption) override;
+    QString displayTimeText() override;
+
+signals:
+    void windowCreated(frmSchedItem* window);
+    // The window has been closed and is on its way out; the next use creates a new one.
+    void windowDiscarded();
+
+private:
+    void discard();
+
+    QString m_databasePath;
+    SettingsStore& m_settings;
+    MessageBox& m_messages;
+    FileDialog& m_files;
+    HelpSystem& m_help;
+    const Clock& m_clock;
+    const ScreenInfo& m_screen;
+    QPointer<frmSchedItem> m_window;
+};

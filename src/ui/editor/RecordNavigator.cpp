@@ -1,0 +1,354 @@
+#include "ui/editor/RecordNavigator.h"
+
+#include "data/ScheduleSnapshot.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramInfo.h"
+#include "platform/gui/Twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <algorithm>
+
+namespace {
+QToolButton* makeButton(QWidget* parent, const QString& name, const QString& text, const QString& tip)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(tip);
+    button->setAutoRaise(false);
+    // A click takes the focus, so that the field being left is checked before the navigator moves.
+    button->setFocusPolicy(Qt::ClickFocus);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    return button;
+}
+
+Cell cellOfText(const QString& text)
+{
+    // An empty box stores no value at all, as the engine reads an absent cell.
+    if (text.isEmpty())
+        return Cell::null();
+    return Cell::text(text);
+}
+
+Qt::CheckState stateOfCell(const Cell& cell)
+{
+    if (cell.isBoolean())
+        return cell.booleanValue() ? Qt::Checked : Qt::Unchecked;
+    return Qt::PartiallyChecked;
+}
+} // namespace
+
+RecordNavigator::RecordNavigator(MessageBox& messages, QWidget* parent) : QWidget(parent), m_messages(messages)
+{
+    setObjectName(QStringLiteral("Data1"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_first = makeButton(this, QStringLiteral("MoveFirst"), QStringLiteral("|<"), tr("First row"));
+    m_previous = makeButton(this, QStringLiteral("MovePrevious"), QStringLiteral("<"), tr("Previous row"));
+    m_next = makeButton(this, QStringLiteral("MoveNext"), QStringLiteral(">"), tr("Next row"));
+    m_last = makeButton(this, QStringLiteral("MoveLast"), QStringLiteral(">|"), tr("Last row"));
+    m_caption = new QLabel(QStringLiteral("Schedule Item"), this);
+    m_caption->setObjectName(QStringLiteral("Caption"));
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setFrameShape(QFrame::Panel);
+    m_caption->setFrameShadow(QFrame::Sunken);
+    m_caption->setMinimumWidth(1);
+    m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    layout->addWidget(m_first);
+    layout->addWidget(m_previous);
+    layout->addWidget(m_caption, 1);
+    layout->addWidget(m_next);
+    layout->addWidget(m_last);
+    // A press on the caption reaches mousePressEvent by itself; the buttons take theirs, so they are watched.
+    for (QToolButton* b : {m_first, m_previous, m_next, m_last})
+        b->installEventFilter(this);
+    connect(m_first, &QToolButton::clicked, this, [this] { userMove(ActionMoveFirst); });
+    connect(m_previous, &QToolButton::clicked, this, [this] { userMove(ActionMovePrevious); });
+    connect(m_next, &QToolButton::clicked, this, [this] { userMove(ActionMoveNext); });
+    connect(m_last, &QToolButton::clicked, this, [this] { userMove(ActionMoveLast); });
+}
+
+RecordNavigator::~RecordNavigator()
+{
+    // The window's handlers must not run while it is being taken apart.
+    disconnect(this, nullptr, nullptr, nullptr);
+    m_recordset.close();
+}
+
+QString RecordNavigator::Caption() const { return m_caption->text(); }
+
+void RecordNavigator::setCaption(const QString& caption) { m_caption->setText(caption); }
+
+void RecordNavigator::bind(QLineEdit* edit, int column)
+{
+    Binding b;
+    b.control = edit;
+    b.column = column;
+    b.kind = Binding::Kind::Edit;
+    b.shownText = edit->text();
+    m_bindings.push_back(b);
+}
+
+void RecordNavigator::bind(QComboBox* combo, int column)
+{
+    Binding b;
+    b.control = combo;
+    b.column = column;
+    b.kind = Binding::Kind::Combo;
+    b.shownText = combo->currentText();
+    m_bindings.push_back(b);
+}
+
+void RecordNavigator::bind(QCheckBox* check, int column)
+{
+    Binding b;
+    b.control = check;
+    b.column = column;
+    b.kind = Binding::Kind::Check;
+    b.shownState = check->checkState();
+    m_bindings.push_back(b);
+}
+
+bool RecordNavigator::Refresh()
+{
+    const bool opened = m_recordset.open(m_databaseName);
+    if (!opened)
+        report(m_recordset.lastError());
+    showRow();
+    return opened;
+}
+
+bool RecordNavigator::bindingChanged(const Binding& b) const
+{
+    if (!b.control)
+        return false;
+    switch (b.kind) {
+    case Binding::Kind::Edit: return static_cast<QLineEdit*>(b.control.data())->text() != b.shownText;
+    case Binding::Kind::Combo: return static_cast<QComboBox*>(b.control.data())->currentText() != b.shownText;
+    case Binding::Kind::Check: return static_cast<QCheckBox*>(b.control.data())->checkState() != b.shownState;
+    }
+    return false;
+}
+
+bool RecordNavigator::hasPendingChanges() const
+{
+    if (!m_recordset.hasCurrentRow())
+        return false;
+    for (const Binding& b : m_bindings)
+        if (bindingChanged(b))
+            return true;
+    return m_recordset.isDirty();
+}
+
+bool RecordNavigator::writeControls()
+{
+    for (const Binding& b : m_bindings) {
+        if (!bindingChanged(b))
+            continue;
+        switch (b.kind) {
+        case Binding::Kind::Edit:
+            m_recordset.setValue(b.column, cellOfText(static_cast<QLineEdit*>(b.control.data())->text()));
+            break;
+        case Binding::Kind::Combo:
+            m_recordset.setValue(b.column, cellOfText(static_cast<QComboBox*>(b.control.data())->currentText()));
+            break;
+        case Binding::Kind::Check: {
+            const auto state = static_cast<QCheckBox*>(b.control.data())->checkState();
+            // Grey is what the row already holds: neither true nor false. Only the user's tick or clear is news.
+            if (state != Qt::PartiallyChecked)
+                m_recordset.setValue(b.column, Cell::boolean(state == Qt::Checked));
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+bool RecordNavigator::saveBeforeLeaving(Action action)
+{
+    if (!m_recordset.hasCurrentRow())
+        return true;
+    if (action != ActionDelete && m_saveCheck && !m_saveCheck())
+        return false;
+    const bool changed = hasPendingChanges();
+    int save = changed ? 1 : 0;
+    emit Validate(action, save);
+    if (action == ActionDelete)
+        return true;
+    if (save != 0 && changed) {
+        writeControls();
+        if (!m_recordset.Update()) {
+            report(m_recordset.lastError());
+            return false;
+        }
+    } else if (m_recordset.isAdding()) {
+        // A new row that the user has not touched is not worth a row in the table.
+        m_recordset.CancelUpdate();
+    }
+    return true;
+}
+
+bool RecordNavigator::move(Action action)
+{
+    if (!saveBeforeLeaving(action))
+        return false;
+    bool ok = true;
+    switch (action) {
+    case ActionMoveFirst: ok = m_recordset.MoveFirst(); break;
+    case ActionMoveLast: ok = m_recordset.MoveLast(); break;
+    case ActionMoveNext: ok = m_recordset.MoveNext(); break;
+    case ActionMovePrevious: ok = m_recordset.MovePrevious(); break;
+    default: break;
+    }
+    if (!ok)
+        report(m_recordset.lastError());
+    showRow();
+    return ok;
+}
+
+void RecordNavigator::userMove(Action action)
+{
+    if (m_clickGuard && !m_clickGuard())
+        return;
+    move(action);
+}
+
+bool RecordNavigator::AddNew()
+{
+    if (!m_recordset.isOpen())
+        return false;
+    if (!saveBeforeLeaving(ActionAddNew))
+        return false;
+    m_recordset.AddNew();
+    showRow();
+    return true;
+}
+
+bool RecordNavigator::Update()
+{
+    if (!m_recordset.isOpen()) {
+        report(m_recordset.lastError().isEmpty() ? tr("The schedule file is not open") : m_recordset.lastError());
+        return false;
+    }
+    if (!m_recordset.hasCurrentRow())
+        return true;
+    if (m_saveCheck && !m_saveCheck())
+        return false;
+    int save = 1;
+    emit Validate(ActionUpdate, save);
+    if (save != 0)
+        writeControls();
+    if (!m_recordset.Update()) {
+        report(m_recordset.lastError());
+        return false;
+    }
+    showRow();
+    return true;
+}
+
+void RecordNavigator::CancelUpdate()
+{
+    m_recordset.CancelUpdate();
+    showRow();
+}
+
+bool RecordNavigator::Delete()
+{
+    if (!m_recordset.isOpen() || !m_recordset.hasCurrentRow())
+        return true;
+    if (!saveBeforeLeaving(ActionDelete))
+        return false;
+    if (!m_recordset.Delete()) {
+        report(m_recordset.lastError());
+        return false;
+    }
+    showRow();
+    return true;
+}
+
+bool RecordNavigator::Unload() { return saveBeforeLeaving(ActionUnload); }
+
+void RecordNavigator::showRow()
+{
+    m_showing = true;
+    const bool hasRow = m_recordset.hasCurrentRow();
+    // Column order: the message flag first, so that a row of the other kind switches the mode before the
+    // date fields write their weekday captions.
+    std::vector<const Binding*> ordered;
+    for (const Binding& b : m_bindings)
+        ordered.push_back(&b);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Binding* a, const Binding* b) { return a->column < b->column; });
+    for (const Binding* b : ordered) {
+        if (!b->control)
+            continue;
+        // Without a row there is nothing to edit: the controls keep what they show and take no input.
+        b->control->setEnabled(hasRow);
+        if (!hasRow)
+            continue;
+        const Cell& cell = m_recordset.value(b->column);
+        switch (b->kind) {
+        case Binding::Kind::Edit: static_cast<QLineEdit*>(b->control.data())->setText(cell.toText()); break;
+        case Binding::Kind::Combo: static_cast<QComboBox*>(b->control.data())->setEditText(cell.toText()); break;
+        case Binding::Kind::Check: static_cast<QCheckBox*>(b->control.data())->setCheckState(stateOfCell(cell)); break;
+        }
+    }
+    // What the controls show once every reaction has run is the row as the user sees it; a change is what
+    // differs from this.
+    for (Binding& b : m_bindings) {
+        if (!b.control)
+            continue;
+        switch (b.kind) {
+        case Binding::Kind::Edit: b.shownText = static_cast<QLineEdit*>(b.control.data())->text(); break;
+        case Binding::Kind::Combo: b.shownText = static_cast<QComboBox*>(b.control.data())->currentText(); break;
+        case Binding::Kind::Check: b.shownState = static_cast<QCheckBox*>(b.control.data())->checkState(); break;
+        }
+    }
+    m_showing = false;
+}
+
+void RecordNavigator::report(const QString& reason)
+{
+    m_messages.show(reason, ProgramInfo::title());
+}
+
+void RecordNavigator::emitMouseDown(QObject* source, QMouseEvent* event)
+{
+    int button = 0;
+    switch (event->button()) {
+    case Qt::LeftButton: button = 1; break;
+    case Qt::RightButton: button = 2; break;
+    case Qt::MiddleButton: button = 4; break;
+    default: break;
+    }
+    int shift = 0;
+    if (event->modifiers() & Qt::ShiftModifier)
+        shift |= 1;
+    if (event->modifiers() & Qt::ControlModifier)
+        shift |= 2;
+    if (event->modifiers() & Qt::AltModifier)
+        shift |= 4;
+    QPointF pos = event->position();
+    if (auto* w = qobject_cast<QWidget*>(source); w && w != this)
+        pos = w->mapTo(this, pos);
+    emit MouseDown(button, shift, Twips::fromPixels(pos.x()), Twips::fromPixels(pos.y()));
+}
+
+bool RecordNavigator::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        emitMouseDown(watched, static_cast<QMouseEvent*>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecordNavigator::mousePressEvent(QMouseEvent* event)
+{
+    emitMouseDown(this, event);
+    QWidget::mousePressEvent(event);
+}

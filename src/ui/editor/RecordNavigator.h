@@ -1,0 +1,132 @@
+#pragma once
+
+#include "platform/TableRecordset.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class MessageBox;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+// Data1: the editor's record navigator over table Schedules. It shows first/previous/next/last buttons
+// with its caption between them, keeps the controls bound to the columns of the current row, and writes
+// what the user changed in them into the row when the row is saved or left.
+//
+// Every operation that saves, leaves or deletes the current row first raises Validate; a mouse press on
+// the navigator raises MouseDown. A save that the store refuses is shown to the user with its reason, and
+// the row, the typed values and the position stay as they were.
+class RecordNavigator : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The action that Validate reports.
+    enum Action : int {
+        ActionCancel = 0,
+        ActionMoveFirst = 1,
+        ActionMovePrevious = 2,
+        ActionMoveNext = 3,
+        ActionMoveLast = 4,
+        ActionAddNew = 5,
+        ActionUpdate = 6,
+        ActionDelete = 7,
+        ActionUnload = 11,
+    };
+
+    explicit RecordNavigator(MessageBox& messages, QWidget* parent = nullptr);
+    ~RecordNavigator() override;
+
+    QString DatabaseName() const { return m_databaseName; }
+    void setDatabaseName(const QString& path) { m_databaseName = path; }
+    // Opens the recordset on DatabaseName and shows its first row. A file or table that cannot be read is
+    // reported; the navigator then has no rows and the bound controls stay disabled.
+    bool Refresh();
+
+    QString Caption() const;
+    void setCaption(const QString& caption);
+
+    // The binding of a control to a column position of Schedules.
+    void bind(QLineEdit* edit, int column);
+    void bind(QComboBox* combo, int column);
+    void bind(QCheckBox* check, int column);
+
+    const Recordset& recordset() const { return m_recordset; }
+    qint64 AbsolutePosition() const { return m_recordset.AbsolutePosition(); }
+    qint64 RecordCount() const { return m_recordset.RecordCount(); }
+    bool isAdding() const { return m_recordset.isAdding(); }
+    // True when a bound control shows something else than the row it was filled from.
+    bool hasPendingChanges() const;
+    // True while the navigator writes a row into the bound controls.
+    bool isShowingRow() const { return m_showing; }
+
+    // The recordset's operations as the program uses them through the navigator: a move, AddNew, Update
+    // and the window's unload save what was changed first (or drop an untouched new row). They return
+    // false when they did not happen: the store refused (the user has been told) or a check of the window
+    // held the row.
+    bool MoveFirst() { return move(ActionMoveFirst); }
+    bool MoveLast() { return move(ActionMoveLast); }
+    bool MoveNext() { return move(ActionMoveNext); }
+    bool MovePrevious() { return move(ActionMovePrevious); }
+    bool AddNew();
+    bool Update();
+    void CancelUpdate();
+    bool Delete();
+    // The window goes away: save what was changed, drop an untouched new row.
+    bool Unload();
+
+    // Asked before the bound controls are written into the row (a field of the window may still have to be
+    // checked); returning false holds the operation. Asked, too, before a click on a navigator button acts.
+    void setSaveCheck(std::function<bool()> check) { m_saveCheck = std::move(check); }
+    void setClickGuard(std::function<bool()> guard) { m_clickGuard = std::move(guard); }
+
+signals:
+    // About to save, leave or delete the current row (also the pending new row). save is non-zero when
+    // the bound controls hold changes; a handler may set it to 0 to drop them.
+    void Validate(int action, int& save);
+    // A mouse press on the navigator: button (1 left, 2 right, 4 middle), shift (1 Shift, 2 Ctrl, 4 Alt) and
+    // the position in twips inside the navigator.
+    void MouseDown(int button, int shift, double x, double y);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    struct Binding
+    {
+        QPointer<QWidget> control;
+        int column = 0;
+        enum class Kind { Edit, Combo, Check } kind = Kind::Edit;
+        QString shownText;
+        int shownState = 0;
+    };
+
+    bool move(Action action);
+    // Validate, then write the changed controls into the row and save it. False when held or refused.
+    bool saveBeforeLeaving(Action action);
+    bool writeControls();
+    void showRow();
+    void report(const QString& reason);
+    void emitMouseDown(QObject* source, QMouseEvent* event);
+    bool bindingChanged(const Binding& b) const;
+    void userMove(Action action);
+
+    MessageBox& m_messages;
+    Recordset m_recordset;
+    QString m_databaseName;
+    std::vector<Binding> m_bindings;
+    QLabel* m_caption = nullptr;
+    QToolButton* m_first = nullptr;
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
+    QToolButton* m_last = nullptr;
+    std::function<bool()> m_saveCheck;
+    std::function<bool()> m_clickGuard;
+    bool m_showing = false;
+};

@@ -1,0 +1,564 @@
+#include "ui/editor/frmSchedItem.h"
+
+#include "data/ScheduleSnapshot.h"
+#include "data/Settings.h"
+#include "platform/Clock.h"
+#include "platform/DateStamp.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramInfo.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/HelpSystem.h"
+#include "platform/gui/Twips.h"
+#include "ui/editor/EditorControls.h"
+#include "ui/editor/RecordNavigator.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+namespace {
+const QString MessagePrompt = QStringLiteral("Type your message here");
+const QString ProgramPrompt = QStringLiteral("Type in name of Program with full path");
+const QString IncorrectDateTime = QStringLiteral("Incorrect Date/Time function");
+const QString IncorrectTime = QStringLiteral("Incorrect Time ");
+constexpr int EnterSelection = 400;
+constexpr int RefusedSelection = 30;
+
+QFont sansSerif(double points, bool bold)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+void greyBackground(QWidget* w)
+{
+    QPalette palette = w->palette();
+    const QColor grey(192, 192, 192);
+    palette.setColor(QPalette::Base, grey);
+    palette.setColor(QPalette::Button, grey);
+    w->setPalette(palette);
+}
+
+void selectFromStart(QLineEdit* edit, int length) { edit->setSelection(0, qMin<int>(length, edit->text().size())); }
+
+// The file types of the Browse dialog. A Linux program usually has no extension at all, which no pattern
+// can pick out; shell scripts are the one kind that has one, so they join the program types there.
+QStringList browseFilters()
+{
+#ifdef Q_OS_WIN
+    return {QStringLiteral("Applications (*.exe *.com *.bat *.pif)"), QStringLiteral("All files (*)")};
+#else
+    return {QStringLiteral("Applications (*.exe *.com *.bat *.pif *.sh)"), QStringLiteral("All files (*)")};
+#endif
+}
+} // namespace
+
+frmSchedItem::frmSchedItem(const QString& databasePath, SettingsStore& settings, MessageBox& messages,
+                           FileDialog& files, HelpSystem& help, const Clock& clock, const ScreenInfo& screen,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowContextHelpButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_settings(settings), m_messages(messages), m_files(files), m_help(help), m_clock(clock), m_screen(screen)
+{
+    setObjectName(QStringLiteral("frmSchedItem"));
+    setWindowTitle(QStringLiteral("Schedule Item"));
+    setProperty("helpTopic", HelpTopic);
+    buildControls();
+    creationSteps(databasePath);
+}
+
+frmSchedItem::~frmSchedItem()
+{
+    // The controls go after this object's own part; none of their notifications may reach it then.
+    m_closing = true;
+    const auto children = findChildren<QObject*>();
+    for (QObject* child : children)
+        disconnect(child, nullptr, this, nullptr);
+}
+
+void frmSchedItem::placeTwips(QWidget* w, double left, double top, double width, double height)
+{
+    w->setProperty("twips", QRectF(left, top, width, height));
+    w->setGeometry(Twips::rect(left, top, width, height));
+}
+
+void frmSchedItem::setTwipsWidth(QWidget* w, double width)
+{
+    QRectF r = w->property("twips").toRectF();
+    r.setWidth(width);
+    placeTwips(w, r.left(), r.top(), r.width(), r.height());
+}
+
+void frmSchedItem::buildControls()
+{
+    auto label = [](QWidget* parent, const char* name, const QString& text) {
+        auto* l = new QLabel(text, parent);
+        l->setObjectName(QLatin1String(name));
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return l;
+    };
+    auto field = [](QWidget* parent, const char* name, const QString& text) {
+        auto* e = new FieldEdit(text, parent);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    auto button = [](QWidget* parent, const char* name, const QString& text) {
+        auto* b = new QPushButton(text, parent);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto check = [](QWidget* parent, const char* name, const QString& text, bool ticked) {
+        auto* c = new TwoStateCheckBox(text, parent);
+        c->setObjectName(QLatin1String(name));
+        c->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+        return c;
+    };
+    auto combo = [](QWidget* parent, const char* name, const QStringList& items) {
+        auto* c = new QComboBox(parent);
+        c->setObjectName(QLatin1String(name));
+        c->setEditable(true);
+        // Any typed text is accepted and kept as typed; it never becomes a list entry.
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->addItems(items);
+        greyBackground(c);
+        return c;
+    };
+
+    m_data1 = new RecordNavigator(m_messages, this);
+    placeTwips(m_data1, 96, 0, 2055, 300);
+    m_data1->setCaption(QStringLiteral("Schedule Item"));
+    m_data1->setProperty("helpTopic", 201);
+
+    m_cmbRunWindow = combo(this, "cmbRunWindow",
+                           {QStringLiteral("Normal window"), QStringLiteral("Minimized"), QStringLiteral("Maximized")});
+    placeTwips(m_cmbRunWindow, 2625, 0, 1800, 315);
+    m_cmbRunWindow->hide();
+
+    m_chkMessage = check(this, "chkMessage", QStringLiteral("Message"), true);
+    placeTwips(m_chkMessage, 420, 420, 1068, 300);
+    m_chkProgram = check(this, "chkProgram", QStringLiteral("Run Program"), false);
+    placeTwips(m_chkProgram, 2625, 420, 1260, 300);
+
+    m_lblMsg = label(this, "lblMsg", QStringLiteral("Message/Program"));
+    placeTwips(m_lblMsg, 285, 840, 4710, 210);
+    m_txtMsg = field(this, "txtMsg", QStringLiteral("Type message or Program name here"));
+    placeTwips(m_txtMsg, 315, 1050, 4560, 285);
+
+    m_butClose = button(this, "butClose", QStringLiteral("Close"));
+    placeTwips(m_butClose, 5145, 105, 972, 396);
+    m_butBrowse = button(this, "butBrowse", QStringLiteral("Browse"));
+    placeTwips(m_butBrowse, 5145, 945, 975, 435);
+
+    m_frame1 = new QGroupBox(QString(), this);
+    m_frame1->setObjectName(QStringLiteral("Frame1"));
+    placeTwips(m_frame1, 315, 1470, 5820, 1905);
+    m_frameOptions = new QGroupBox(QStringLiteral("Options"), this);
+    m_frameOptions->setObjectName(QStringLiteral("frameOptions"));
+    placeTwips(m_frameOptions, 315, 3465, 5790, 750);
+
+    m_lbl1stRem = label(m_frame1, "lbl1stRem", QStringLiteral("1st Reminder:"));
+    m_lbl1stRem->setWordWrap(true);
+    placeTwips(m_lbl1stRem, 96, 288, 1164, 396);
+    m_lblDateTime = label(m_frame1, "lblDateTime", QStringLiteral(" Date/Time"));
+    placeTwips(m_lblDateTime, 1248, 192, 1644, 204);
+    m_txtDate1st = field(m_frame1, "txtDate1st", QString());
+    placeTwips(m_txtDate1st, 1248, 384, 1836, 300);
+    m_lblLastRem = label(m_frame1, "lblLastRem", QStringLiteral("Last Reminder:"));
+    placeTwips(m_lblLastRem, 96, 768, 1164, 396);
+    m_txtDateLast = field(m_frame1, "txtDateLast", QString());
+    placeTwips(m_txtDateLast, 1260, 870, 1836, 288);
+    m_lblEvery = label(m_frame1, "lblEvery", QStringLiteral("then repeat every..."));
+    m_lblEvery->setWordWrap(true);
+    placeTwips(m_lblEvery, 3360, 285, 870, 390);
+    m_lblFreq = label(m_frame1, "lblFreq", QStringLiteral("hh:mm"));
+    placeTwips(m_lblFreq, 4305, 195, 870, 210);
+    m_txtFreq = field(m_frame1, "txtFreq", QStringLiteral("01:00"));
+    m_txtFreq->setFont(sansSerif(8.25, true));
+    placeTwips(m_txtFreq, 4305, 390, 780, 300);
+    m_lblUntil = label(m_frame1, "lblUntil", QStringLiteral("until ..."));
+    placeTwips(m_lblUntil, 5145, 390, 495, 300);
+    m_lblRepeat = label(m_frame1, "lblRepeat", QStringLiteral("Repeat cycle every"));
+    placeTwips(m_lblRepeat, 3465, 1155, 1455, 300);
+    m_txtCycle = field(m_frame1, "txtCycle", QStringLiteral("1"));
+    m_txtCycle->setFont(sansSerif(8.25, true));
+    placeTwips(m_txtCycle, 3360, 1365, 495, 345);
+    m_cmbCycle = combo(m_frame1, "cmbCycle", {QStringLiteral("days"), QStringLiteral("months"), QStringLiteral("years")});
+    m_cmbCycle->setFont(sansSerif(9.75, false));
+    placeTwips(m_cmbCycle, 3990, 1365, 1335, 360);
+    m_butAdd = button(m_frame1, "butAdd", QStringLiteral("Add"));
+    placeTwips(m_butAdd, 420, 1365, 972, 396);
+    m_butDelete = button(m_frame1, "butDelete", QStringLiteral("Delete"));
+    placeTwips(m_butDelete, 1785, 1365, 972, 396);
+
+    m_lblDisplayTime = label(m_frameOptions, "lblDisplayTime", QStringLiteral("Message Display Time"));
+    m_lblDisplayTime->setWordWrap(true);
+    placeTwips(m_lblDisplayTime, 210, 315, 1695, 300);
+    m_txtDisplayTime = field(m_frameOptions, "txtDisplayTime", QStringLiteral("50"));
+    placeTwips(m_txtDisplayTime, 1890, 315, 396, 288);
+    m_lblDisplaySecs = label(m_frameOptions, "lblDisplaySecs", QStringLiteral("secs"));
+    placeTwips(m_lblDisplaySecs, 2310, 315, 390, 330);
+    m_chkAlwaysOnTop = check(m_frameOptions, "chkAlwaysOnTop", QStringLiteral("Always on Top"), true);
+    placeTwips(m_chkAlwaysOnTop, 3570, 315, 2115, 330);
+
+    // Help topics; the controls without one of their own take the window's.
+    m_chkMessage->setProperty("helpTopic", 202);
+    m_chkProgram->setProperty("helpTopic", 203);
+    m_cmbRunWindow->setProperty("helpTopic", 204);
+    m_txtMsg->setProperty("helpTopic", 205);
+    m_txtDate1st->setProperty("helpTopic", 206);
+    m_txtFreq->setProperty("helpTopic", 207);
+    m_txtDateLast->setProperty("helpTopic", 208);
+    m_txtCycle->setProperty("helpTopic", 209);
+    m_cmbCycle->setProperty("helpTopic", 209);
+    m_txtDisplayTime->setProperty("helpTopic", 210);
+    m_lblDisplayTime->setProperty("helpTopic", 210);
+    m_lblDisplaySecs->setProperty("helpTopic", 210);
+    m_chkAlwaysOnTop->setProperty("helpTopic", 211);
+
+    // Focus order; Qt skips the hidden ones.
+    const QList<QWidget*> order{m_butClose,    m_chkMessage,     m_chkProgram,     m_cmbRunWindow, m_txtMsg,
+                                m_txtDate1st,  m_txtFreq,        m_txtDateLast,    m_txtCycle,     m_cmbCycle,
+                                m_txtDisplayTime, m_chkAlwaysOnTop, m_butBrowse,   m_butAdd,       m_butDelete};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+    m_data1->setFocusPolicy(Qt::NoFocus);
+
+    // Context help: F1 on the focused control, and the title bar's help button followed by a click.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::WindowShortcut);
+    connect(f1, &QShortcut::activated, this, [this] {
+        QWidget* w = focusWidget() ? focusWidget() : this;
+        showHelpFor(w, w->mapToGlobal(QPoint(0, w->height())));
+    });
+    installEventFilter(this);
+    const auto widgets = findChildren<QWidget*>();
+    for (QWidget* w : widgets)
+        w->installEventFilter(this);
+
+    // The reactions. Qt reports a check box only when its value really changes, as the modes rely on.
+    connect(m_chkMessage, &QCheckBox::stateChanged, this, [this] { chkMessage_Click(); });
+    connect(m_chkProgram, &QCheckBox::stateChanged, this, [this] { chkProgram_Click(); });
+    connect(m_chkAlwaysOnTop, &QCheckBox::stateChanged, this, [this] { chkAlwaysOnTop_Click(); });
+    connect(m_txtDate1st, &QLineEdit::textChanged, this, [this] { txtDate1st_Change(); });
+    connect(m_txtDateLast, &QLineEdit::textChanged, this, [this] { txtDateLast_Change(); });
+    for (FieldEdit* f : {m_txtMsg, m_txtFreq, m_txtCycle, m_txtDateLast})
+        connect(f, &FieldEdit::focusEntered, this, [this, f](Qt::FocusReason reason) {
+            if (f == m_reselectField) {
+                m_reselectField = nullptr;
+                selectFromStart(f, RefusedSelection);
+                return;
+            }
+            // Coming back from another window is no entering of the field.
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                fieldEntered(f);
+        });
+    connect(m_txtDate1st, &FieldEdit::focusEntered, this, [this](Qt::FocusReason) {
+        if (m_txtDate1st == m_reselectField) {
+            m_reselectField = nullptr;
+            selectFromStart(m_txtDate1st, RefusedSelection);
+        }
+    });
+    for (FieldEdit* f : {m_txtDate1st, m_txtDateLast, m_txtFreq})
+        connect(f, &FieldEdit::focusLeft, this, [this, f](Qt::FocusReason reason) { fieldLeft(f, reason); });
+
+    connect(m_butAdd, &QPushButton::clicked, this, [this] { butAdd_Click(); });
+    connect(m_butDelete, &QPushButton::clicked, this, [this] { butDelete_Click(); });
+    connect(m_butBrowse, &QPushButton::clicked, this, [this] { butBrowse_Click(); });
+    connect(m_butClose, &QPushButton::clicked, this, [this] { butClose_Click(); });
+
+    // The navigator's two notifications.
+    connect(m_data1, &RecordNavigator::Validate, this, [this](int, int&) {
+        m_butDelete->setText(QStringLiteral("Delete"));
+        m_newFlag = false;
+        // Add mode ends here in every way, also when the program moves the navigator: a button that read
+        // "Save" would otherwise start another new row.
+        m_butAdd->setText(QStringLiteral("Add"));
+    });
+    connect(m_data1, &RecordNavigator::MouseDown, this,
+            [this](int, int, double, double) { m_butAdd->setText(QStringLiteral("Add")); });
+    m_data1->setSaveCheck([this] { return settleFocusedField(); });
+    m_data1->setClickGuard([this] { return !commandsHeld(); });
+
+    m_data1->bind(m_chkMessage, Col::MsgFlag);
+    m_data1->bind(m_cmbRunWindow, Col::RunWindow);
+    m_data1->bind(m_txtMsg, Col::MessageTxt);
+    m_data1->bind(m_txtDate1st, Col::StartTime);
+    m_data1->bind(m_txtFreq, Col::RepeatTime);
+    m_data1->bind(m_txtDateLast, Col::EndTime);
+    m_data1->bind(m_txtCycle, Col::CycleNo);
+    m_data1->bind(m_cmbCycle, Col::CyclePeriod);
+}
+
+void frmSchedItem::creationSteps(const QString& databasePath)
+{
+    // 1. The height from the options frame; the design height is not used.
+    const QRectF options = m_frameOptions->property("twips").toRectF();
+    m_height = options.top() + options.height() + 600;
+    // 2. Centred, halves kept until the one conversion to pixels.
+    m_left = (m_screen.widthTwips() - m_width) / 2;
+    m_top = (m_screen.heightTwips() - m_height) / 2;
+    setFixedSize(Twips::size(m_width, m_height));
+    move(Twips::point(m_left, m_top));
+    // 3.
+    m_cmbRunWindow->setCurrentIndex(0);
+    m_cmbCycle->setCurrentIndex(0);
+    // 4.
+    m_data1->setDatabaseName(databasePath);
+    // 5.
+    chkMessage_Click();
+    // The navigator opens its recordset once the creation steps are done and shows the first row.
+    m_data1->Refresh();
+    m_butClose->setFocus(Qt::OtherFocusReason);
+}
+
+QCheckBox* frmSchedItem::chkAlwaysOnTop() const { return m_chkAlwaysOnTop; }
+
+QLineEdit* frmSchedItem::txtDisplayTime() const { return m_txtDisplayTime; }
+
+void frmSchedItem::chkMessage_Click()
+{
+    const bool P = m_chkMessage->checkState() != Qt::Checked;
+    m_chkProgram->setCheckState(P ? Qt::Checked : Qt::Unchecked);
+    m_cmbRunWindow->setVisible(P);
+    m_lblMsg->setText(P ? ProgramPrompt : MessagePrompt);
+    setTwipsWidth(m_txtMsg, P ? 4500 : 5820);
+    m_butBrowse->setVisible(P);
+}
+
+void frmSchedItem::chkProgram_Click()
+{
+    const bool M = m_chkProgram->checkState() != Qt::Checked;
+    m_chkMessage->setCheckState(M ? Qt::Checked : Qt::Unchecked);
+    m_cmbRunWindow->setVisible(!M);
+    m_lblMsg->setText(M ? MessagePrompt : ProgramPrompt);
+    m_lbl1stRem->setText(M ? QStringLiteral("1st Reminder") : QStringLiteral("1st Run"));
+    m_lblLastRem->setText(M ? QStringLiteral("Last Reminder") : QStringLiteral("Last Run"));
+}
+
+void frmSchedItem::txtDate1st_Change()
+{
+    const QString text = m_txtDate1st->text();
+    QString caption = QStringLiteral("1st Reminder ");
+    if (const auto stamp = ParseStamp(text, m_clock))
+        caption += FormatStamp(*stamp, u"dddd");
+    m_lbl1stRem->setText(caption);
+}
+
+void frmSchedItem::txtDateLast_Change()
+{
+    const QString text = m_txtDateLast->text();
+    QString caption = QStringLiteral("Last Reminder ");
+    if (const auto stamp = ParseStamp(text, m_clock))
+        caption += FormatStamp(*stamp, u"dddd");
+    m_lblLastRem->setText(caption);
+}
+
+void frmSchedItem::chkAlwaysOnTop_Click() { WriteAlwaysOnTop(m_settings, m_chkAlwaysOnTop->checkState() == Qt::Checked); }
+
+void frmSchedItem::fieldEntered(FieldEdit* field)
+{
+    if (field == m_txtDateLast && m_txtDateLast->text().isEmpty())
+        m_txtDateLast->setText(m_txtDate1st->text());
+    selectFromStart(field, EnterSelection);
+}
+
+void frmSchedItem::fieldLeft(FieldEdit* field, Qt::FocusReason reason)
+{
+    // Switching to another window, or a pop-up menu of the box, does not leave the field.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    // While a refused field waits for its message, or gets the focus back after it, the other fields are
+    // not checked: two refused fields would otherwise take the focus from each other for ever.
+    if (m_closing || m_returningFocus || m_refusedField || m_data1->isShowingRow())
+        return;
+    const bool accepted = field == m_txtFreq ? settleRepeatField() : settleDateField(field);
+    if (accepted)
+        return;
+    m_refusedField = field;
+    // The message waits until the focus change that brought us here is complete: a modal box in the middle
+    // of it would re-enter the focus handling.
+    QTimer::singleShot(0, this, [this] {
+        if (FieldEdit* f = m_refusedField.data())
+            refuseField(f);
+    });
+}
+
+bool frmSchedItem::settleDateField(FieldEdit* field)
+{
+    const QString text = field->text();
+    if (const auto stamp = ParseStamp(text, m_clock)) {
+        DateStamp value = *stamp;
+        // A time alone is a time of today.
+        if (DateOf(value) == 0)
+            value = Today(m_clock) + TimeOf(value);
+        field->setText(NormalStampText(value));
+        return true;
+    }
+    return text.trimmed().isEmpty();
+}
+
+bool frmSchedItem::settleRepeatField()
+{
+    const QString text = m_txtFreq->text();
+    if (const auto stamp = ParseStamp(text, m_clock)) {
+        m_txtFreq->setText(FormatStamp(*stamp, u"short time"));
+        return true;
+    }
+    // Blanks are text here: only an empty box means no repeat.
+    return text.isEmpty();
+}
+
+QString frmSchedItem::failureMessage(FieldEdit* field) const
+{
+    return field == m_txtFreq ? IncorrectTime : IncorrectDateTime;
+}
+
+void frmSchedItem::refuseField(FieldEdit* field)
+{
+    m_refusedField = field;
+    m_messages.show(failureMessage(field), ProgramInfo::title());
+    m_reselectField = field;
+    m_returningFocus = true;
+    field->setFocus(Qt::OtherFocusReason);
+    m_returningFocus = false;
+    if (field->hasFocus())
+        m_reselectField = nullptr;
+    selectFromStart(field, RefusedSelection);
+    m_refusedField = nullptr;
+}
+
+bool frmSchedItem::settleFocusedField()
+{
+    if (m_refusedField)
+        return false;
+    auto* field = qobject_cast<FieldEdit*>(focusWidget());
+    if (field != m_txtDate1st && field != m_txtDateLast && field != m_txtFreq)
+        return true;
+    const bool accepted = field == m_txtFreq ? settleRepeatField() : settleDateField(field);
+    if (!accepted)
+        refuseField(field);
+    return accepted;
+}
+
+bool frmSchedItem::commandsHeld() const { return !m_refusedField.isNull(); }
+
+void frmSchedItem::butAdd_Click()
+{
+    if (commandsHeld())
+        return;
+    if (m_newFlag) {
+        if (!m_data1->Update()) {
+            // Refused (and told): the new row and what the user typed stay, and so does add mode.
+            if (m_data1->isAdding()) {
+                m_newFlag = true;
+                m_butDelete->setText(QStringLiteral("Cancel"));
+                m_butAdd->setText(QStringLiteral("Save"));
+            }
+            return;
+        }
+        m_butAdd->setText(QStringLiteral("Add"));
+        m_newFlag = false;
+        return;
+    }
+    if (!m_data1->AddNew())
+        return;
+    m_newFlag = true;
+    m_butDelete->setText(QStringLiteral("Cancel"));
+    m_data1->setCaption(QStringLiteral("New"));
+    m_butAdd->setText(QStringLiteral("Save"));
+}
+
+void frmSchedItem::butDelete_Click()
+{
+    if (commandsHeld())
+        return;
+    m_butAdd->setText(QStringLiteral("Add"));
+    if (m_butDelete->text() != QLatin1String("Delete")) {
+        m_data1->CancelUpdate();
+        m_butDelete->setText(QStringLiteral("Delete"));
+        m_newFlag = false;
+    } else if (m_data1->RecordCount() == 1) {
+        // The last row is kept and emptied: with no start it never fires.
+        m_txtMsg->setText(QString());
+        m_txtDate1st->setText(QString());
+        m_txtDateLast->setText(QString());
+    } else if (m_data1->Delete()) {
+        m_data1->MoveFirst();
+    }
+}
+
+void frmSchedItem::butBrowse_Click()
+{
+    if (commandsHeld())
+        return;
+    const auto chosen = m_files.getOpenFileName(this, QStringLiteral("Select Application to run"), QDir::currentPath(),
+                                                browseFilters());
+    if (!chosen || chosen->isEmpty())
+        return;
+    m_txtMsg->setText(QLatin1Char('"') + QDir::toNativeSeparators(*chosen) + QLatin1Char('"'));
+}
+
+void frmSchedItem::butClose_Click()
+{
+    if (commandsHeld())
+        return;
+    close();
+}
+
+void frmSchedItem::closeEvent(QCloseEvent* event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    // What the user typed is saved, never dropped without a word: a refused save keeps the window open.
+    if (commandsHeld() || !m_data1->Unload()) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    event->accept();
+    emit discarded();
+}
+
+int frmSchedItem::helpTopicOf(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant topic = w->property("helpTopic");
+        if (topic.isValid())
+            return topic.toInt();
+        if (w->isWindow())
+            break;
+    }
+    return HelpTopic;
+}
+
+void frmSchedItem::showHelpFor(QWidget* widget, const QPoint& globalPos) { m_help.showPopup(helpTopicOf(widget), globalPos); }
+
+bool frmSchedItem::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WhatsThis:
+        if (auto* w = qobject_cast<QWidget*>(watched)) {
+            showHelpFor(w, static_cast<QHelpEvent*>(event)->globalPos());
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::QueryWhatsThis:
+        // Every control has a topic (its own or its window's), so the help pointer may click anywhere.
+        event->accept();
+        return true;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

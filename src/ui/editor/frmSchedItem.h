@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+class Clock;
+class FieldEdit;
+class FileDialog;
+class HelpSystem;
+class MessageBox;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class RecordNavigator;
+class ScreenInfo;
+class SettingsStore;
+class TwoStateCheckBox;
+
+// The schedule editor: one row of table Schedules at a time, bound to the navigator Data1, in message
+// mode or program mode, with the display-time and stay-on-top options.
+//
+// Layout values are kept in twips; each control carries its place and size in twips as the property
+// "twips" (a QRectF) and its help topic, where it has one of its own, as the property "helpTopic".
+class frmSchedItem : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int HelpTopic = 200;
+
+    frmSchedItem(const QString& databasePath, SettingsStore& settings, MessageBox& messages, FileDialog& files,
+                 HelpSystem& help, const Clock& clock, const ScreenInfo& screen, QWidget* parent = nullptr);
+    ~frmSchedItem() override;
+
+    // The window's outer position and size in twips, as the creation steps set them.
+    double Left() const { return m_left; }
+    double Top() const { return m_top; }
+    double Width() const { return m_width; }
+    double Height() const { return m_height; }
+
+    // True from Add until the new row is saved, cancelled, or the navigator leaves it.
+    bool NewFlag() const { return m_newFlag; }
+
+    RecordNavigator* Data1() const { return m_data1; }
+    QCheckBox* chkAlwaysOnTop() const;
+    QLineEdit* txtDisplayTime() const;
+
+    // The commands of the four buttons.
+    void butAdd_Click();
+    void butDelete_Click();
+    void butBrowse_Click();
+    void butClose_Click();
+
+    // The help topic of a control: its own, else that of the nearest container with one, else the window's.
+    static int helpTopicOf(const QWidget* widget);
+
+signals:
+    // The window has been closed by its Close button or its title bar: its owner discards it.
+    void discarded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void placeTwips(QWidget* w, double left, double top, double width, double height);
+    void setTwipsWidth(QWidget* w, double width);
+    void creationSteps(const QString& databasePath);
+
+    void chkMessage_Click();
+    void chkProgram_Click();
+    void txtDate1st_Change();
+    void txtDateLast_Change();
+    void chkAlwaysOnTop_Click();
+
+    void fieldEntered(FieldEdit* field);
+    void fieldLeft(FieldEdit* field, Qt::FocusReason reason);
+    // The checks and normal forms on leaving a field. Returns false when the field holds text that it
+    // refuses; the message is then for the caller to show.
+    bool settleDateField(FieldEdit* field);
+    bool settleRepeatField();
+    QString failureMessage(FieldEdit* field) const;
+    // Tells the user, then puts the focus back into the field with its first 30 characters selected.
+    void refuseField(FieldEdit* field);
+    // The field that still has the focus is checked as if it were left (before its row is saved).
+    bool settleFocusedField();
+    bool commandsHeld() const;
+
+    void showHelpFor(QWidget* widget, const QPoint& globalPos);
+
+    SettingsStore& m_settings;
+    MessageBox& m_messages;
+    FileDialog& m_files;
+    HelpSystem& m_help;
+    const Clock& m_clock;
+    const ScreenInfo& m_screen;
+
+    double m_left = 0;
+    double m_top = 0;
+    double m_width = 6390;
+    double m_height = 0;
+    bool m_newFlag = false;
+
+    RecordNavigator* m_data1 = nullptr;
+    QComboBox* m_cmbRunWindow = nullptr;
+    TwoStateCheckBox* m_chkMessage = nullptr;
+    TwoStateCheckBox* m_chkProgram = nullptr;
+    QLabel* m_lblMsg = nullptr;
+    FieldEdit* m_txtMsg = nullptr;
+    QPushButton* m_butClose = nullptr;
+    QPushButton* m_butBrowse = nullptr;
+    QGroupBox* m_frame1 = nullptr;
+    QGroupBox* m_frameOptions = nullptr;
+    QLabel* m_lbl1stRem = nullptr;
+    QLabel* m_lblDateTime = nullptr;
+    FieldEdit* m_txtDate1st = nullptr;
+    QLabel* m_lblLastRem = nullptr;
+    FieldEdit* m_txtDateLast = nullptr;
+    QLabel* m_lblEvery = nullptr;
+    QLabel* m_lblFreq = nullptr;
+    FieldEdit* m_txtFreq = nullptr;
+    QLabel* m_lblUntil = nullptr;
+    QLabel* m_lblRepeat = nullptr;
+    FieldEdit* m_txtCycle = nullptr;
+    QComboBox* m_cmbCycle = nullptr;
+    QPushButton* m_butAdd = nullptr;
+    QPushButton* m_butDelete = nullptr;
+    QLabel* m_lblDisplayTime = nullptr;
+    FieldEdit* m_txtDisplayTime = nullptr;
+    QLabel* m_lblDisplaySecs = nullptr;
+    TwoStateCheckBox* m_chkAlwaysOnTop = nullptr;
+
+    // A field whose check failed on leaving it: its message is on the way, and until the focus is back in
+    // it no command acts and no other field is checked.
+    QPointer<FieldEdit> m_refusedField;
+    // The field that gets the focus back after its message keeps the 30-character selection.
+    QPointer<FieldEdit> m_reselectField;
+    bool m_returningFocus = false;
+    bool m_closing = false;
+};
