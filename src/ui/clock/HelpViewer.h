@@ -10,7 +10,7 @@
 class QLabel;
 class QListWidget;
 class QTextBrowser;
-class QFrame;
+#include <QFrame>
 class QUrl;
 
 // The program's help system: a window that shows TWell.hlp's contents topic or one topic by number, with the

@@ -38,7 +38,11 @@ public:
     // framed, else an estimate from the style.
     QMargins frameExtents() const;
 
+    // True once the box has been closed: it is deleted as soon as control returns to the event loop.
+    bool isDiscarded() const;
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
@@ -56,6 +60,7 @@ private:
     double m_outerWidth = 0;
     double m_outerHeight = 0;
     QMargins m_appliedMargins;
+    bool m_discarded = false;
 };
 
 // Creates the About box on first use and forgets it when the box is discarded (its Close button or the title
@@ -70,7 +75,7 @@ public:
     void showAbout();
     // The box, created hidden when it does not exist.
     frmAbout* window();
-    bool exists() const { return !m_window.isNull(); }
+    bool exists() const;
 
     // The About text: ten lines, each ending with CR LF.
     static QString aboutText();
