@@ -1,0 +1,151 @@
+#include "ui/clock/TimeDateSettings.h"
+
+#include "platform/MessageBox.h"
+#include "platform/ProgramInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+const QList<TimeDateProgram>& TimeDateProgramCandidates()
+{
+    // Date and time settings of the common Linux desktops, each started straight on its date and time page.
+    // Xfce and MATE ship none of their own; time-admin (the older GNOME system tools) serves them where
+    // it is installed.
+    static const QList<TimeDateProgram> candidates = {
+        {QStringLiteral("gnome-control-center"), {QStringLiteral("datetime")},
+         {QStringLiteral("GNOME"), QStringLiteral("Unity")}},
+        {QStringLiteral("budgie-control-center"), {QStringLiteral("datetime")}, {QStringLiteral("Budgie")}},
+        {QStringLiteral("systemsettings"), {QStringLiteral("kcm_clock")}, {QStringLiteral("KDE")}},
+        {QStringLiteral("kcmshell6"), {QStringLiteral("kcm_clock")}, {QStringLiteral("KDE")}},
+        {QStringLiteral("kcmshell5"), {QStringLiteral("clock")}, {QStringLiteral("KDE")}},
+        {QStringLiteral("cinnamon-settings"), {QStringLiteral("calendar")}, {QStringLiteral("X-Cinnamon")}},
+        {QStringLiteral("lxqt-admin-time"), {}, {QStringLiteral("LXQt")}},
+        {QStringLiteral("time-admin"), {}, {QStringLiteral("XFCE"), QStringLiteral("MATE")}},
+    };
+    return candidates;
+}
+
+namespace {
+QString quoted(const QString& path)
+{
+    if (!path.contains(QLatin1Char(' ')) && !path.contains(QLatin1Char('"')))
+        return path;
+    QString escaped = path;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QStringList pathFolders(const QString& pathEnv)
+{
+    QStringList folders;
+    for (const QString& folder : pathEnv.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+        // Only absolute folders: an empty or relative PATH entry would make the current folder decide which
+        // program runs.
+        if (QDir::isAbsolutePath(folder))
+            folders.append(folder);
+    }
+    return folders;
+}
+
+QString commandLine(const TimeDateProgram& program, const QStringList& folders)
+{
+    if (folders.isEmpty())
+        return {};
+    const QString found = QStandardPaths::findExecutable(program.executable, folders);
+    if (found.isEmpty())
+        return {};
+    QStringList parts = {quoted(QDir::toNativeSeparators(found))};
+    parts.append(program.arguments);
+    return parts.join(QLatin1Char(' '));
+}
+
+#ifndef Q_OS_WIN
+bool startCommand(const QString& command, MessageBox& messages)
+{
+    QStringList parts = QProcess::splitCommand(command);
+    const QString program = parts.takeFirst();
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(parts);
+    process.setWorkingDirectory(QFileInfo(program).absolutePath());
+    if (process.startDetached())
+        return true;
+    messages.show(QStringLiteral("The date and time settings could not be started:\n%1").arg(command),
+                  ProgramInfo::title());
+    return false;
+}
+#endif
+} // namespace
+
+QString FindTimeDateProgram(const QString& pathEnv) { return FindTimeDateProgram(pathEnv, QString()); }
+
+QString FindTimeDateProgram(const QString& pathEnv, const QString& currentDesktop)
+{
+    const QStringList folders = pathFolders(pathEnv);
+    const QStringList desktops = currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const auto& candidates = TimeDateProgramCandidates();
+    // The running desktop's own settings first, then every known one in the fixed order.
+    for (const QString& desktop : desktops) {
+        for (const TimeDateProgram& program : candidates) {
+            if (!program.desktops.contains(desktop, Qt::CaseInsensitive))
+                continue;
+            const QString command = commandLine(program, folders);
+            if (!command.isEmpty())
+                return command;
+        }
+    }
+    for (const TimeDateProgram& program : candidates) {
+        const QString command = commandLine(program, folders);
+        if (!command.isEmpty())
+            return command;
+    }
+    return {};
+}
+
+bool StartTimeDateSettings(MessageBox& messages)
+{
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    return StartTimeDateSettings(messages, env.value(QStringLiteral("PATH")),
+                                 env.value(QStringLiteral("XDG_CURRENT_DESKTOP")));
+}
+
+#ifdef Q_OS_WIN
+bool StartTimeDateSettings(MessageBox& messages, const QString&, const QString&)
+{
+    // The control panel's date and time applet, in a normal window.
+    const QString windows = QProcessEnvironment::systemEnvironment().value(QStringLiteral("windir"));
+    if (windows.isEmpty()) {
+        messages.show(QStringLiteral("The Windows folder is not known (the variable windir is not set), so the "
+                                     "date and time settings cannot be started."),
+                      ProgramInfo::title());
+        return false;
+    }
+    // The applet sits in "system" on the old releases and only in "System32" on current ones.
+    QString applet = windows + QStringLiteral("\\system\\timedate.cpl");
+    if (!QFileInfo::exists(applet) && QFileInfo::exists(windows + QStringLiteral("\\System32\\timedate.cpl")))
+        applet = windows + QStringLiteral("\\System32\\timedate.cpl");
+    QProcess process;
+    process.setProgram(windows + QStringLiteral("\\control.exe"));
+    process.setArguments({applet});
+    if (process.startDetached())
+        return true;
+    messages.show(QStringLiteral("The date and time settings could not be started:\n%1\\control.exe %2")
+                      .arg(windows, applet),
+                  ProgramInfo::title());
+    return false;
+}
+#else
+bool StartTimeDateSettings(MessageBox& messages, const QString& pathEnv, const QString& currentDesktop)
+{
+    const QString command = FindTimeDateProgram(pathEnv, currentDesktop);
+    if (command.isEmpty()) {
+        messages.show(QStringLiteral("No date and time settings program was found on this system."),
+                      ProgramInfo::title());
+        return false;
+    }
+    return startCommand(command, messages);
+}
+#endif

@@ -1,0 +1,217 @@
+#include "platform/gui/Twips.h"
+#include "ui/clock/HelpViewer.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QtTest>
+
+// The help window: contents, topics by number, pop-ups, links, and a help file that is missing or damaged.
+class TestHelpViewer : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+
+    bool writeHelp(const QByteArray& bytes)
+    {
+        QFile file(m_path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    }
+
+    static QByteArray sample()
+    {
+        return "@contents Sample Help\n"
+               "What the program does. See [[206]].\n"
+               "@topic 1 The clock window\n"
+               "The clock shows the time.\n"
+               "@topic 206 1st Reminder\n"
+               "When the item fires first.\n"
+               "\n"
+               "  05-Jan-1997 09:30 AM\n"
+               "@topic 207 Repeat every\n"
+               "Every hh:mm.\n";
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Twips::setDpiForTesting(96);
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("TWell.hlp"));
+    }
+
+    void init() { QVERIFY(writeHelp(sample())); }
+
+    void showsTopicByNumber()
+    {
+        HelpViewer help(m_path);
+        QCOMPARE(help.objectName(), QStringLiteral("HelpViewer"));
+        QVERIFY(!help.isVisible());
+        help.showTopic(206);
+        QVERIFY(help.isVisible());
+        QCOMPARE(help.currentTopic(), std::optional<int>(206));
+        QVERIFY2(help.shownText().contains(QStringLiteral("1st Reminder")), qPrintable(help.shownText()));
+        QVERIFY(help.shownText().contains(QStringLiteral("When the item fires first.")));
+        QVERIFY(help.shownText().contains(QStringLiteral("05-Jan-1997 09:30 AM")));
+        QVERIFY(!help.shownText().contains(QStringLiteral("The clock shows the time.")));
+        QVERIFY(help.windowTitle().contains(QStringLiteral("1st Reminder")));
+        // The topic list holds the contents and every topic, with the shown one selected.
+        auto* list = help.findChild<QListWidget*>(QStringLiteral("lstTopics"));
+        QVERIFY(list);
+        QCOMPARE(list->count(), 4);
+        QCOMPARE(list->currentItem()->text(), QStringLiteral("1st Reminder"));
+    }
+
+    void showsContents()
+    {
+        HelpViewer help(m_path);
+        help.showTopic(1);
+        help.showContents();
+        QCOMPARE(help.currentTopic(), std::optional<int>(0));
+        QVERIFY(help.shownText().contains(QStringLiteral("What the program does.")));
+        // The reference to topic 206 reads as that topic's title.
+        QVERIFY2(help.shownText().contains(QStringLiteral("See 1st Reminder.")), qPrintable(help.shownText()));
+    }
+
+    void unknownTopicShowsContentsWithANote()
+    {
+        HelpViewer help(m_path);
+        help.showTopic(999);
+        QVERIFY(help.isVisible());
+        QCOMPARE(help.currentTopic(), std::optional<int>(0));
+        QVERIFY(help.shownText().contains(QStringLiteral("There is no help topic 999")));
+        QVERIFY(help.shownText().contains(QStringLiteral("What the program does.")));
+    }
+
+    void followsLinksAndTheTopicList()
+    {
+        HelpViewer help(m_path);
+        help.showContents();
+        auto* text = help.findChild<QTextBrowser*>(QStringLiteral("txtTopic"));
+        QVERIFY(text);
+        emit text->anchorClicked(QUrl(QStringLiteral("topic:206")));
+        QCOMPARE(help.currentTopic(), std::optional<int>(206));
+        // Links outside the help file lead nowhere.
+        emit text->anchorClicked(QUrl(QStringLiteral("https://example.org/")));
+        QCOMPARE(help.currentTopic(), std::optional<int>(206));
+
+        auto* list = help.findChild<QListWidget*>(QStringLiteral("lstTopics"));
+        QVERIFY(list);
+        const auto rows = list->findItems(QStringLiteral("Repeat every"), Qt::MatchExactly);
+        QCOMPARE(rows.size(), 1);
+        list->setCurrentItem(rows.first());
+        QCOMPARE(help.currentTopic(), std::optional<int>(207));
+        QVERIFY(help.shownText().contains(QStringLiteral("Every hh:mm.")));
+    }
+
+    void missingFileIsSaidInTheWindow()
+    {
+        HelpViewer help(m_dir.filePath(QStringLiteral("nowhere/TWell.hlp")));
+        help.showTopic(206);
+        QVERIFY(help.isVisible());
+        QCOMPARE(help.currentTopic(), std::nullopt);
+        QVERIFY2(help.shownText().contains(m_dir.filePath(QStringLiteral("nowhere/TWell.hlp"))),
+                 qPrintable(help.shownText()));
+        QVERIFY(help.shownText().contains(QStringLiteral("not found")));
+        help.showContents();
+        QCOMPARE(help.currentTopic(), std::nullopt);
+    }
+
+    void damagedFileIsSaidInTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("binary garbage") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\xff\xfe", 14);
+        QTest::newRow("topic marker without a number") << QByteArray("@contents C\nc\n@topic About\nx\n");
+    }
+
+    void damagedFileIsSaidInTheWindow()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(writeHelp(bytes));
+        HelpViewer help(m_path);
+        help.showTopic(20);
+        QVERIFY(help.isVisible());
+        QCOMPARE(help.currentTopic(), std::nullopt);
+        QVERIFY(help.shownText().contains(m_path));
+        QVERIFY(help.shownText().contains(QStringLiteral("damaged")));
+    }
+
+    // A help file replaced while the program runs shows at the next request.
+    void readsTheFileAfresh()
+    {
+        HelpViewer help(m_path);
+        help.showTopic(207);
+        QVERIFY(help.shownText().contains(QStringLiteral("Every hh:mm.")));
+        QVERIFY(writeHelp("@contents C\nc\n@topic 207 Repeat\nNew text.\n"));
+        help.showTopic(207);
+        QVERIFY(help.shownText().contains(QStringLiteral("New text.")));
+        help.setHelpFilePath(m_dir.filePath(QStringLiteral("gone.hlp")));
+        help.showTopic(207);
+        QCOMPARE(help.currentTopic(), std::nullopt);
+    }
+
+    void popupShowsTheTopicNearThePoint()
+    {
+        HelpViewer help(m_path);
+        const QPoint at(200, 150);
+        help.showPopup(206, at);
+        QFrame* popup = help.popup();
+        QVERIFY(popup);
+        QVERIFY(popup->isVisible());
+        QVERIFY(popup->windowFlags().testFlag(Qt::Popup));
+        QVERIFY(!help.isVisible());
+        auto* label = popup->findChild<QLabel*>(QStringLiteral("lblPopupText"));
+        QVERIFY(label);
+        QVERIFY(label->text().contains(QStringLiteral("When the item fires first.")));
+        const QPoint offset = popup->pos() - at;
+        QVERIFY2(offset.manhattanLength() <= 40, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+
+        // A second pop-up replaces the first.
+        QPointer<QFrame> first = popup;
+        help.showPopup(207, at);
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(help.popup());
+        QVERIFY(help.popup()->findChild<QLabel*>()->text().contains(QStringLiteral("Every hh:mm.")));
+    }
+
+    void popupOfAMissingTopicOrFileSaysSo()
+    {
+        HelpViewer help(m_path);
+        help.showPopup(555, QPoint(10, 10));
+        QVERIFY(help.popup());
+        QVERIFY(help.popup()->findChild<QLabel*>()->text().contains(QStringLiteral("555")));
+        help.setHelpFilePath(m_dir.filePath(QStringLiteral("gone.hlp")));
+        help.showPopup(206, QPoint(10, 10));
+        QVERIFY(help.popup());
+        QVERIFY(help.popup()->findChild<QLabel*>()->text().contains(QStringLiteral("gone.hlp")));
+    }
+
+    void quitHelpClosesWindowAndPopup()
+    {
+        QWidget owner;
+        HelpViewer help(m_path);
+        help.InitHelp(&owner);
+        QCOMPARE(help.owner(), &owner);
+        help.showTopic(1);
+        help.showPopup(206, QPoint(50, 50));
+        QVERIFY(help.isVisible());
+        QPointer<QFrame> popup = help.popup();
+        QVERIFY(popup && popup->isVisible());
+        help.QuitHelp();
+        QVERIFY(!help.isVisible());
+        QTRY_VERIFY(popup.isNull());
+        QVERIFY(!help.popup());
+        // Quitting with nothing shown does no harm, and help can be asked for again afterwards.
+        help.QuitHelp();
+        help.showContents();
+        QVERIFY(help.isVisible());
+    }
+};
+
+QTEST_MAIN(TestHelpViewer)
+#include "tst_help.moc"
