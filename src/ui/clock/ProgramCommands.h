@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/clock/Startup.h"
+
+class AboutOwner;
+class EditorOwner;
+class HelpSystem;
+class MessageBox;
+
+// The editor's option box chkAlwaysOnTop, as start-up puts the setting into it.
+class EditorAlwaysOnTop final : public AlwaysOnTopOption
+{
+public:
+    explicit EditorAlwaysOnTop(EditorOwner& editor) : m_editor(editor) {}
+    void setAlwaysOnTopValue(int value) override;
+    int alwaysOnTopValue() override;
+
+private:
+    EditorOwner& m_editor;
+};
+
+// The pop-up menu's commands over the program's windows. None of them waits for what it starts or shows.
+class ProgramMenuCommands final : public MenuCommands
+{
+public:
+    ProgramMenuCommands(EditorOwner& editor, HelpSystem& help, AboutOwner& about, MessageBox& messages)
+        : m_editor(editor), m_help(help), m_about(about), m_messages(messages)
+    {
+    }
+    // The help file's contents; the editor window, which owns the help request, is created when it does
+    // not exist.
+    void showHelpContents() override;
+    void openSchedules() override;
+    void setTimeDate() override;
+    void showAbout() override;
+
+private:
+    EditorOwner& m_editor;
+    HelpSystem& m_help;
+    AboutOwner& m_about;
+    MessageBox& m_messages;
+};
