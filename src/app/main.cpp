@@ -1,24 +1,11 @@
-#include "data/ScheduleLoader.h"
-#include "data/ScheduleSnapshot.h"
 #include "data/Settings.h"
-#include "engine/EngineState.h"
-#include "engine/FiringActions.h"
-#include "engine/OccurrenceRules.h"
-#include "engine/TickDriver.h"
 #include "platform/Clock.h"
-#include "platform/DetachedProgramStarter.h"
 #include "platform/ProgramInfo.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/SingleInstance.h"
 #include "platform/gui/TerminationSignals.h"
 #include "platform/gui/Twips.h"
-#include "ui/clock/HelpViewer.h"
-#include "ui/clock/ProgramCommands.h"
-#include "ui/clock/Startup.h"
-#include "ui/clock/frmAbout.h"
-#include "ui/clock/frmClock.h"
-#include "ui/editor/EditorOwner.h"
-#include "ui/reminder/ReminderOwner.h"
+#include "ui/clock/Program.h"
 
 #include <QApplication>
 
@@ -41,45 +28,25 @@ int main(int argc, char* argv[])
 {
     preferX11UnderWayland();
     QApplication app(argc, argv);
+    // The per-user data folder is ~/.local/share/tickwell.
     QApplication::setApplicationName(QStringLiteral("tickwell"));
     // The clock is a tool window, which Qt does not count as a last window: the program ends only through
     // Close or the clock window's unload, never because the editor or the reminder window closed.
     QApplication::setQuitOnLastWindowClosed(false);
 
     SystemClock clock;
-    EngineState state;
-    ScheduleSnapshot snapshot;
     QtScreenInfo screen;
     QtMessageBox messages;
     QtBeeper beeper;
     QtFileDialog files;
-    SettingsStore settings;
-    const QString databasePath = ProgramInfo::databasePath();
-
-    frmClock clockWindow;
-    HelpViewer help(ProgramInfo::findHelpFile());
-    EditorOwner editor(databasePath, settings, messages, files, help, clock, screen);
-    ReminderOwner reminder(screen);
-    AboutOwner about(screen, help);
-    ScheduleLoader loader(databasePath, snapshot, clockWindow.captionSink(), messages);
-
-    DetachedProgramStarter starter;
-    FiringActions actions(state, snapshot, screen, reminder, editor, beeper, messages, starter);
-    OccurrenceRules rules(snapshot, state, clock, actions);
-    TickDriver tick(clock, state, snapshot, screen, clockWindow.view(), reminder, editor,
-                    [&loader] { loader.LoadSchedules(); }, rules, actions);
-    QObject::connect(&clockWindow, &frmClock::timer1Fired, &clockWindow, [&tick] { tick.tick(); });
-
-    EditorAlwaysOnTop option(editor);
-    ProgramMenuCommands commands(editor, help, about, messages);
-    SingleInstance instance;
-    ClockShell shell(clockWindow, screen, settings, help, option, commands, instance, snapshot, databasePath);
+    Program program({clock, screen, messages, beeper, files, SettingsStore::defaultPath(), ProgramInfo::databasePath(),
+                     ProgramInfo::findHelpFile(), SingleInstance::defaultServerName(), nullptr});
 
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &shell, &ClockShell::unload);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, &ClockShell::unload);
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &program.shell(), &ClockShell::unload);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &program.shell(), &ClockShell::unload);
 
-    if (shell.start() == ClockShell::Outcome::DuplicateInstance)
+    if (program.start() == ClockShell::Outcome::DuplicateInstance)
         return 0;
     return QApplication::exec();
 }

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "data/ScheduleLoader.h"
+#include "data/ScheduleSnapshot.h"
+#include "data/Settings.h"
+#include "engine/EngineState.h"
+#include "engine/FiringActions.h"
+#include "engine/OccurrenceRules.h"
+#include "engine/TickDriver.h"
+#include "platform/DetachedProgramStarter.h"
+#include "platform/gui/SingleInstance.h"
+#include "ui/clock/HelpViewer.h"
+#include "ui/clock/ProgramCommands.h"
+#include "ui/clock/Startup.h"
+#include "ui/clock/frmAbout.h"
+#include "ui/clock/frmClock.h"
+#include "ui/editor/EditorOwner.h"
+#include "ui/reminder/ReminderOwner.h"
+
+#include <QString>
+
+class Beeper;
+class Clock;
+class FileDialog;
+class MessageBox;
+class ScreenInfo;
+class WindowStateRequester;
+
+// What the program takes from its surroundings. main() passes the real clock, screen and dialogs and the
+// user's files; tests pass a manual clock, a fixed screen, recording dialogs and temporary files.
+struct ProgramEnvironment
+{
+    const Clock& clock;
+    const ScreenInfo& screen;
+    MessageBox& messages;
+    Beeper& beeper;
+    FileDialog& files;
+    QString settingsPath;
+    QString databasePath;
+    QString helpFilePath;
+    QString instanceName;
+    // Honours the window state asked for a started program; may be null.
+    WindowStateRequester* windowState = nullptr;
+};
+
+// The whole program: every window and subsystem, wired together in the order they depend on each other.
+// Nothing runs until start().
+class Program
+{
+public:
+    explicit Program(const ProgramEnvironment& environment);
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // The start-up sequence; then the clock runs, or this was a second start that must end now.
+    ClockShell::Outcome start() { return m_shell.start(); }
+
+    frmClock& clockWindow() { return m_clockWindow; }
+    ClockShell& shell() { return m_shell; }
+    TickDriver& tick() { return m_tick; }
+    EditorOwner& editor() { return m_editor; }
+    ReminderOwner& reminder() { return m_reminder; }
+    HelpViewer& help() { return m_help; }
+    AboutOwner& about() { return m_about; }
+    ScheduleSnapshot& snapshot() { return m_snapshot; }
+    EngineState& state() { return m_state; }
+    SettingsStore& settings() { return m_settings; }
+    SingleInstance& instance() { return m_instance; }
+
+private:
+    SettingsStore m_settings;
+    EngineState m_state;
+    ScheduleSnapshot m_snapshot;
+    frmClock m_clockWindow;
+    HelpViewer m_help;
+    EditorOwner m_editor;
+    ReminderOwner m_reminder;
+    AboutOwner m_about;
+    ScheduleLoader m_loader;
+    DetachedProgramStarter m_starter;
+    FiringActions m_actions;
+    OccurrenceRules m_rules;
+    TickDriver m_tick;
+    EditorAlwaysOnTop m_option;
+    ProgramMenuCommands m_commands;
+    SingleInstance m_instance;
+    ClockShell m_shell;
+};

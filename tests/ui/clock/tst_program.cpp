@@ -1,0 +1,216 @@
+#include "data/ScheduleTable.h"
+#include "platform/Clock.h"
+#include "platform/DateStamp.h"
+#include "data/ScheduleTable.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/Twips.h"
+#include "support/EngineFakes.h"
+#include "support/ScheduleDataFixtures.h"
+#include "support/TestEnvironment.h"
+#include "ui/clock/Program.h"
+#include "ui/reminder/frmMsgOut.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+class NoFileDialog final : public FileDialog
+{
+public:
+    std::optional<QString> getOpenFileName(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return std::nullopt;
+    }
+};
+
+// Counts the pixels of an image that differ from a colour.
+qsizetype pixelsOtherThan(const QImage& image, const QColor& colour)
+{
+    qsizetype n = 0;
+    const QRgb background = colour.rgb();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF);
+    return n;
+}
+} // namespace
+
+// The whole program, wired as main() wires it, on a manual clock, a fixed screen and temporary files.
+struct ProgramFixture
+{
+    ProgramFixture()
+        : clock(MakeDate(2026, 12, 20) + MakeTime(9, 29, 40)), screen(12000, 9000),
+          databasePath(dir.filePath(QStringLiteral("TWell.mdb")))
+    {
+    }
+    void create()
+    {
+        program = std::make_unique<Program>(ProgramEnvironment{
+            clock, screen, messages, beeper, files, dir.filePath(QStringLiteral("TWell.ini")), databasePath,
+            QDir(qEnvironmentVariable("TICKWELL_SOURCE_DIR")).filePath(QStringLiteral("resources/TWell.hlp")),
+            dir.filePath(QStringLiteral("instance")), nullptr});
+    }
+    bool addMessageRow(const QString& text, const QString& startTime)
+    {
+        ScheduleTable::ensureDatabase(databasePath, nullptr);
+        return ScheduleDataFixtures::execSql(
+            databasePath, {QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt, StartTime) VALUES (1, '%1', '%2')")
+                               .arg(text, startTime)});
+    }
+    // One tick of Timer1, as the clock window's timer delivers it.
+    void tick()
+    {
+        program->tick().tick();
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    ManualClock clock;
+    FixedScreen screen;
+    RecordingMessageBox messages;
+    RecordingBeeper beeper;
+    NoFileDialog files;
+    QString databasePath;
+    std::unique_ptr<Program> program;
+};
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        TestEnvironment::pinLocale(QStringLiteral("en_GB"));
+        Twips::setDpiForTesting(96);
+    }
+    void cleanupTestCase() { Twips::setDpiForTesting(0); }
+
+    void aReminderDueAtTheNextMinuteShows()
+    {
+        ProgramFixture f;
+        QVERIFY(f.addMessageRow(QStringLiteral("Call the dentist"), QStringLiteral("20-Dec-2026 09:30 AM")));
+        f.create();
+        QCOMPARE(f.program->start(), ClockShell::Outcome::Running);
+        // The test drives the ticks itself, on its own clock.
+        f.program->clockWindow().stopTimer1();
+        frmClock& clock = f.program->clockWindow();
+
+        f.tick(); // 09:29:40: loads the snapshot; the pass of minute 29 finds nothing due
+        QCOMPARE(clock.windowTitle(), QStringLiteral("Schedules: 1"));
+        QCOMPARE(clock.lblDate()->text(), QStringLiteral("Sun, 20-Dec-26"));
+        QCOMPARE(clock.lblTime()->text(), QStringLiteral("09:29:40"));
+        QVERIFY(!f.program->reminder().isVisible());
+
+        for (int i = 0; i < 39; ++i) { // up to 09:29:59.5
+            f.clock.advanceSeconds(0.5);
+            f.tick();
+        }
+        QVERIFY(!f.program->reminder().isVisible());
+        QCOMPARE(f.beeper.beeps, 0);
+
+        f.clock.advanceSeconds(0.5); // 09:30:00
+        f.tick();
+        QCOMPARE(clock.lblTime()->text(), QStringLiteral("09:30:00"));
+        QVERIFY(f.program->reminder().isVisible());
+        frmMsgOut* reminder = f.program->reminder().window();
+        QCOMPARE(reminder->windowTitle(), QStringLiteral("Current Reminders:  1"));
+        QCOMPARE(f.beeper.beeps, 5);
+        QVERIFY(pixelsOtherThan(reminder->canvas(), frmMsgOut::background()) > 0);
+        QVERIFY(f.messages.shown.isEmpty());
+
+        f.clock.advanceSeconds(0.5);
+        f.tick();
+        QCOMPARE(reminder->findChild<QLabel*>(QStringLiteral("lblTimeout"))->text(), QStringLiteral("0:50"));
+    }
+
+    void clickingTheClockReloadsTheRows()
+    {
+        ProgramFixture f;
+        QVERIFY(f.addMessageRow(QStringLiteral("First"), QStringLiteral("21-Dec-2026 09:30 AM")));
+        f.create();
+        f.program->start();
+        f.program->clockWindow().stopTimer1();
+        // Shown, the clock receives the focus, which asks for a load as well.
+        QVERIFY(QTest::qWaitForWindowActive(&f.program->clockWindow()));
+        f.tick();
+        QCOMPARE(f.program->clockWindow().windowTitle(), QStringLiteral("Schedules: 1"));
+
+        // A row added meanwhile is not seen until the clock has had the focus again.
+        QVERIFY(f.addMessageRow(QStringLiteral("Second"), QStringLiteral("21-Dec-2026 10:30 AM")));
+        f.clock.advanceSeconds(0.5);
+        f.tick();
+        QCOMPARE(f.program->clockWindow().windowTitle(), QStringLiteral("Schedules: 1"));
+
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&f.program->clockWindow(), &activate);
+        f.clock.advanceSeconds(0.5);
+        f.tick();
+        QCOMPARE(f.program->clockWindow().windowTitle(), QStringLiteral("Schedules: 2"));
+    }
+
+    void theSettingReachesTheEditorAndTheClock_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("topmost");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::newRow("no setting") << "<absent>" << true << "<absent>";
+        QTest::newRow("0") << "0" << false << "0";
+        QTest::newRow("True") << "True" << true << "<absent>";
+        QTest::newRow("False") << "False" << true << "<absent>";
+    }
+    void theSettingReachesTheEditorAndTheClock()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, topmost);
+        QFETCH(QString, storedAfter);
+        ProgramFixture f;
+        f.create();
+        SettingsStore& settings = f.program->settings();
+        if (stored != QLatin1String("<absent>"))
+            settings.write(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"), stored);
+        QVERIFY(!f.program->editor().exists());
+
+        QCOMPARE(f.program->start(), ClockShell::Outcome::Running);
+        // Start-up created the editor, hidden, and put the value into its box.
+        QVERIFY(f.program->editor().exists());
+        QVERIFY(!f.program->editor().isVisible());
+        QCOMPARE(f.program->editor().alwaysOnTopValue(), topmost ? 1 : 0);
+        QCOMPARE(bool(f.program->clockWindow().windowFlags() & Qt::WindowStaysOnTopHint), topmost);
+        QCOMPARE(settings.read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"), QStringLiteral("<absent>")),
+                 storedAfter);
+        // A first start created the schedule file.
+        QVERIFY(QFile::exists(f.databasePath));
+        QVERIFY(f.messages.shown.isEmpty());
+    }
+
+    void theMenuReachesTheWindows()
+    {
+        ProgramFixture f;
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(f.addMessageRow(QStringLiteral("Row %1").arg(i), QStringLiteral("21-Dec-2026 09:30 AM")));
+        f.create();
+        f.program->start();
+        f.program->clockWindow().stopTimer1();
+
+        f.program->clockWindow().mnuSchedules()->trigger();
+        QVERIFY(f.program->editor().isVisible());
+        QCOMPARE(f.program->editor().navigatorAbsolutePosition(), qint64(0));
+        QCOMPARE(f.program->editor().navigatorRecordCount(), qint64(5));
+
+        f.program->clockWindow().mnuAbout()->trigger();
+        QVERIFY(f.program->about().exists());
+        QVERIFY(f.program->about().window()->isVisible());
+
+        f.program->clockWindow().mnuHelp()->trigger();
+        QVERIFY(f.program->help().isVisible());
+        QCOMPARE(f.program->help().currentTopic(), std::optional<int>(0));
+        QVERIFY(!f.program->shell().hasEnded());
+    }
+};
+
+QTEST_MAIN(TestProgram)
+#include "tst_program.moc"
