@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #ifndef Q_OS_WIN
+#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -28,7 +29,13 @@ constexpr int IdleConnectionMs = 5000;
 
 QString userName()
 {
-    QString name = qEnvironmentVariable("USER");
+    QString name;
+#ifndef Q_OS_WIN
+    if (const passwd* entry = ::getpwuid(::getuid()))
+        name = QString::fromLocal8Bit(entry->pw_name);
+#endif
+    if (name.isEmpty())
+        name = qEnvironmentVariable("USER");
     if (name.isEmpty())
         name = qEnvironmentVariable("USERNAME");
     if (name.isEmpty())
