@@ -6,6 +6,7 @@
 #include "platform/ProgramInfo.h"
 #include "platform/gui/HelpSystem.h"
 #include "platform/gui/SingleInstance.h"
+#include "platform/gui/TitleBar.h"
 #include "platform/gui/WindowFlags.h"
 #include "ui/clock/frmClock.h"
 
@@ -73,6 +74,7 @@ ClockShell::Outcome ClockShell::start()
         return Outcome::DuplicateInstance;
     }
     // 10. Shown; the first tick comes after the end of the sequence.
+    TitleBar::keepTitleOnly(&m_clock);
     const double estimatedWidth = m_clock.view().width();
     m_clock.show();
     // Most window systems frame a window as it is shown; where the frame is known now, the corner is taken

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The real program on a real X server (Xvfb) under a real window manager (openbox): where the clock window
+# is mapped, what the window manager is told about it, the pop-up menu, a second start and a termination
+# request. TICKWELL_SCREENSHOT=<file.png> also keeps a picture of the screen (needs ImageMagick's import).
+set -u
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "SKIP: Xvfb is not installed"
+    exit 0
+fi
+for tool in openbox xdotool xprop xwininfo; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+
+binary="${TICKWELL_BINARY_DIR:-build}/src/tickwell"
+[ -x "$binary" ] || { echo "FAIL: $binary has not been built"; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+wm_pid=""
+clock_pid=""
+cleanup() {
+    for pid in $clock_pid $wm_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null
+    done
+    sleep 0.2
+    for pid in $clock_pid $wm_pid $xvfb_pid; do
+        kill -9 "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+check() { # description, then a command that must succeed
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAIL: $what"
+        failures=$((failures + 1))
+    fi
+}
+# Retries a command for up to $1 tenths of a second.
+retry() {
+    local tenths=$1
+    shift
+    for ((i = 0; i < tenths; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Everything the program reads or writes lives in the work folder.
+mkdir -p "$work/program" "$work/home/.config" "$work/home/.local/share" "$work/runtime"
+chmod 700 "$work/runtime"
+cp "$binary" "$work/program/tickwell"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE
+
+screen_w=1280
+screen_h=800
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+retry 100 test -s "$work/display" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+retry 100 wm_ready || { echo "FAIL: openbox did not start"; exit 1; }
+
+"$work/program/tickwell" >"$work/clock.log" 2>&1 &
+clock_pid=$!
+
+clock_window() { xdotool search --onlyvisible --pid "$clock_pid" --name '^(Tickwell|Schedules: [0-9]+)$' 2>/dev/null | head -n1; }
+clock_mapped() { [ -n "$(clock_window)" ]; }
+retry 100 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
+wid=$(clock_window)
+
+# The outer rectangle: the client's absolute position less the frame the window manager put around it.
+outer() {
+    local info extents left right top bottom x y w h
+    info=$(xwininfo -id "$wid")
+    x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+    w=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
+    h=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
+    extents=$(xprop -id "$wid" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+    IFS=, read -r left right top bottom <<<"${extents:-0,0,0,0}"
+    echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+}
+at_top_right() {
+    read -r ox oy ow oh <<<"$(outer)"
+    [ "$oy" -eq 0 ] && [ $((ox + ow)) -eq "$screen_w" ]
+}
+check "the clock window is 112 x 35 pixels inside its frame" \
+    bash -c "xwininfo -id $wid | grep -q 'Width: 112' && xwininfo -id $wid | grep -q 'Height: 35'"
+check "the clock sits in the top-right corner of the screen" retry 50 at_top_right
+echo "   outer rectangle (x y width height): $(outer)"
+check "the clock stays above other windows" bash -c "xprop -id $wid _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE"
+check "the clock is a tool window without a task bar button" \
+    bash -c "xprop -id $wid _NET_WM_WINDOW_TYPE _NET_WM_STATE | grep -Eq '_NET_WM_WINDOW_TYPE_UTILITY|_NET_WM_STATE_SKIP_TASKBAR'"
+# Border and title only, moving the only function: no title-bar buttons for window managers that honour it.
+check "the window manager is asked for a title bar without buttons" \
+    bash -c "xprop -id $wid _MOTIF_WM_HINTS | grep -Eq '= 0x3, 0x4, 0xa, '"
+check "the caption shows the row count after the first tick" \
+    retry 50 bash -c "xprop -id $wid WM_NAME | grep -q '\"Schedules: 0\"'"
+check "the first start made the schedule file" test -f "$work/program/TWell.mdb"
+
+visible_windows() { xdotool search --onlyvisible --pid "$clock_pid" --class . 2>/dev/null | wc -l; }
+before=$(visible_windows)
+xdotool mousemove --window "$wid" 8 8 click 1
+sleep 0.4
+check "the left button opens nothing" test "$(visible_windows)" -eq "$before"
+xdotool mousemove --window "$wid" 60 20 click 3
+check "the right button opens the pop-up menu" retry 30 bash -c "[ \$(xdotool search --onlyvisible --pid $clock_pid --class . | wc -l) -gt $before ]"
+xdotool key Escape
+retry 30 bash -c "[ \$(xdotool search --onlyvisible --pid $clock_pid --class . | wc -l) -eq $before ]"
+
+if [ -n "${TICKWELL_SCREENSHOT:-}" ]; then
+    sleep 1
+    import -window root -crop 240x120+$((screen_w - 240))+0 "$TICKWELL_SCREENSHOT" && echo "kept $TICKWELL_SCREENSHOT"
+fi
+
+# A second start: the running clock comes back from being minimized, the new process ends without a window.
+xdotool windowminimize "$wid"
+iconic() { xprop -id "$wid" WM_STATE | grep -q "window state: Iconic"; }
+retry 30 iconic
+timeout 10 "$work/program/tickwell" >"$work/second.log" 2>&1
+second_rc=$?
+check "a second start ends with code 0 (got $second_rc)" test "$second_rc" -eq 0
+check "the running clock is restored" retry 50 bash -c "xprop -id $wid WM_STATE | grep -q 'window state: Normal'"
+check "only one clock window is mapped" \
+    test "$(xdotool search --onlyvisible --name '^(Tickwell|Schedules: [0-9]+|\.\.\. duplicate instance\.)$' | wc -l)" -eq 1
+
+kill -TERM "$clock_pid"
+ended() { ! kill -0 "$clock_pid" 2>/dev/null; }
+check "SIGTERM ends the program" retry 50 ended
+wait "$clock_pid"
+rc=$?
+check "and it ends normally (code $rc)" test "$rc" -eq 0
+clock_pid=""
+
+if [ "$failures" -ne 0 ]; then
+    echo "--- program output"
+    cat "$work/clock.log"
+    exit 1
+fi
+echo "all clock checks passed"
