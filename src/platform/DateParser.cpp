@@ -38,6 +38,7 @@ struct LocaleNames
     std::vector<NamedValue> weekdayFull;
     std::vector<QString> amMarkers;
     std::vector<QString> pmMarkers;
+    std::vector<QString> literalWords; // words the short date form writes beside its numbers (Bulgarian "г.")
 };
 
 QString Folded(const QString& name)
@@ -98,6 +99,32 @@ DateOrder OrderOfFormat(const QString& format)
     return DateOrder::DMY;
 }
 
+// The letters of a date format that are text rather than fields: quoted ones and any letter that is no
+// field of a date.
+void AddLiteralWords(std::vector<QString>& list, const QString& format)
+{
+    bool quoted = false;
+    QString word;
+    auto flush = [&] {
+        if (!word.isEmpty())
+            AddMarker(list, word);
+        word.clear();
+    };
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\'')) {
+            flush();
+            quoted = !quoted;
+            continue;
+        }
+        const bool field = !quoted && (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y'));
+        if (c.isLetter() && !field)
+            word += c;
+        else
+            flush();
+    }
+    flush();
+}
+
 void Build(LocaleNames& names, const QLocale& locale)
 {
     names = LocaleNames();
@@ -134,6 +161,7 @@ void Build(LocaleNames& names, const QLocale& locale)
         AddMarker(names.pmMarkers, QString::fromLatin1(pm));
     AddMarker(names.amMarkers, locale.amText());
     AddMarker(names.pmMarkers, locale.pmText());
+    AddLiteralWords(names.literalWords, locale.dateFormat(QLocale::ShortFormat));
 }
 
 const LocaleNames& CurrentNames()
@@ -192,6 +220,7 @@ struct Token
     int digits = 0;         // for Number
     int value = 0;          // for Number: its value; for Month: 1-12
     bool alsoWeekday = false; // a Month word that is a weekday name too (French "mar", Spanish "mar")
+    Kind alsoMarker = Blank;  // a Month word that is an AM/PM marker too (Nheengatu "pm", July)
 };
 
 constexpr int kMaxTokens = 48;
@@ -209,9 +238,67 @@ struct Tokens
     }
 };
 
+// One character of the text as a code point, so that digits and letters beyond the basic plane count too.
+struct CodePoint
+{
+    char32_t value;
+    qsizetype length;
+};
+
+CodePoint At(QStringView text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return {QChar::surrogateToUcs4(c, text.at(i + 1)), 2};
+    return {c.unicode(), 1};
+}
+
+bool IsDigitBefore(QStringView text, qsizetype i)
+{
+    if (i <= 0)
+        return false;
+    if (text.at(i - 1).isLowSurrogate() && i >= 2)
+        return QChar::isDigit(At(text, i - 2).value);
+    return QChar::isDigit(text.at(i - 1).unicode());
+}
+
 bool IsDigitAt(QStringView text, qsizetype i)
 {
-    return i >= 0 && i < text.size() && text.at(i).isDigit();
+    return i < text.size() && QChar::isDigit(At(text, i).value);
+}
+
+bool IsLetterAt(QStringView text, qsizetype i)
+{
+    return i < text.size() && QChar::isLetter(At(text, i).value);
+}
+
+bool IsPunctuation(char32_t c)
+{
+    return c == u'/' || c == u'-' || c == u'.' || c == u',';
+}
+
+Token ClassifyWord(QStringView w, const LocaleNames& names, bool& known)
+{
+    known = true;
+    Token t{Token::Blank};
+    const int month = LookUp(w, names.monthNames, names.monthFull);
+    const int weekday = LookUp(w, names.weekdayNames, names.weekdayFull);
+    const Token::Kind marker = IsMarker(w, names.amMarkers)   ? Token::Am
+                               : IsMarker(w, names.pmMarkers) ? Token::Pm
+                                                              : Token::Blank;
+    if (month > 0) {
+        t.kind = Token::Month;
+        t.value = month;
+        t.alsoWeekday = weekday >= 0;
+        t.alsoMarker = marker;
+    } else if (marker != Token::Blank) {
+        t.kind = marker;
+    } else if (weekday >= 0 || IsMarker(w, names.literalWords)) {
+        t.kind = Token::Weekday; // read and ignored alike
+    } else {
+        known = false;
+    }
+    return t;
 }
 
 // Cuts the text into tokens. False for any character that has no place in a date or a time.
@@ -220,56 +307,68 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
-        const QChar c = text.at(i);
-        if (c.category() == QChar::Other_Format) { // direction marks in some locales' date forms
-            ++i;
+        const CodePoint c = At(text, i);
+        if (QChar::category(c.value) == QChar::Other_Format) { // direction marks in some locales' date forms
+            i += c.length;
             continue;
         }
-        if (c.isSpace()) {
-            while (i < n && text.at(i).isSpace())
-                ++i;
+        if (QChar::isSpace(c.value)) {
+            while (i < n && QChar::isSpace(At(text, i).value))
+                i += At(text, i).length;
             if (out.size == 0 || out.items[static_cast<std::size_t>(out.size - 1)].kind != Token::Blank)
                 if (!out.push({Token::Blank}))
                     return false;
             continue;
         }
-        if (c.isDigit()) {
+        if (QChar::isDigit(c.value)) {
             Token t{Token::Number};
-            while (i < n && text.at(i).isDigit()) {
+            while (i < n) {
+                const CodePoint d = At(text, i);
+                if (!QChar::isDigit(d.value))
+                    break;
                 if (++t.digits > 4)
                     return false; // no part of a date or a time has more than four digits
-                t.value = t.value * 10 + text.at(i).digitValue();
-                ++i;
+                t.value = t.value * 10 + QChar::digitValue(d.value);
+                i += d.length;
             }
             if (!out.push(t))
                 return false;
             continue;
         }
-        if (c == QLatin1Char(':')) {
+        if (c.value == u':') {
             if (!out.push({Token::Colon}))
                 return false;
             ++i;
             continue;
         }
-        if (c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(',')) {
+        if (IsPunctuation(c.value)) {
             Token t{Token::Separator};
-            t.separator = c.unicode();
+            t.separator = static_cast<char16_t>(c.value);
             if (!out.push(t))
                 return false;
             ++i;
             continue;
         }
-        if (c.isLetter()) {
+        if (QChar::isLetter(c.value)) {
             const qsizetype start = i;
             Word word;
-            while (i < n && text.at(i).isLetter()) {
-                if (word.size == static_cast<qsizetype>(word.buffer.size()))
+            while (i < n) {
+                const CodePoint l = At(text, i);
+                if (!QChar::isLetter(l.value))
+                    break;
+                if (word.size + 2 > static_cast<qsizetype>(word.buffer.size()))
                     return false;
-                word.buffer[static_cast<std::size_t>(word.size++)] = text.at(i).toLower();
-                ++i;
+                const char32_t lower = QChar::toLower(l.value);
+                if (QChar::requiresSurrogates(lower)) {
+                    word.buffer[static_cast<std::size_t>(word.size++)] = QChar(QChar::highSurrogate(lower));
+                    word.buffer[static_cast<std::size_t>(word.size++)] = QChar(QChar::lowSurrogate(lower));
+                } else {
+                    word.buffer[static_cast<std::size_t>(word.size++)] = QChar(static_cast<char16_t>(lower));
+                }
+                i += l.length;
             }
             // ISO 8601 puts a T between the date and the time: 2025-03-01T09:30.
-            if (word.size == 1 && word.buffer[0] == QLatin1Char('t') && IsDigitAt(text, start - 1) && IsDigitAt(text, i)) {
+            if (word.size == 1 && word.buffer[0] == QLatin1Char('t') && IsDigitBefore(text, start) && IsDigitAt(text, i)) {
                 if (!out.push({Token::Blank}))
                     return false;
                 continue;
@@ -280,30 +379,15 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
                 qsizetype j = i + 1;
                 while (j < n && text.at(j).isSpace())
                     ++j;
-                if (j < n && text.at(j).toLower() == QLatin1Char('m') && (j + 1 >= n || !text.at(j + 1).isLetter())) {
+                if (j < n && text.at(j).toLower() == QLatin1Char('m') && !IsLetterAt(text, j + 1)) {
                     i = j + 1;
                     if (i < n && text.at(i) == QLatin1Char('.'))
                         ++i;
                 }
             }
-            const QStringView w = word.view();
-            const int month = LookUp(w, names.monthNames, names.monthFull);
-            const int weekday = LookUp(w, names.weekdayNames, names.weekdayFull);
-            Token t{Token::Blank};
-            if (month > 0) {
-                t.kind = Token::Month;
-                t.value = month;
-                t.alsoWeekday = weekday >= 0;
-            } else if (IsMarker(w, names.amMarkers)) {
-                t.kind = Token::Am;
-            } else if (IsMarker(w, names.pmMarkers)) {
-                t.kind = Token::Pm;
-            } else if (weekday >= 0) {
-                t.kind = Token::Weekday;
-            } else {
-                return false;
-            }
-            if (!out.push(t))
+            bool known = false;
+            const Token t = ClassifyWord(word.view(), names, known);
+            if (!known || !out.push(t))
                 return false;
             continue;
         }
@@ -422,7 +506,7 @@ struct TimeGroup
 
 // Finds and checks the one time of day among the tokens. False when the tokens hold a malformed or a
 // second time; true with first = -1 when they hold none.
-bool ReadTime(const Tokens& t, TimeGroup& time)
+bool ReadTime(Tokens& t, TimeGroup& time)
 {
     auto kindAt = [&](int i) { return i >= 0 && i < t.size ? t.items[static_cast<std::size_t>(i)].kind : Token::Blank; };
     auto at = [&](int i) -> const Token& { return t.items[static_cast<std::size_t>(i)]; };
@@ -469,9 +553,12 @@ bool ReadTime(const Tokens& t, TimeGroup& time)
         if (hourAt < 0)
             return true;
     }
-    // An AM/PM marker right after the time, or right before it.
+    // An AM/PM marker right after the time, or right before it. Right after h:mm a word that also names
+    // a month is the marker.
     int markerAt = -1;
     const int after = kindAt(time.last + 1) == Token::Blank ? time.last + 2 : time.last + 1;
+    if (colon >= 0 && kindAt(after) == Token::Month && at(after).alsoMarker != Token::Blank)
+        t.items[static_cast<std::size_t>(after)].kind = at(after).alsoMarker;
     const int before = kindAt(time.first - 1) == Token::Blank ? time.first - 2 : time.first - 1;
     if (isMarker(after))
         markerAt = after;

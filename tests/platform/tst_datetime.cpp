@@ -75,6 +75,8 @@ private slots:
     void roundTripShortDate_data();
     void roundTripShortDate();
 
+    void roundTripEveryLocale();
+
     void manualClock();
     void systemClockIsWholeSeconds();
     void qtDateTimeConversions();
@@ -436,6 +438,11 @@ void TestDateTime::parseAccepted_data()
     row("sv_SE", "1997-01-05", Expected(1997, 1, 5, 0, 0, 0));
     row("sv_SE", "05-Jan-12", Expected(2012, 1, 5, 0, 0, 0));
     row("hu_HU", "1997. 01. 05. 9:30", Expected(1997, 1, 5, 9, 30, 0));
+    row("bg_BG", "5.01.97 г. 9:30", Expected(1997, 1, 5, 9, 30, 0));
+    // In Nheengatu "pm" is also July: after a time it is the marker, beside a day the month.
+    row("yrl_BR", "05-Jan-97 09:30 PM", Expected(1997, 1, 5, 21, 30, 0));
+    row("yrl_BR", "5 pm 1997", Expected(1997, 7, 5, 0, 0, 0));
+    row("ff_Adlm_SN", "\U0001E951-\U0001E951-\U0001E951\U0001E959\U0001E959\U0001E957", Expected(1997, 1, 1, 0, 0, 0));
     row("ar_EG", "٥\u200f/١\u200f/١٩٩٧", Expected(1997, 1, 5, 0, 0, 0));
     row("C", "5 Jan 1997", Expected(1997, 1, 5, 0, 0, 0));
 }
@@ -688,6 +695,33 @@ void TestDateTime::roundTripShortDate()
         const QString reminderLine = FormatStamp(s, u"short date") + u' ' + FormatStamp(s, u"short time");
         if (!ParseStamp(reminderLine) || MinuteOfStamp(*ParseStamp(reminderLine)) != MinuteOfStamp(s))
             QFAIL(qPrintable(reminderLine));
+    }
+}
+
+// Whatever language the user runs, the texts the program writes read back: its own short date form
+// (numbers, names with dots, year suffixes, digits of other scripts, direction marks), the stored normal
+// form and the clock label.
+void TestDateTime::roundTripEveryLocale()
+{
+    const QList<QLocale> locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    QVERIFY(locales.size() > 100);
+    QRandomGenerator random(624);
+    for (const QLocale& locale : locales) {
+        QLocale::setDefault(locale);
+        for (int i = 0; i < 25; ++i) {
+            const DateStamp s = RandomStamp(random, QDate(1969, 1, 1), QDate(2068, 12, 31));
+            const QString shortText = FormatStamp(s, u"short date") + u' ' + FormatStamp(s, u"hh:mm:ss");
+            const QString normalText = NormalStampText(s);
+            const QString label = FormatStamp(s, u"ddd, ") + FormatStamp(s, u"medium date") + u' ' +
+                                  FormatStamp(s, u"medium time");
+            const std::optional<DateStamp> a = ParseStamp(shortText);
+            const std::optional<DateStamp> b = ParseStamp(normalText);
+            const std::optional<DateStamp> c = ParseStamp(label);
+            const QString where = locale.name() + QStringLiteral(": ");
+            QVERIFY2(a && SameSecond(*a, s), qPrintable(where + shortText));
+            QVERIFY2(b && MinuteOfStamp(*b) == MinuteOfStamp(s), qPrintable(where + normalText));
+            QVERIFY2(c && MinuteOfStamp(*c) == MinuteOfStamp(s), qPrintable(where + label));
+        }
     }
 }
 
