@@ -485,14 +485,9 @@ std::optional<CivilDate> ReadDate(const std::array<const Token*, 3>& parts, int 
                 return std::nullopt;
             return Validate(day, month.value, *currentYear);
         };
-        if (order == DateOrder::DMY) {
-            if (auto d = dayMonth(a, b))
-                return d;
-            return dayMonth(b, a);
-        }
-        if (auto d = dayMonth(b, a))
-            return d;
-        return dayMonth(a, b);
+        // The year is already taken from the clock; the order is not guessed on top of it, so that a
+        // time typed with a dot (1.30) is not read as 30 January.
+        return order == DateOrder::DMY ? dayMonth(a, b) : dayMonth(b, a);
     }
     return std::nullopt;
 }

@@ -560,7 +560,10 @@ void TestDateTime::yearFromClock_data()
 
     QTest::newRow("en_GB day and month") << QStringLiteral("en_GB") << QStringLiteral("5/1") << MakeDate(2024, 1, 5);
     QTest::newRow("en_US month and day") << QStringLiteral("en_US") << QStringLiteral("5/1") << MakeDate(2024, 5, 1);
-    QTest::newRow("en_GB fallback order") << QStringLiteral("en_GB") << QStringLiteral("1/13") << MakeDate(2024, 1, 13);
+    // Without a year the order of the user's form is the only reading: 1.30 is no 30 January.
+    QTest::newRow("en_GB no other order") << QStringLiteral("en_GB") << QStringLiteral("1/13") << -1.0;
+    QTest::newRow("en_GB time with a dot") << QStringLiteral("en_GB") << QStringLiteral("1.30") << -1.0;
+    QTest::newRow("de_DE day and month with dots") << QStringLiteral("de_DE") << QStringLiteral("5.1.") << MakeDate(2024, 1, 5);
     QTest::newRow("name and time") << QStringLiteral("en_GB") << QStringLiteral("5 Jan 9:30")
                                    << MakeDate(2024, 1, 5) + MakeTime(9, 30, 0);
     QTest::newRow("name first") << QStringLiteral("en_US") << QStringLiteral("Jan 5") << MakeDate(2024, 1, 5);
