@@ -4,7 +4,9 @@
 
 #include <QLocale>
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 // The reader of date and time texts. It works in three steps: the text is cut into numbers, words and
@@ -39,7 +41,74 @@ struct LocaleNames
     std::vector<QString> amMarkers;
     std::vector<QString> pmMarkers;
     std::vector<QString> literalWords; // words the short date form writes beside its numbers (Bulgarian "г.")
+
+    // Every whole spelling above with all its meanings, sorted by hash: one look-up per word of a text.
+    struct Entry
+    {
+        std::uint32_t hash;
+        QString name;
+        int month = 0;    // 1-12, 0 for none
+        int weekday = -1; // 0-6, -1 for none
+        int marker = 0;   // 1 AM, 2 PM, 0 for none
+        bool literal = false;
+    };
+    std::vector<Entry> index;
 };
+
+std::uint32_t HashOf(QStringView word)
+{
+    std::uint32_t h = 2166136261u; // FNV-1a over the UTF-16 units
+    for (const QChar c : word) {
+        h ^= c.unicode();
+        h *= 16777619u;
+    }
+    return h;
+}
+
+LocaleNames::Entry& EntryFor(std::vector<LocaleNames::Entry>& index, const QString& name)
+{
+    for (LocaleNames::Entry& e : index)
+        if (e.name == name)
+            return e;
+    index.push_back({HashOf(name), name});
+    return index.back();
+}
+
+void BuildIndex(LocaleNames& names)
+{
+    std::vector<LocaleNames::Entry>& index = names.index;
+    for (const NamedValue& n : names.monthNames) {
+        LocaleNames::Entry& e = EntryFor(index, n.name);
+        if (e.month == 0)
+            e.month = n.value;
+    }
+    for (const NamedValue& n : names.weekdayNames) {
+        LocaleNames::Entry& e = EntryFor(index, n.name);
+        if (e.weekday < 0)
+            e.weekday = n.value;
+    }
+    for (const QString& m : names.amMarkers)
+        EntryFor(index, m).marker = 1;
+    for (const QString& m : names.pmMarkers) {
+        LocaleNames::Entry& e = EntryFor(index, m);
+        if (e.marker == 0)
+            e.marker = 2;
+    }
+    for (const QString& w : names.literalWords)
+        EntryFor(index, w).literal = true;
+    std::sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.hash < b.hash; });
+}
+
+const LocaleNames::Entry* FindEntry(const LocaleNames& names, QStringView word)
+{
+    const std::uint32_t h = HashOf(word);
+    auto it = std::lower_bound(names.index.begin(), names.index.end(), h,
+                               [](const LocaleNames::Entry& e, std::uint32_t v) { return e.hash < v; });
+    for (; it != names.index.end() && it->hash == h; ++it)
+        if (QStringView(it->name) == word)
+            return &*it;
+    return nullptr;
+}
 
 QString Folded(const QString& name)
 {
@@ -162,6 +231,7 @@ void Build(LocaleNames& names, const QLocale& locale)
     AddMarker(names.amMarkers, locale.amText());
     AddMarker(names.pmMarkers, locale.pmText());
     AddLiteralWords(names.literalWords, locale.dateFormat(QLocale::ShortFormat));
+    BuildIndex(names);
 }
 
 const LocaleNames& CurrentNames()
@@ -184,13 +254,10 @@ struct Word
     QStringView view() const { return QStringView(buffer.data(), size); }
 };
 
-// The value named by a word: a whole name, or else a prefix of three or more letters of full names that
-// all mean the same value. 0 or more when found, -1 when not.
-int LookUp(QStringView word, const std::vector<NamedValue>& whole, const std::vector<NamedValue>& full)
+// The value named by a prefix of three or more letters of full names that all mean the same value
+// ("sept", "janu"); -1 when there is none or when they disagree ("ju").
+int LookUpPrefix(QStringView word, const std::vector<NamedValue>& full)
 {
-    for (const NamedValue& n : whole)
-        if (n.name.size() == word.size() && QStringView(n.name) == word)
-            return n.value;
     if (word.size() < 3)
         return -1;
     int found = -1;
@@ -204,23 +271,19 @@ int LookUp(QStringView word, const std::vector<NamedValue>& whole, const std::ve
     return found;
 }
 
-bool IsMarker(QStringView word, const std::vector<QString>& markers)
-{
-    for (const QString& m : markers)
-        if (QStringView(m) == word)
-            return true;
-    return false;
-}
-
 struct Token
 {
     enum Kind : unsigned char { Number, Month, Weekday, Am, Pm, Colon, Separator, Blank };
+    // Trivial, so that the token buffer of every parse costs nothing to set up.
+    Token() = default;
+    explicit Token(Kind k) : kind(k), separator(0), digits(0), value(0), alsoWeekday(false), alsoMarker(Blank) {}
+
     Kind kind;
-    char16_t separator = 0; // for Separator: one of / - . ,
-    int digits = 0;         // for Number
-    int value = 0;          // for Number: its value; for Month: 1-12
-    bool alsoWeekday = false; // a Month word that is a weekday name too (French "mar", Spanish "mar")
-    Kind alsoMarker = Blank;  // a Month word that is an AM/PM marker too (Nheengatu "pm", July)
+    char16_t separator; // for Separator: one of / - . ,
+    int digits;         // for Number
+    int value;          // for Number: its value; for Month: 1-12
+    bool alsoWeekday;   // a Month word that is a weekday name too (French "mar", Spanish "mar")
+    Kind alsoMarker;    // a Month word that is an AM/PM marker too (Nheengatu "pm", July)
 };
 
 constexpr int kMaxTokens = 48;
@@ -280,12 +343,20 @@ bool IsPunctuation(char32_t c)
 Token ClassifyWord(QStringView w, const LocaleNames& names, bool& known)
 {
     known = true;
-    Token t{Token::Blank};
-    const int month = LookUp(w, names.monthNames, names.monthFull);
-    const int weekday = LookUp(w, names.weekdayNames, names.weekdayFull);
-    const Token::Kind marker = IsMarker(w, names.amMarkers)   ? Token::Am
-                               : IsMarker(w, names.pmMarkers) ? Token::Pm
-                                                              : Token::Blank;
+    Token t(Token::Blank);
+    int month = 0;
+    int weekday = -1;
+    Token::Kind marker = Token::Blank;
+    bool literal = false;
+    if (const LocaleNames::Entry* e = FindEntry(names, w)) {
+        month = e->month;
+        weekday = e->weekday;
+        marker = e->marker == 1 ? Token::Am : e->marker == 2 ? Token::Pm : Token::Blank;
+        literal = e->literal;
+    } else {
+        month = std::max(0, LookUpPrefix(w, names.monthFull));
+        weekday = LookUpPrefix(w, names.weekdayFull);
+    }
     if (month > 0) {
         t.kind = Token::Month;
         t.value = month;
@@ -293,7 +364,7 @@ Token ClassifyWord(QStringView w, const LocaleNames& names, bool& known)
         t.alsoMarker = marker;
     } else if (marker != Token::Blank) {
         t.kind = marker;
-    } else if (weekday >= 0 || IsMarker(w, names.literalWords)) {
+    } else if (weekday >= 0 || literal) {
         t.kind = Token::Weekday; // read and ignored alike
     } else {
         known = false;
@@ -308,7 +379,7 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
     const qsizetype n = text.size();
     while (i < n) {
         const CodePoint c = At(text, i);
-        if (QChar::category(c.value) == QChar::Other_Format) { // direction marks in some locales' date forms
+        if (c.value >= 0x80 && QChar::category(c.value) == QChar::Other_Format) { // direction marks of some locales
             i += c.length;
             continue;
         }
@@ -316,19 +387,19 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
             while (i < n && QChar::isSpace(At(text, i).value))
                 i += At(text, i).length;
             if (out.size == 0 || out.items[static_cast<std::size_t>(out.size - 1)].kind != Token::Blank)
-                if (!out.push({Token::Blank}))
+                if (!out.push(Token(Token::Blank)))
                     return false;
             continue;
         }
         if (QChar::isDigit(c.value)) {
-            Token t{Token::Number};
+            Token t(Token::Number);
             while (i < n) {
                 const CodePoint d = At(text, i);
                 if (!QChar::isDigit(d.value))
                     break;
                 if (++t.digits > 4)
                     return false; // no part of a date or a time has more than four digits
-                t.value = t.value * 10 + QChar::digitValue(d.value);
+                t.value = t.value * 10 + (d.value < 0x80 ? static_cast<int>(d.value - u'0') : QChar::digitValue(d.value));
                 i += d.length;
             }
             if (!out.push(t))
@@ -336,13 +407,13 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
             continue;
         }
         if (c.value == u':') {
-            if (!out.push({Token::Colon}))
+            if (!out.push(Token(Token::Colon)))
                 return false;
             ++i;
             continue;
         }
         if (IsPunctuation(c.value)) {
-            Token t{Token::Separator};
+            Token t(Token::Separator);
             t.separator = static_cast<char16_t>(c.value);
             if (!out.push(t))
                 return false;
@@ -358,7 +429,8 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
                     break;
                 if (word.size + 2 > static_cast<qsizetype>(word.buffer.size()))
                     return false;
-                const char32_t lower = QChar::toLower(l.value);
+                const char32_t lower = l.value < 0x80 ? (l.value >= u'A' && l.value <= u'Z' ? l.value + 32 : l.value)
+                                                      : QChar::toLower(l.value);
                 if (QChar::requiresSurrogates(lower)) {
                     word.buffer[static_cast<std::size_t>(word.size++)] = QChar(QChar::highSurrogate(lower));
                     word.buffer[static_cast<std::size_t>(word.size++)] = QChar(QChar::lowSurrogate(lower));
@@ -369,7 +441,7 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
             }
             // ISO 8601 puts a T between the date and the time: 2025-03-01T09:30.
             if (word.size == 1 && word.buffer[0] == QLatin1Char('t') && IsDigitBefore(text, start) && IsDigitAt(text, i)) {
-                if (!out.push({Token::Blank}))
+                if (!out.push(Token(Token::Blank)))
                     return false;
                 continue;
             }
@@ -609,7 +681,7 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
         enum Kind : unsigned char { Part, Time, Separator } kind;
         int token;
     };
-    std::array<Element, kMaxTokens> elements{};
+    std::array<Element, kMaxTokens> elements;
     int count = 0;
     for (int i = 0; i < t.size; ++i) {
         const Token& tok = t.items[static_cast<std::size_t>(i)];
