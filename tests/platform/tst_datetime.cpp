@@ -779,6 +779,16 @@ void TestDateTime::qtDateTimeConversions()
     QCOMPARE(DateTimeFromStamp(0.395833333), QDateTime(QDate(1899, 12, 30), QTime(9, 30, 0), Qt::LocalTime));
     QCOMPARE(DateTimeFromStamp(-0.75), QDateTime(QDate(1899, 12, 29), QTime(6, 0, 0), Qt::LocalTime));
     QCOMPARE(StampFromDateTime(QDateTime()), 0.0);
+
+    // 01:30 on the morning the clocks go forward at 01:00 does not exist on the wall: it is read as
+    // 02:30 summer time, an hour after 00:30, never as an invalid date-time.
+    const QDateTime skipped = DateTimeFromStamp(MakeDate(2025, 3, 30) + MakeTime(1, 30, 0));
+    QVERIFY(skipped.isValid());
+    QCOMPARE(skipped, QDateTime(QDate(2025, 3, 30), QTime(2, 30), Qt::LocalTime));
+    QCOMPARE(skipped.toUTC(), QDateTime(QDate(2025, 3, 30), QTime(1, 30), QTimeZone::utc()));
+    // The hour repeated when the clocks go back reads as a valid time too, and round-trips.
+    const DateStamp repeated = MakeDate(2025, 10, 26) + MakeTime(1, 30, 0);
+    QCOMPARE(StampFromDateTime(DateTimeFromStamp(repeated)), repeated);
 }
 
 QTEST_GUILESS_MAIN(TestDateTime)
