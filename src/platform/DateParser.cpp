@@ -22,7 +22,12 @@ using namespace StampInternal;
 
 namespace {
 
-enum class DateOrder { DMY, MDY, YMD };
+enum class DateOrder
+{
+    DMY,
+    MDY,
+    YMD
+};
 
 struct NamedValue
 {
@@ -34,8 +39,8 @@ struct LocaleNames
 {
     QLocale locale;
     DateOrder order = DateOrder::DMY;
-    std::vector<NamedValue> monthNames;   // every spelling matched whole
-    std::vector<NamedValue> monthFull;    // full names, also matched by a prefix of three or more letters
+    std::vector<NamedValue> monthNames; // every spelling matched whole
+    std::vector<NamedValue> monthFull;  // full names, also matched by a prefix of three or more letters
     std::vector<NamedValue> weekdayNames;
     std::vector<NamedValue> weekdayFull;
     std::vector<QString> amMarkers;
@@ -273,7 +278,17 @@ int LookUpPrefix(QStringView word, const std::vector<NamedValue>& full)
 
 struct Token
 {
-    enum Kind : unsigned char { Number, Month, Weekday, Am, Pm, Colon, Separator, Blank };
+    enum Kind : unsigned char
+    {
+        Number,
+        Month,
+        Weekday,
+        Am,
+        Pm,
+        Colon,
+        Separator,
+        Blank
+    };
     // Trivial, so that the token buffer of every parse costs nothing to set up.
     Token() = default;
     explicit Token(Kind k) : kind(k), separator(0), digits(0), value(0), alsoWeekday(false), alsoMarker(Blank) {}
@@ -399,7 +414,8 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
                     break;
                 if (++t.digits > 4)
                     return false; // no part of a date or a time has more than four digits
-                t.value = t.value * 10 + (d.value < 0x80 ? static_cast<int>(d.value - u'0') : QChar::digitValue(d.value));
+                t.value =
+                    t.value * 10 + (d.value < 0x80 ? static_cast<int>(d.value - u'0') : QChar::digitValue(d.value));
                 i += d.length;
             }
             if (!out.push(t))
@@ -440,14 +456,15 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
                 i += l.length;
             }
             // ISO 8601 puts a T between the date and the time: 2025-03-01T09:30.
-            if (word.size == 1 && word.buffer[0] == QLatin1Char('t') && IsDigitBefore(text, start) && IsDigitAt(text, i)) {
+            if (word.size == 1 && word.buffer[0] == QLatin1Char('t') && IsDigitBefore(text, start) &&
+                IsDigitAt(text, i)) {
                 if (!out.push(Token(Token::Blank)))
                     return false;
                 continue;
             }
             // a.m. and p.m., also "a. m." as Spanish writes it.
-            if (word.size == 1 && (word.buffer[0] == QLatin1Char('a') || word.buffer[0] == QLatin1Char('p')) &&
-                i < n && text.at(i) == QLatin1Char('.')) {
+            if (word.size == 1 && (word.buffer[0] == QLatin1Char('a') || word.buffer[0] == QLatin1Char('p')) && i < n &&
+                text.at(i) == QLatin1Char('.')) {
                 qsizetype j = i + 1;
                 while (j < n && text.at(j).isSpace())
                     ++j;
@@ -538,9 +555,15 @@ std::optional<CivilDate> ReadDate(const std::array<const Token*, 3>& parts, int 
         for (DateOrder o : orders) {
             std::optional<CivilDate> d;
             switch (o) {
-            case DateOrder::DMY: d = NumericMonth(a, b, c); break;
-            case DateOrder::MDY: d = NumericMonth(b, a, c); break;
-            case DateOrder::YMD: d = NumericMonth(c, b, a); break;
+            case DateOrder::DMY:
+                d = NumericMonth(a, b, c);
+                break;
+            case DateOrder::MDY:
+                d = NumericMonth(b, a, c);
+                break;
+            case DateOrder::YMD:
+                d = NumericMonth(c, b, a);
+                break;
             }
             if (d)
                 return d;
@@ -575,7 +598,9 @@ struct TimeGroup
 // second time; true with first = -1 when they hold none.
 bool ReadTime(Tokens& t, TimeGroup& time)
 {
-    auto kindAt = [&](int i) { return i >= 0 && i < t.size ? t.items[static_cast<std::size_t>(i)].kind : Token::Blank; };
+    auto kindAt = [&](int i) {
+        return i >= 0 && i < t.size ? t.items[static_cast<std::size_t>(i)].kind : Token::Blank;
+    };
     auto at = [&](int i) -> const Token& { return t.items[static_cast<std::size_t>(i)]; };
     auto isMarker = [&](int i) { return kindAt(i) == Token::Am || kindAt(i) == Token::Pm; };
     auto isNumber = [&](int i) { return i >= 0 && i < t.size && at(i).kind == Token::Number; };
@@ -678,7 +703,12 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
     // dropped with the comma or dot that follows them ("Sun, 05-Jan-97").
     struct Element
     {
-        enum Kind : unsigned char { Part, Time, Separator } kind;
+        enum Kind : unsigned char
+        {
+            Part,
+            Time,
+            Separator
+        } kind;
         int token;
     };
     std::array<Element, kMaxTokens> elements;

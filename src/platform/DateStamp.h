@@ -51,11 +51,11 @@ DateStamp MakeDate(int year, int month, int day);
 DateStamp MakeTime(int hour, int minute, int second);
 
 int YearOf(DateStamp s);
-int MonthOf(DateStamp s);  // 1-12
-int DayOf(DateStamp s);    // 1-31
-int HourOf(DateStamp s);   // 0-23
-int MinuteOf(DateStamp s); // 0-59
-int SecondOf(DateStamp s); // 0-59
+int MonthOf(DateStamp s);     // 1-12
+int DayOf(DateStamp s);       // 1-31
+int HourOf(DateStamp s);      // 0-23
+int MinuteOf(DateStamp s);    // 0-59
+int SecondOf(DateStamp s);    // 0-59
 int DayOfYear(DateStamp s);   // 1 January = 1
 int MinuteOfDay(DateStamp s); // HourOf * 60 + MinuteOf
 int WeekdayOf(DateStamp s);   // 1 = Sunday ... 7 = Saturday

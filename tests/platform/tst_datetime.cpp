@@ -138,8 +138,10 @@ void TestDateTime::makeDateRollsOver_data()
     QTest::newRow("29 Feb of a common year") << 2025 << 2 << 29 << QDate(2025, 3, 1);
     QTest::newRow("29 Feb 1900 (not a leap year)") << 1900 << 2 << 29 << QDate(1900, 3, 1);
     QTest::newRow("29 Feb 2000 (a leap year)") << 2000 << 2 << 29 << QDate(2000, 2, 29);
-    QTest::newRow("16-bit extremes of the rules") << 32767 << 32767 << 32767 << QDate(32767, 1, 1).addMonths(32766).addDays(32766);
-    QTest::newRow("negative month and day together") << 2000 << -32768 << -32768 << QDate(2000, 1, 1).addMonths(-32769).addDays(-32769);
+    QTest::newRow("16-bit extremes of the rules")
+        << 32767 << 32767 << 32767 << QDate(32767, 1, 1).addMonths(32766).addDays(32766);
+    QTest::newRow("negative month and day together")
+        << 2000 << -32768 << -32768 << QDate(2000, 1, 1).addMonths(-32769).addDays(-32769);
 }
 
 void TestDateTime::makeDateRollsOver()
@@ -194,8 +196,8 @@ void TestDateTime::partsRoundToTheSecond_data()
     // Half a second before midnight belongs to the next day, for the date parts too.
     QTest::newRow("23:59:59.6 rounds into the next day")
         << MakeDate(1996, 12, 31) + (86399.6 / 86400) << QStringLiteral("1997-01-01 00:00:00");
-    QTest::newRow("23:59:59.4 stays")
-        << MakeDate(1996, 12, 31) + (86399.4 / 86400) << QStringLiteral("1996-12-31 23:59:59");
+    QTest::newRow("23:59:59.4 stays") << MakeDate(1996, 12, 31) + (86399.4 / 86400)
+                                      << QStringLiteral("1996-12-31 23:59:59");
     QTest::newRow("example") << Example() << QStringLiteral("1997-01-05 21:07:09");
     QTest::newRow("far year") << MakeDate(9999, 12, 31) + MakeTime(23, 59, 59) << QStringLiteral("9999-12-31 23:59:59");
 }
@@ -299,10 +301,14 @@ void TestDateTime::formatPatterns_data()
         row("DDDD", "Sunday");
         row("no such pattern", "");
     }
-    QTest::newRow("en_GB short date") << QStringLiteral("en_GB") << QStringLiteral("short date") << QStringLiteral("05/01/1997");
-    QTest::newRow("en_GB short Date") << QStringLiteral("en_GB") << QStringLiteral("short Date") << QStringLiteral("05/01/1997");
-    QTest::newRow("en_US short date") << QStringLiteral("en_US") << QStringLiteral("short date") << QStringLiteral("1/5/97");
-    QTest::newRow("de_DE short date") << QStringLiteral("de_DE") << QStringLiteral("SHORT DATE") << QStringLiteral("05.01.97");
+    QTest::newRow("en_GB short date") << QStringLiteral("en_GB") << QStringLiteral("short date")
+                                      << QStringLiteral("05/01/1997");
+    QTest::newRow("en_GB short Date") << QStringLiteral("en_GB") << QStringLiteral("short Date")
+                                      << QStringLiteral("05/01/1997");
+    QTest::newRow("en_US short date") << QStringLiteral("en_US") << QStringLiteral("short date")
+                                      << QStringLiteral("1/5/97");
+    QTest::newRow("de_DE short date") << QStringLiteral("de_DE") << QStringLiteral("SHORT DATE")
+                                      << QStringLiteral("05.01.97");
 }
 
 void TestDateTime::formatPatterns()
@@ -325,7 +331,8 @@ void TestDateTime::formatText()
     QCOMPARE(NormalStampText(MakeDate(1997, 1, 5) + MakeTime(9, 30, 0)), QStringLiteral("05-Jan-1997 09:30 AM"));
     QCOMPARE(NormalStampText(MakeDate(2030, 12, 31) + MakeTime(0, 5, 0)), QStringLiteral("31-Dec-2030 12:05 AM"));
     QCOMPARE(NormalStampText(MakeDate(2030, 12, 31) + MakeTime(12, 0, 0)), QStringLiteral("31-Dec-2030 12:00 PM"));
-    QCOMPARE(FormatStamp(MakeDate(2030, 6, 1), u"normal date") + u' ' + FormatStamp(MakeDate(2030, 6, 1), u"medium time"),
+    QCOMPARE(FormatStamp(MakeDate(2030, 6, 1), u"normal date") + u' ' +
+                 FormatStamp(MakeDate(2030, 6, 1), u"medium time"),
              NormalStampText(MakeDate(2030, 6, 1)));
 }
 
@@ -563,12 +570,14 @@ void TestDateTime::yearFromClock_data()
     // Without a year the order of the user's form is the only reading: 1.30 is no 30 January.
     QTest::newRow("en_GB no other order") << QStringLiteral("en_GB") << QStringLiteral("1/13") << -1.0;
     QTest::newRow("en_GB time with a dot") << QStringLiteral("en_GB") << QStringLiteral("1.30") << -1.0;
-    QTest::newRow("de_DE day and month with dots") << QStringLiteral("de_DE") << QStringLiteral("5.1.") << MakeDate(2024, 1, 5);
+    QTest::newRow("de_DE day and month with dots")
+        << QStringLiteral("de_DE") << QStringLiteral("5.1.") << MakeDate(2024, 1, 5);
     QTest::newRow("name and time") << QStringLiteral("en_GB") << QStringLiteral("5 Jan 9:30")
                                    << MakeDate(2024, 1, 5) + MakeTime(9, 30, 0);
     QTest::newRow("name first") << QStringLiteral("en_US") << QStringLiteral("Jan 5") << MakeDate(2024, 1, 5);
     // 2024 is a leap year on the clock.
-    QTest::newRow("29 February of the clock's year") << QStringLiteral("en_GB") << QStringLiteral("29/2") << MakeDate(2024, 2, 29);
+    QTest::newRow("29 February of the clock's year")
+        << QStringLiteral("en_GB") << QStringLiteral("29/2") << MakeDate(2024, 2, 29);
     QTest::newRow("full date unchanged") << QStringLiteral("en_GB") << QStringLiteral("5/1/97") << MakeDate(1997, 1, 5);
     QTest::newRow("bare number still rejected") << QStringLiteral("en_GB") << QStringLiteral("5") << -1.0;
     QTest::newRow("invalid day and month") << QStringLiteral("en_GB") << QStringLiteral("31/2") << -1.0;
@@ -648,7 +657,8 @@ void TestDateTime::roundTripNormalForm()
         const QString text = NormalStampText(s);
         const std::optional<DateStamp> back = ParseStamp(text);
         if (!back || MinuteOfStamp(*back) != MinuteOfStamp(s))
-            QFAIL(qPrintable(text + QStringLiteral(" reads back as ") + (back ? Describe(*back) : QStringLiteral("nothing"))));
+            QFAIL(qPrintable(text + QStringLiteral(" reads back as ") +
+                             (back ? Describe(*back) : QStringLiteral("nothing"))));
         // The weekday written for the stamp is the one an independent calendar gives.
         const QDate date = QDate::fromJulianDay(static_cast<qint64>(DateOf(s)) + kJulianDayOfEpoch);
         QCOMPARE(FormatStamp(s, u"dddd"), QLocale(QLocale::English).dayName(date.dayOfWeek()));
@@ -670,7 +680,8 @@ void TestDateTime::roundTripMediumForms()
         const QString text = FormatStamp(s, u"medium date") + u' ' + FormatStamp(s, u"medium time");
         const std::optional<DateStamp> back = ParseStamp(text);
         if (!back || MinuteOfStamp(*back) != MinuteOfStamp(s))
-            QFAIL(qPrintable(text + QStringLiteral(" reads back as ") + (back ? Describe(*back) : QStringLiteral("nothing"))));
+            QFAIL(qPrintable(text + QStringLiteral(" reads back as ") +
+                             (back ? Describe(*back) : QStringLiteral("nothing"))));
         // The clock's date label reads back as the date.
         const QString label = FormatStamp(s, u"ddd, ") + FormatStamp(s, u"medium date");
         if (ParseStamp(label).value_or(-1) != DateOf(s))
@@ -694,7 +705,8 @@ void TestDateTime::roundTripShortDate()
         const QString text = FormatStamp(s, u"short date") + u' ' + FormatStamp(s, u"hh:mm:ss");
         const std::optional<DateStamp> back = ParseStamp(text);
         if (!back || !SameSecond(*back, s))
-            QFAIL(qPrintable(text + QStringLiteral(" reads back as ") + (back ? Describe(*back) : QStringLiteral("nothing"))));
+            QFAIL(qPrintable(text + QStringLiteral(" reads back as ") +
+                             (back ? Describe(*back) : QStringLiteral("nothing"))));
         const QString reminderLine = FormatStamp(s, u"short date") + u' ' + FormatStamp(s, u"short time");
         if (!ParseStamp(reminderLine) || MinuteOfStamp(*ParseStamp(reminderLine)) != MinuteOfStamp(s))
             QFAIL(qPrintable(reminderLine));
@@ -706,7 +718,8 @@ void TestDateTime::roundTripShortDate()
 // form and the clock label.
 void TestDateTime::roundTripEveryLocale()
 {
-    const QList<QLocale> locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    const QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
     QVERIFY(locales.size() > 100);
     QRandomGenerator random(624);
     for (const QLocale& locale : locales) {
@@ -715,8 +728,8 @@ void TestDateTime::roundTripEveryLocale()
             const DateStamp s = RandomStamp(random, QDate(1969, 1, 1), QDate(2068, 12, 31));
             const QString shortText = FormatStamp(s, u"short date") + u' ' + FormatStamp(s, u"hh:mm:ss");
             const QString normalText = NormalStampText(s);
-            const QString label = FormatStamp(s, u"ddd, ") + FormatStamp(s, u"medium date") + u' ' +
-                                  FormatStamp(s, u"medium time");
+            const QString label =
+                FormatStamp(s, u"ddd, ") + FormatStamp(s, u"medium date") + u' ' + FormatStamp(s, u"medium time");
             const std::optional<DateStamp> a = ParseStamp(shortText);
             const std::optional<DateStamp> b = ParseStamp(normalText);
             const std::optional<DateStamp> c = ParseStamp(label);
