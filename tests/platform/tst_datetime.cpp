@@ -75,6 +75,8 @@ private slots:
     void roundTripShortDate_data();
     void roundTripShortDate();
 
+    void roundTripEveryLocale();
+
     void manualClock();
     void systemClockIsWholeSeconds();
     void qtDateTimeConversions();
@@ -136,8 +138,10 @@ void TestDateTime::makeDateRollsOver_data()
     QTest::newRow("29 Feb of a common year") << 2025 << 2 << 29 << QDate(2025, 3, 1);
     QTest::newRow("29 Feb 1900 (not a leap year)") << 1900 << 2 << 29 << QDate(1900, 3, 1);
     QTest::newRow("29 Feb 2000 (a leap year)") << 2000 << 2 << 29 << QDate(2000, 2, 29);
-    QTest::newRow("16-bit extremes of the rules") << 32767 << 32767 << 32767 << QDate(32767, 1, 1).addMonths(32766).addDays(32766);
-    QTest::newRow("negative month and day together") << 2000 << -32768 << -32768 << QDate(2000, 1, 1).addMonths(-32769).addDays(-32769);
+    QTest::newRow("16-bit extremes of the rules")
+        << 32767 << 32767 << 32767 << QDate(32767, 1, 1).addMonths(32766).addDays(32766);
+    QTest::newRow("negative month and day together")
+        << 2000 << -32768 << -32768 << QDate(2000, 1, 1).addMonths(-32769).addDays(-32769);
 }
 
 void TestDateTime::makeDateRollsOver()
@@ -192,8 +196,8 @@ void TestDateTime::partsRoundToTheSecond_data()
     // Half a second before midnight belongs to the next day, for the date parts too.
     QTest::newRow("23:59:59.6 rounds into the next day")
         << MakeDate(1996, 12, 31) + (86399.6 / 86400) << QStringLiteral("1997-01-01 00:00:00");
-    QTest::newRow("23:59:59.4 stays")
-        << MakeDate(1996, 12, 31) + (86399.4 / 86400) << QStringLiteral("1996-12-31 23:59:59");
+    QTest::newRow("23:59:59.4 stays") << MakeDate(1996, 12, 31) + (86399.4 / 86400)
+                                      << QStringLiteral("1996-12-31 23:59:59");
     QTest::newRow("example") << Example() << QStringLiteral("1997-01-05 21:07:09");
     QTest::newRow("far year") << MakeDate(9999, 12, 31) + MakeTime(23, 59, 59) << QStringLiteral("9999-12-31 23:59:59");
 }
@@ -297,10 +301,14 @@ void TestDateTime::formatPatterns_data()
         row("DDDD", "Sunday");
         row("no such pattern", "");
     }
-    QTest::newRow("en_GB short date") << QStringLiteral("en_GB") << QStringLiteral("short date") << QStringLiteral("05/01/1997");
-    QTest::newRow("en_GB short Date") << QStringLiteral("en_GB") << QStringLiteral("short Date") << QStringLiteral("05/01/1997");
-    QTest::newRow("en_US short date") << QStringLiteral("en_US") << QStringLiteral("short date") << QStringLiteral("1/5/97");
-    QTest::newRow("de_DE short date") << QStringLiteral("de_DE") << QStringLiteral("SHORT DATE") << QStringLiteral("05.01.97");
+    QTest::newRow("en_GB short date") << QStringLiteral("en_GB") << QStringLiteral("short date")
+                                      << QStringLiteral("05/01/1997");
+    QTest::newRow("en_GB short Date") << QStringLiteral("en_GB") << QStringLiteral("short Date")
+                                      << QStringLiteral("05/01/1997");
+    QTest::newRow("en_US short date") << QStringLiteral("en_US") << QStringLiteral("short date")
+                                      << QStringLiteral("1/5/97");
+    QTest::newRow("de_DE short date") << QStringLiteral("de_DE") << QStringLiteral("SHORT DATE")
+                                      << QStringLiteral("05.01.97");
 }
 
 void TestDateTime::formatPatterns()
@@ -323,7 +331,8 @@ void TestDateTime::formatText()
     QCOMPARE(NormalStampText(MakeDate(1997, 1, 5) + MakeTime(9, 30, 0)), QStringLiteral("05-Jan-1997 09:30 AM"));
     QCOMPARE(NormalStampText(MakeDate(2030, 12, 31) + MakeTime(0, 5, 0)), QStringLiteral("31-Dec-2030 12:05 AM"));
     QCOMPARE(NormalStampText(MakeDate(2030, 12, 31) + MakeTime(12, 0, 0)), QStringLiteral("31-Dec-2030 12:00 PM"));
-    QCOMPARE(FormatStamp(MakeDate(2030, 6, 1), u"normal date") + u' ' + FormatStamp(MakeDate(2030, 6, 1), u"medium time"),
+    QCOMPARE(FormatStamp(MakeDate(2030, 6, 1), u"normal date") + u' ' +
+                 FormatStamp(MakeDate(2030, 6, 1), u"medium time"),
              NormalStampText(MakeDate(2030, 6, 1)));
 }
 
@@ -405,6 +414,10 @@ void TestDateTime::parseAccepted_data()
         row(l, "5Jan97", Expected(1997, 1, 5, 0, 0, 0));
         row(l, "1997/01/05", Expected(1997, 1, 5, 0, 0, 0));
         row(l, "05-Jan-97\t09:30", Expected(1997, 1, 5, 9, 30, 0));
+        row(l, "Sun,05-Jan-97", Expected(1997, 1, 5, 0, 0, 0));
+        row(l, "5 Jan 1997 at 9:30", Expected(1997, 1, 5, 9, 30, 0));
+        row(l, "9:30:15 pm", Expected(0, 0, 0, 21, 30, 15));
+        row(l, "2025-03-01T09:30:15", Expected(2025, 3, 1, 9, 30, 15));
     }
     // Numeric dates in the order of the user's short date form.
     row("en_GB", "05/01/1997 09:30", Expected(1997, 1, 5, 9, 30, 0));
@@ -436,8 +449,15 @@ void TestDateTime::parseAccepted_data()
     row("sv_SE", "1997-01-05", Expected(1997, 1, 5, 0, 0, 0));
     row("sv_SE", "05-Jan-12", Expected(2012, 1, 5, 0, 0, 0));
     row("hu_HU", "1997. 01. 05. 9:30", Expected(1997, 1, 5, 9, 30, 0));
+    row("bg_BG", "5.01.97 г. 9:30", Expected(1997, 1, 5, 9, 30, 0));
+    // In Nheengatu "pm" is also July: after a time it is the marker, beside a day the month.
+    row("yrl_BR", "05-Jan-97 09:30 PM", Expected(1997, 1, 5, 21, 30, 0));
+    row("yrl_BR", "5 pm 1997", Expected(1997, 7, 5, 0, 0, 0));
+    row("ff_Adlm_SN", "\U0001E951-\U0001E951-\U0001E951\U0001E959\U0001E959\U0001E957", Expected(1997, 1, 1, 0, 0, 0));
     row("ar_EG", "٥\u200f/١\u200f/١٩٩٧", Expected(1997, 1, 5, 0, 0, 0));
     row("C", "5 Jan 1997", Expected(1997, 1, 5, 0, 0, 0));
+    // Japanese writes the marker before the time.
+    row("ja_JP", "1997/01/05 午後9:30", Expected(1997, 1, 5, 21, 30, 0));
 }
 
 void TestDateTime::parseAccepted()
@@ -553,13 +573,19 @@ void TestDateTime::yearFromClock_data()
 
     QTest::newRow("en_GB day and month") << QStringLiteral("en_GB") << QStringLiteral("5/1") << MakeDate(2024, 1, 5);
     QTest::newRow("en_US month and day") << QStringLiteral("en_US") << QStringLiteral("5/1") << MakeDate(2024, 5, 1);
-    QTest::newRow("en_GB fallback order") << QStringLiteral("en_GB") << QStringLiteral("1/13") << MakeDate(2024, 1, 13);
+    // Without a year the order of the user's form is the only reading: 1.30 is no 30 January.
+    QTest::newRow("en_GB no other order") << QStringLiteral("en_GB") << QStringLiteral("1/13") << -1.0;
+    QTest::newRow("en_GB time with a dot") << QStringLiteral("en_GB") << QStringLiteral("1.30") << -1.0;
+    QTest::newRow("de_DE day and month with dots")
+        << QStringLiteral("de_DE") << QStringLiteral("5.1.") << MakeDate(2024, 1, 5);
     QTest::newRow("name and time") << QStringLiteral("en_GB") << QStringLiteral("5 Jan 9:30")
                                    << MakeDate(2024, 1, 5) + MakeTime(9, 30, 0);
     QTest::newRow("name first") << QStringLiteral("en_US") << QStringLiteral("Jan 5") << MakeDate(2024, 1, 5);
     // 2024 is a leap year on the clock.
-    QTest::newRow("29 February of the clock's year") << QStringLiteral("en_GB") << QStringLiteral("29/2") << MakeDate(2024, 2, 29);
+    QTest::newRow("29 February of the clock's year")
+        << QStringLiteral("en_GB") << QStringLiteral("29/2") << MakeDate(2024, 2, 29);
     QTest::newRow("full date unchanged") << QStringLiteral("en_GB") << QStringLiteral("5/1/97") << MakeDate(1997, 1, 5);
+    QTest::newRow("time alone unchanged") << QStringLiteral("en_GB") << QStringLiteral("9:30") << MakeTime(9, 30, 0);
     QTest::newRow("bare number still rejected") << QStringLiteral("en_GB") << QStringLiteral("5") << -1.0;
     QTest::newRow("invalid day and month") << QStringLiteral("en_GB") << QStringLiteral("31/2") << -1.0;
 }
@@ -572,6 +598,7 @@ void TestDateTime::yearFromClock()
     TestEnvironment::pinLocale(locale);
     const ManualClock clock(MakeDate(2024, 6, 15) + MakeTime(12, 0, 0));
     const std::optional<DateStamp> s = ParseStamp(text, clock);
+    QCOMPARE(IsStampText(text, clock), s.has_value());
     if (expected < 0) {
         QVERIFY(!s.has_value());
         return;
@@ -638,7 +665,8 @@ void TestDateTime::roundTripNormalForm()
         const QString text = NormalStampText(s);
         const std::optional<DateStamp> back = ParseStamp(text);
         if (!back || MinuteOfStamp(*back) != MinuteOfStamp(s))
-            QFAIL(qPrintable(text + QStringLiteral(" reads back as ") + (back ? Describe(*back) : QStringLiteral("nothing"))));
+            QFAIL(qPrintable(text + QStringLiteral(" reads back as ") +
+                             (back ? Describe(*back) : QStringLiteral("nothing"))));
         // The weekday written for the stamp is the one an independent calendar gives.
         const QDate date = QDate::fromJulianDay(static_cast<qint64>(DateOf(s)) + kJulianDayOfEpoch);
         QCOMPARE(FormatStamp(s, u"dddd"), QLocale(QLocale::English).dayName(date.dayOfWeek()));
@@ -660,7 +688,8 @@ void TestDateTime::roundTripMediumForms()
         const QString text = FormatStamp(s, u"medium date") + u' ' + FormatStamp(s, u"medium time");
         const std::optional<DateStamp> back = ParseStamp(text);
         if (!back || MinuteOfStamp(*back) != MinuteOfStamp(s))
-            QFAIL(qPrintable(text + QStringLiteral(" reads back as ") + (back ? Describe(*back) : QStringLiteral("nothing"))));
+            QFAIL(qPrintable(text + QStringLiteral(" reads back as ") +
+                             (back ? Describe(*back) : QStringLiteral("nothing"))));
         // The clock's date label reads back as the date.
         const QString label = FormatStamp(s, u"ddd, ") + FormatStamp(s, u"medium date");
         if (ParseStamp(label).value_or(-1) != DateOf(s))
@@ -684,10 +713,49 @@ void TestDateTime::roundTripShortDate()
         const QString text = FormatStamp(s, u"short date") + u' ' + FormatStamp(s, u"hh:mm:ss");
         const std::optional<DateStamp> back = ParseStamp(text);
         if (!back || !SameSecond(*back, s))
-            QFAIL(qPrintable(text + QStringLiteral(" reads back as ") + (back ? Describe(*back) : QStringLiteral("nothing"))));
+            QFAIL(qPrintable(text + QStringLiteral(" reads back as ") +
+                             (back ? Describe(*back) : QStringLiteral("nothing"))));
         const QString reminderLine = FormatStamp(s, u"short date") + u' ' + FormatStamp(s, u"short time");
         if (!ParseStamp(reminderLine) || MinuteOfStamp(*ParseStamp(reminderLine)) != MinuteOfStamp(s))
             QFAIL(qPrintable(reminderLine));
+    }
+}
+
+// Whatever language the user runs, the texts the program writes read back: its own short date form
+// (numbers, names with dots, year suffixes, digits of other scripts, direction marks), the stored normal
+// form and the clock label.
+void TestDateTime::roundTripEveryLocale()
+{
+    const QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    QVERIFY(locales.size() > 100);
+    QRandomGenerator random(624);
+    for (const QLocale& locale : locales) {
+        QLocale::setDefault(locale);
+        for (int i = 0; i < 25; ++i) {
+            const DateStamp s = RandomStamp(random, QDate(1969, 1, 1), QDate(2068, 12, 31));
+            const QString shortText = FormatStamp(s, u"short date") + u' ' + FormatStamp(s, u"hh:mm:ss");
+            const QString normalText = NormalStampText(s);
+            const QString label =
+                FormatStamp(s, u"ddd, ") + FormatStamp(s, u"medium date") + u' ' + FormatStamp(s, u"medium time");
+            const std::optional<DateStamp> a = ParseStamp(shortText);
+            const std::optional<DateStamp> b = ParseStamp(normalText);
+            const std::optional<DateStamp> c = ParseStamp(label);
+            const QString where = locale.name() + QStringLiteral(": ");
+            QVERIFY2(a && SameSecond(*a, s), qPrintable(where + shortText));
+            QVERIFY2(b && MinuteOfStamp(*b) == MinuteOfStamp(s), qPrintable(where + normalText));
+            QVERIFY2(c && MinuteOfStamp(*c) == MinuteOfStamp(s), qPrintable(where + label));
+            // Each pattern alone reads back as its part of the stamp.
+            const QString dateAlone = FormatStamp(s, u"short date");
+            QVERIFY2(ParseStamp(dateAlone) == DateOf(s), qPrintable(where + dateAlone));
+            for (const char* pattern : {"medium time", "short time", "hh:mm"}) {
+                const QString timeAlone = FormatStamp(s, QString::fromLatin1(pattern));
+                const std::optional<DateStamp> t = ParseStamp(timeAlone);
+                QVERIFY2(t && DateOf(*t) == 0 && MinuteOfStamp(*t) == MinuteOfStamp(TimeOf(s)),
+                         qPrintable(where + timeAlone));
+            }
+            QVERIFY2(SameSecond(ParseStamp(FormatStamp(s, u"hh:mm:ss")).value_or(-1), TimeOf(s)), qPrintable(where));
+        }
     }
 }
 
@@ -742,6 +810,16 @@ void TestDateTime::qtDateTimeConversions()
     QCOMPARE(DateTimeFromStamp(0.395833333), QDateTime(QDate(1899, 12, 30), QTime(9, 30, 0), Qt::LocalTime));
     QCOMPARE(DateTimeFromStamp(-0.75), QDateTime(QDate(1899, 12, 29), QTime(6, 0, 0), Qt::LocalTime));
     QCOMPARE(StampFromDateTime(QDateTime()), 0.0);
+
+    // 01:30 on the morning the clocks go forward at 01:00 does not exist on the wall: it is read as
+    // 02:30 summer time, an hour after 00:30, never as an invalid date-time.
+    const QDateTime skipped = DateTimeFromStamp(MakeDate(2025, 3, 30) + MakeTime(1, 30, 0));
+    QVERIFY(skipped.isValid());
+    QCOMPARE(skipped, QDateTime(QDate(2025, 3, 30), QTime(2, 30), Qt::LocalTime));
+    QCOMPARE(skipped.toUTC(), QDateTime(QDate(2025, 3, 30), QTime(1, 30), QTimeZone::utc()));
+    // The hour repeated when the clocks go back reads as a valid time too, and round-trips.
+    const DateStamp repeated = MakeDate(2025, 10, 26) + MakeTime(1, 30, 0);
+    QCOMPARE(StampFromDateTime(DateTimeFromStamp(repeated)), repeated);
 }
 
 QTEST_GUILESS_MAIN(TestDateTime)
