@@ -336,6 +336,9 @@ qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
         columns[static_cast<size_t>(c)]->clear();
         columns[static_cast<size_t>(c)]->reserve(static_cast<size_t>(qBound<qint64>(0, n, m_recordCount)));
     }
+    // Texts that repeat from one row to the next (window states, periods, times) share one string: a large
+    // table then takes a fraction of the memory, and replacing it frees far fewer blocks.
+    std::array<QString, Col::Count> previous;
     qint64 rows = 0;
     QSqlQuery& query = *m_query;
     while (rows < n && !m_atEnd) {
@@ -343,8 +346,19 @@ qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
             m_atEnd = true;
             break;
         }
-        for (int c = 0; c < Col::Count; ++c)
-            columns[static_cast<size_t>(c)]->push_back(RecordStore::CellFromValue(c, query.value(c)));
+        for (int c = 0; c < Col::Count; ++c) {
+            const QVariant value = query.value(c);
+            std::vector<Cell>& column = *columns[static_cast<size_t>(c)];
+            if (c != Col::MsgFlag && c != Col::CycleNo && value.typeId() == QMetaType::QString && !value.isNull()) {
+                const QString& text = *static_cast<const QString*>(value.constData());
+                QString& last = previous[static_cast<size_t>(c)];
+                if (text.size() != last.size() || text != last)
+                    last = text;
+                column.push_back(Cell::text(last));
+            } else {
+                column.push_back(RecordStore::CellFromValue(c, value));
+            }
+        }
         ++rows;
     }
     if (query.lastError().isValid()) {
