@@ -9,9 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
-
 #include <map>
 #include <memory>
 
@@ -102,8 +100,14 @@ void load(benchmark::State& state, bool ownFile)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
-void BM_LoadSchedules(benchmark::State& state) { load(state, true); }
-void BM_LoadSchedulesShellFile(benchmark::State& state) { load(state, false); }
+void BM_LoadSchedules(benchmark::State& state)
+{
+    load(state, true);
+}
+void BM_LoadSchedulesShellFile(benchmark::State& state)
+{
+    load(state, false);
+}
 
 BENCHMARK(BM_LoadSchedules)->Arg(1000)->Arg(32767)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSchedulesShellFile)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -20,15 +20,39 @@ QString& helpPathStore()
 }
 } // namespace
 
-int ProgramInfo::versionMajor() { return TICKWELL_VERSION_MAJOR; }
-int ProgramInfo::versionMinor() { return TICKWELL_VERSION_MINOR; }
-int ProgramInfo::versionRevision() { return TICKWELL_VERSION_PATCH; }
-QString ProgramInfo::copyright() { return QStringLiteral(TICKWELL_COPYRIGHT); }
-QString ProgramInfo::supportEmail() { return QStringLiteral(TICKWELL_SUPPORT_EMAIL); }
-QString ProgramInfo::homePage() { return QStringLiteral(TICKWELL_HOME_PAGE); }
+int ProgramInfo::versionMajor()
+{
+    return TICKWELL_VERSION_MAJOR;
+}
+int ProgramInfo::versionMinor()
+{
+    return TICKWELL_VERSION_MINOR;
+}
+int ProgramInfo::versionRevision()
+{
+    return TICKWELL_VERSION_PATCH;
+}
+QString ProgramInfo::copyright()
+{
+    return QStringLiteral(TICKWELL_COPYRIGHT);
+}
+QString ProgramInfo::supportEmail()
+{
+    return QStringLiteral(TICKWELL_SUPPORT_EMAIL);
+}
+QString ProgramInfo::homePage()
+{
+    return QStringLiteral(TICKWELL_HOME_PAGE);
+}
 
-QString ProgramInfo::title() { return titleStore(); }
-void ProgramInfo::setTitle(const QString& title) { titleStore() = title; }
+QString ProgramInfo::title()
+{
+    return titleStore();
+}
+void ProgramInfo::setTitle(const QString& title)
+{
+    titleStore() = title;
+}
 
 QString ProgramInfo::programFolder()
 {
@@ -44,14 +68,24 @@ QString ProgramInfo::dataFolder()
     // A system-wide install leaves the program folder read-only; the schedule file then lives per user.
     if (info.isDir() && info.isWritable() && !folder.startsWith(QStringLiteral("/usr/")))
         return folder;
-    QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (perUser.isEmpty())
-        perUser = QDir::homePath() + QStringLiteral("/.local/share/tickwell");
+    // Without an application name AppDataLocation is the shared data folder itself; the file must not land
+    // loose in ~/.local/share.
+    QString perUser;
+    if (!QCoreApplication::applicationName().isEmpty())
+        perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (perUser.isEmpty()) {
+        const QString shared = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        perUser = (shared.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : shared) +
+                  QStringLiteral("/tickwell");
+    }
     QDir().mkpath(perUser);
     return perUser;
 }
 
-QString ProgramInfo::databasePath() { return QDir(dataFolder()).filePath(QStringLiteral("TWell.mdb")); }
+QString ProgramInfo::databasePath()
+{
+    return QDir(dataFolder()).filePath(QStringLiteral("TWell.mdb"));
+}
 
 QString ProgramInfo::helpFilePath()
 {
@@ -60,7 +94,10 @@ QString ProgramInfo::helpFilePath()
     return helpPathStore();
 }
 
-void ProgramInfo::setHelpFilePath(const QString& path) { helpPathStore() = path; }
+void ProgramInfo::setHelpFilePath(const QString& path)
+{
+    helpPathStore() = path;
+}
 
 QString ProgramInfo::findHelpFile()
 {
