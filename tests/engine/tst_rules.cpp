@@ -185,6 +185,14 @@ void TestOccurrenceRules::firings_data()
                        "2025-03-02T22:00", "2025-03-02T23:00", "2025-03-03T00:00", "2025-03-03T01:00",
                        "2025-03-03T02:00", "2025-03-03T22:00", "2025-03-03T23:00"};
 
+    // A nightly window from the last day of a month into the first of the next: the end's day of the month is
+    // smaller, but its month is later, so the wrap still applies.
+    QTest::newRow("daily window over a month end")
+        << "31-Mar-2025 10:00 PM" << "01:00" << "01-Apr-2025 01:00 AM" << "1" << "days" << "2025-03-31T00:00"
+        << "2025-04-01T23:59" << 1
+        << QStringList{"2025-03-31T00:00", "2025-03-31T01:00", "2025-03-31T22:00", "2025-03-31T23:00",
+                       "2025-04-01T00:00", "2025-04-01T01:00 final", "2025-04-01T22:00", "2025-04-01T23:00"};
+
     // Every second day at 08:00; on the days between, the day window is the day before.
     QTest::newRow("every 2 days")
         << "01-Mar-2025 08:00 AM" << "" << "" << "2" << "days" << "2025-02-28T00:00" << "2025-03-06T23:59" << 1
