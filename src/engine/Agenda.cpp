@@ -212,8 +212,9 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
         return badArguments(err, QStringLiteral("TO \"%1\" is not a minute YYYY-MM-DDTHH:MM").arg(positional.at(1)));
     if (StampSeconds(*to) < StampSeconds(*from))
         return badArguments(err, QStringLiteral("TO lies before FROM"));
-    if (minuteNumber(*to) - minuteNumber(*from) + 1 > MaxPasses)
-        return badArguments(err, QStringLiteral("the range is longer than 100 years"));
+    const DateStamp limit = MakeDate(YearOf(*from) + MaxYears, MonthOf(*from), DayOf(*from)) + TimeOf(*from);
+    if (StampSeconds(*to) > StampSeconds(limit))
+        return badArguments(err, QStringLiteral("TO lies more than %1 years after FROM").arg(MaxYears));
 
     if (!haveDatabase)
         database = defaultDatabase();
