@@ -7,9 +7,8 @@
 #include "platform/Clock.h"
 #include "platform/DateStamp.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QString>
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -22,7 +21,10 @@ public:
     qint64 programs = 0;
 };
 
-Cell text(const char* t) { return Cell::text(QString::fromLatin1(t)); }
+Cell text(const char* t)
+{
+    return Cell::text(QString::fromLatin1(t));
+}
 
 // A mix of every kind of row a real table holds: one-offs, repeat windows, daily, monthly and yearly
 // cycles, rows without a start and rows with unreadable texts.
@@ -122,9 +124,8 @@ void BM_MinutePass(benchmark::State& bench)
         moment += MakeTime(0, 1, 0);
         runPass(rules, state, clock, snapshot.ScheduleRowCount, moment);
     }
-    bench.counters["fired/pass"] =
-        benchmark::Counter(static_cast<double>(actions.reminders + actions.programs) /
-                           static_cast<double>(bench.iterations() + 1));
+    bench.counters["fired/pass"] = benchmark::Counter(static_cast<double>(actions.reminders + actions.programs) /
+                                                      static_cast<double>(bench.iterations() + 1));
     bench.SetItemsProcessed(bench.iterations() * bench.range(0));
 }
 BENCHMARK(BM_MinutePass)->Arg(1000)->Arg(32767)->Arg(100000)->Unit(benchmark::kMillisecond);

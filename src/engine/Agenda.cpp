@@ -17,7 +17,10 @@ namespace {
 constexpr qint64 MinutesPerDay = 1440;
 
 // Whole minutes since the epoch of DateStamp; exact for the minute stamps this tool makes.
-qint64 minuteNumber(DateStamp moment) { return StampSeconds(moment) / 60; }
+qint64 minuteNumber(DateStamp moment)
+{
+    return StampSeconds(moment) / 60;
+}
 
 DateStamp minuteStamp(qint64 number)
 {
@@ -117,8 +120,8 @@ std::optional<DateStamp> parseMinute(QStringView text)
 
 QString formatMinute(DateStamp moment)
 {
-    return QString::asprintf("%04d-%02d-%02dT%02d:%02d", YearOf(moment), MonthOf(moment), DayOf(moment),
-                             HourOf(moment), MinuteOf(moment));
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d", YearOf(moment), MonthOf(moment), DayOf(moment), HourOf(moment),
+                             MinuteOf(moment));
 }
 
 qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out)

@@ -9,7 +9,10 @@
 #include <vector>
 
 // EvaluateRow: decodes one row of the snapshot, decides whether it falls due at the pass moment and starts
-// at most one action for it. The texts of a row are parsed once per load of the snapshot.
+// at most one action for it. The texts of a row are parsed once per load of the snapshot: a new generation,
+// another row count or another grid makes every row decode afresh at its next evaluation. Whoever changes
+// cells of ScheduleRows in place (other than this class's own copy into an absent EndTime) must therefore
+// raise ScheduleSnapshot::generation, as LoadSchedules does.
 //
 // Readings of the row that are fixed here:
 // - A present StartTime, RepeatTime or EndTime cell that cannot be read as a date-time stops the row where
@@ -37,8 +40,19 @@ public:
     bool decodeCache() const { return m_useCache; }
 
 private:
-    enum class Period : std::uint8_t { Other, Years, Months, Days };
-    enum class Decoded : std::uint8_t { No, Silent, Ready };
+    enum class Period : std::uint8_t
+    {
+        Other,
+        Years,
+        Months,
+        Days
+    };
+    enum class Decoded : std::uint8_t
+    {
+        No,
+        Silent,
+        Ready
+    };
 
     // What a row's cells say, worked out once per load. Every field is the value that the step-by-step
     // decoding gives, so that the decision reads it instead of parsing again.

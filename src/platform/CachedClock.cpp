@@ -1,7 +1,6 @@
 #include "platform/CachedClock.h"
 
 #include <QDateTime>
-
 #include <utility>
 
 CachedClock::CachedClock(const Clock& source, std::function<qint64()> utcSecond)

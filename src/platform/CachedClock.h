@@ -3,7 +3,6 @@
 #include "platform/Clock.h"
 
 #include <QtGlobal>
-
 #include <functional>
 
 // A clock that reads another (the system's wall clock) at most once per second of the system time.

@@ -7,7 +7,6 @@
 
 #include <QRandomGenerator>
 #include <QtTest>
-
 #include <cmath>
 #include <functional>
 
@@ -23,9 +22,15 @@ Cell numberOrText(const QString& spec)
     return Cell::number(spec.toDouble());
 }
 
-Cell periodCell(const QString& spec) { return spec.isEmpty() ? Cell::null() : Cell::text(spec); }
+Cell periodCell(const QString& spec)
+{
+    return spec.isEmpty() ? Cell::null() : Cell::text(spec);
+}
 
-qint64 minuteNumber(DateStamp s) { return StampSeconds(s) / 60; }
+qint64 minuteNumber(DateStamp s)
+{
+    return StampSeconds(s) / 60;
+}
 DateStamp minuteStamp(qint64 n)
 {
     const int m = static_cast<int>(n % 1440);
@@ -145,6 +150,8 @@ void TestOccurrenceRules::firings_data()
     QTest::addColumn<int>("step");
     QTest::addColumn<QStringList>("expected");
 
+    // The rows keep one scenario to a few lines: start, repeat, end, CycleNo, unit, range, step, firings.
+    // clang-format off
     // A one-off reminder fires once, in its own minute, as the last (and only) occurrence.
     QTest::newRow("one-off, four-digit year")
         << "05-Jan-1997 09:30 AM" << "" << "" << "" << "" << "1997-01-05T00:00" << "1997-01-06T23:59" << 1
@@ -296,6 +303,7 @@ void TestOccurrenceRules::firings_data()
     QTest::newRow("no StartTime")
         << "" << "00:10" << "03-Mar-2025 12:00 PM" << "1" << "days" << "2025-03-03T00:00" << "2025-03-03T23:59" << 1
         << QStringList{};
+    // clang-format on
 }
 
 void TestOccurrenceRules::firings()
@@ -392,8 +400,8 @@ void TestOccurrenceRules::actionFollowsMsgFlag()
 {
     QFETCH(int, kind);
     QFETCH(bool, reminder);
-    const Cell flags[] = {Cell::boolean(true), Cell::boolean(false), Cell::null(), Cell(), Cell::number(1),
-                          Cell::text("True")};
+    const Cell flags[] = {Cell::boolean(true), Cell::boolean(false), Cell::null(), Cell(),
+                          Cell::number(1),     Cell::text("True")};
     RowCells r = row("05-Jan-1997 09:30 AM");
     r.MsgFlag = flags[kind];
     for (bool cache : {true, false}) {
@@ -487,11 +495,13 @@ void TestOccurrenceRules::unreadableCellSilencesOnlyItsRow_data()
     QTest::addColumn<QString>("repeat");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("cycleNo");
+    // clang-format off
     QTest::newRow("StartTime") << "next Tuesday" << "" << "" << "";
     QTest::newRow("RepeatTime") << "05-Jan-2025 09:30 AM" << "every hour" << "" << "";
     QTest::newRow("EndTime") << "05-Jan-2025 09:30 AM" << "" << "whenever" << "";
-    QTest::newRow("EndTime, StartTime at the pass") << "05-Jan-2025 09:30 AM" << "" << "31-Foo-2025" << "";
+    QTest::newRow("EndTime with an unknown month") << "05-Jan-2025 09:30 AM" << "" << "31-Foo-2025" << "";
     QTest::newRow("CycleNo") << "05-Jan-2025 09:30 AM" << "" << "" << "text:often";
+    // clang-format on
 }
 
 void TestOccurrenceRules::unreadableCellSilencesOnlyItsRow()
@@ -609,14 +619,20 @@ void TestOccurrenceRules::cachedEqualsStepByStep()
                              "nonsense",
                              "04-Mar-2025 09:00 AM"};
     const QStringList repeats{"", "", "01:00", "00:07", "01:30", "00:00", "23:59", "bad"};
-    const QStringList ends{"", "", "", "03-Feb-2025 09:00 AM", "02-Mar-2025 02:00 AM", "03-Mar-2025 05:00 PM",
-                           "03-Apr-2025 11:00 PM", "01-Jan-2025 09:00 AM", "???"};
-    const QList<Cell> cycles{Cell::null(),       Cell::null(),       Cell::number(0), Cell::number(1),
-                             Cell::number(2),    Cell::number(3),    Cell::number(-1), Cell::number(1.5),
-                             Cell::text("2"),    Cell::text("x"),    Cell()};
-    const QList<Cell> periods{Cell::null(),         Cell::text("days"), Cell::text("months"),
-                              Cell::text("years"),  Cell::text("weeks"), Cell::text("days"),
-                              Cell::text("months")};
+    const QStringList ends{"",
+                           "",
+                           "",
+                           "03-Feb-2025 09:00 AM",
+                           "02-Mar-2025 02:00 AM",
+                           "03-Mar-2025 05:00 PM",
+                           "03-Apr-2025 11:00 PM",
+                           "01-Jan-2025 09:00 AM",
+                           "???"};
+    const QList<Cell> cycles{Cell::null(),    Cell::null(),     Cell::number(0),   Cell::number(1), Cell::number(2),
+                             Cell::number(3), Cell::number(-1), Cell::number(1.5), Cell::text("2"), Cell::text("x"),
+                             Cell()};
+    const QList<Cell> periods{Cell::null(),        Cell::text("days"), Cell::text("months"), Cell::text("years"),
+                              Cell::text("weeks"), Cell::text("days"), Cell::text("months")};
     QRandomGenerator random(20250301);
     auto pick = [&random](const auto& list) { return list.at(random.bounded(static_cast<int>(list.size()))); };
     QList<RowCells> rows;
