@@ -3,25 +3,32 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QUrl>
-
 #include <atomic>
 #include <cmath>
 
 namespace {
 
-QString textOfNumber(double n) { return QString::number(n, 'g', 15); }
+QString textOfNumber(double n)
+{
+    return QString::number(n, 'g', 15);
+}
 
 QString textOfVariant(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::QString: return value.toString();
+    case QMetaType::QString:
+        return value.toString();
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::ULongLong:
-    case QMetaType::UInt: return QString::number(value.toLongLong());
-    case QMetaType::Double: return textOfNumber(value.toDouble());
-    case QMetaType::QByteArray: return QString::fromUtf8(value.toByteArray());
-    default: return value.toString();
+    case QMetaType::UInt:
+        return QString::number(value.toLongLong());
+    case QMetaType::Double:
+        return textOfNumber(value.toDouble());
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString();
     }
 }
 
@@ -33,8 +40,10 @@ bool isNumericVariant(const QVariant& value)
     case QMetaType::ULongLong:
     case QMetaType::UInt:
     case QMetaType::Double:
-    case QMetaType::Bool: return true;
-    default: return false;
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -84,11 +93,20 @@ QString sqlReason(const QSqlError& error)
         case 6: // SQLITE_LOCKED
             plain = QStringLiteral("the file is locked by another program");
             break;
-        case 10: plain = QStringLiteral("the file cannot be read"); break;  // SQLITE_IOERR
-        case 11: plain = QStringLiteral("the database is damaged"); break; // SQLITE_CORRUPT
-        case 14: plain = QStringLiteral("the file cannot be opened"); break; // SQLITE_CANTOPEN
-        case 26: plain = QStringLiteral("the file is not a database"); break; // SQLITE_NOTADB
-        default: break;
+        case 10:
+            plain = QStringLiteral("the file cannot be read");
+            break; // SQLITE_IOERR
+        case 11:
+            plain = QStringLiteral("the database is damaged");
+            break; // SQLITE_CORRUPT
+        case 14:
+            plain = QStringLiteral("the file cannot be opened");
+            break; // SQLITE_CANTOPEN
+        case 26:
+            plain = QStringLiteral("the file is not a database");
+            break; // SQLITE_NOTADB
+        default:
+            break;
         }
     }
     if (plain.isEmpty()) {
@@ -110,9 +128,15 @@ QString databaseUri(const QString& path, RecordDatabase::Access access)
 {
     QString mode;
     switch (access) {
-    case RecordDatabase::Access::ReadOnly: mode = QStringLiteral("ro"); break;
-    case RecordDatabase::Access::ReadWrite: mode = QStringLiteral("rw"); break;
-    case RecordDatabase::Access::ReadWriteCreate: mode = QStringLiteral("rwc"); break;
+    case RecordDatabase::Access::ReadOnly:
+        mode = QStringLiteral("ro");
+        break;
+    case RecordDatabase::Access::ReadWrite:
+        mode = QStringLiteral("rw");
+        break;
+    case RecordDatabase::Access::ReadWriteCreate:
+        mode = QStringLiteral("rwc");
+        break;
     }
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     return url.toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + mode;
@@ -172,8 +196,10 @@ QVariant ValueFromCell(int column, const Cell& cell)
     switch (column) {
     case Col::MsgFlag:
         switch (cell.kind()) {
-        case Cell::Kind::Boolean: return QVariant(qlonglong(cell.booleanValue() ? 1 : 0));
-        case Cell::Kind::Number: return QVariant(qlonglong(cell.numberValue() != 0 ? 1 : 0));
+        case Cell::Kind::Boolean:
+            return QVariant(qlonglong(cell.booleanValue() ? 1 : 0));
+        case Cell::Kind::Number:
+            return QVariant(qlonglong(cell.numberValue() != 0 ? 1 : 0));
         default: {
             bool flag = false;
             if (booleanOfText(cell.textValue(), &flag))
@@ -185,8 +211,10 @@ QVariant ValueFromCell(int column, const Cell& cell)
         }
     case Col::CycleNo:
         switch (cell.kind()) {
-        case Cell::Kind::Number: return numberValue(cell.numberValue());
-        case Cell::Kind::Boolean: return QVariant(qlonglong(cell.booleanValue() ? 1 : 0));
+        case Cell::Kind::Number:
+            return numberValue(cell.numberValue());
+        case Cell::Kind::Boolean:
+            return QVariant(qlonglong(cell.booleanValue() ? 1 : 0));
         default: {
             double n = 0;
             if (parseNumberText(cell.textValue(), &n))
@@ -196,7 +224,8 @@ QVariant ValueFromCell(int column, const Cell& cell)
             return QVariant(cell.textValue());
         }
         }
-    default: return QVariant(cell.toText());
+    default:
+        return QVariant(cell.toText());
     }
 }
 
@@ -204,7 +233,10 @@ QVariant ValueFromCell(int column, const Cell& cell)
 
 // ---------------------------------------------------------------------------------------------------------
 
-RecordDatabase::~RecordDatabase() { Close(); }
+RecordDatabase::~RecordDatabase()
+{
+    Close();
+}
 
 bool RecordDatabase::OpenDatabase(const QString& path, Access access, int busyTimeoutMs, QString* error)
 {
@@ -270,11 +302,17 @@ bool RecordDatabase::isOpen() const
     return !m_connectionName.isEmpty() && QSqlDatabase::database(m_connectionName, false).isOpen();
 }
 
-QSqlDatabase RecordDatabase::connection() const { return QSqlDatabase::database(m_connectionName, false); }
+QSqlDatabase RecordDatabase::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 
-ScheduleRecordset::~ScheduleRecordset() { Close(); }
+ScheduleRecordset::~ScheduleRecordset()
+{
+    Close();
+}
 
 bool ScheduleRecordset::OpenRecordset(RecordDatabase& database, QString* error)
 {
@@ -285,7 +323,9 @@ bool ScheduleRecordset::OpenRecordset(RecordDatabase& database, QString* error)
             *error = QStringLiteral("the database is not open");
         return false;
     }
+    m_needsJournalRollback = false;
     auto fail = [&](const QSqlError& sqlError) {
+        m_needsJournalRollback = sqlError.nativeErrorCode() == QLatin1String("776"); // SQLITE_READONLY_ROLLBACK
         if (error)
             *error = sqlReason(sqlError);
         m_query.reset();
@@ -336,6 +376,9 @@ qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
         columns[static_cast<size_t>(c)]->clear();
         columns[static_cast<size_t>(c)]->reserve(static_cast<size_t>(qBound<qint64>(0, n, m_recordCount)));
     }
+    // Texts that repeat from one row to the next (window states, periods, times) share one string: a large
+    // table then takes a fraction of the memory, and replacing it frees far fewer blocks.
+    std::array<QString, Col::Count> previous;
     qint64 rows = 0;
     QSqlQuery& query = *m_query;
     while (rows < n && !m_atEnd) {
@@ -343,8 +386,19 @@ qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
             m_atEnd = true;
             break;
         }
-        for (int c = 0; c < Col::Count; ++c)
-            columns[static_cast<size_t>(c)]->push_back(RecordStore::CellFromValue(c, query.value(c)));
+        for (int c = 0; c < Col::Count; ++c) {
+            const QVariant value = query.value(c);
+            std::vector<Cell>& column = *columns[static_cast<size_t>(c)];
+            if (c != Col::MsgFlag && c != Col::CycleNo && value.typeId() == QMetaType::QString && !value.isNull()) {
+                const QString& text = *static_cast<const QString*>(value.constData());
+                QString& last = previous[static_cast<size_t>(c)];
+                if (text.size() != last.size() || text != last)
+                    last = text;
+                column.push_back(Cell::text(last));
+            } else {
+                column.push_back(RecordStore::CellFromValue(c, value));
+            }
+        }
         ++rows;
     }
     if (query.lastError().isValid()) {

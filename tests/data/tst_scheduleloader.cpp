@@ -4,11 +4,11 @@
 #include "support/ScheduleDataFixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 using namespace ScheduleDataFixtures;
@@ -32,6 +32,7 @@ private slots:
     void aNewFailureIsToldAgain();
     void lockedFileFailsThenLoadsAfterUnlock();
     void failedReloadKeepsTheSnapshot();
+    void saveCutShortByACrashIsRolledBack();
     void hundredThousandRowsLoadWhole();
 
 private:
@@ -98,13 +99,14 @@ void TestScheduleLoader::threeRowsInTableOrder()
 {
     // Rows inserted out of rowid order, and an index over every column that a query planner could prefer:
     // the table order is still rowid order.
-    QVERIFY(execSql(dbPath(),
-                    {ScheduleTable::createStatement(),
-                     QStringLiteral("CREATE INDEX AllColumns ON Schedules (MessageTxt, MsgFlag, RunWindow, StartTime, "
-                                    "RepeatTime, EndTime, CycleNo, CyclePeriod)"),
-                     QStringLiteral("INSERT INTO Schedules (rowid, MsgFlag, MessageTxt) VALUES (30, 1, 'Alpha third')"),
-                     QStringLiteral("INSERT INTO Schedules (rowid, MsgFlag, MessageTxt) VALUES (10, 1, 'Zulu first')"),
-                     QStringLiteral("INSERT INTO Schedules (rowid, MsgFlag, MessageTxt) VALUES (20, 0, 'Mike second')")}));
+    QVERIFY(
+        execSql(dbPath(),
+                {ScheduleTable::createStatement(),
+                 QStringLiteral("CREATE INDEX AllColumns ON Schedules (MessageTxt, MsgFlag, RunWindow, StartTime, "
+                                "RepeatTime, EndTime, CycleNo, CyclePeriod)"),
+                 QStringLiteral("INSERT INTO Schedules (rowid, MsgFlag, MessageTxt) VALUES (30, 1, 'Alpha third')"),
+                 QStringLiteral("INSERT INTO Schedules (rowid, MsgFlag, MessageTxt) VALUES (10, 1, 'Zulu first')"),
+                 QStringLiteral("INSERT INTO Schedules (rowid, MsgFlag, MessageTxt) VALUES (20, 0, 'Mike second')")}));
     QVERIFY(m_loader->LoadSchedules());
     QCOMPARE(m_snapshot.ScheduleRowCount, 3);
     QCOMPARE(m_caption.m_captions, QStringList{QStringLiteral("Schedules: 3")});
@@ -306,8 +308,7 @@ void TestScheduleLoader::lockedFileFailsThenLoadsAfterUnlock()
         QVERIFY(!m_loader->LoadSchedules());
         QVERIFY(!m_loader->LoadSchedules());
         QCOMPARE(m_messages.m_shown.size(), 1);
-        QVERIFY2(m_messages.m_shown[0].text.contains(QStringLiteral("locked")),
-                 qPrintable(m_messages.m_shown[0].text));
+        QVERIFY2(m_messages.m_shown[0].text.contains(QStringLiteral("locked")), qPrintable(m_messages.m_shown[0].text));
         QCOMPARE(m_snapshot.ScheduleRowCount, 0);
 
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
@@ -335,6 +336,36 @@ void TestScheduleLoader::failedReloadKeepsTheSnapshot()
     QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 1), Cell::text(QStringLiteral("Row 2")));
     QCOMPARE(m_snapshot.generation, 1u);
     QCOMPARE(m_caption.m_captions, QStringList{QStringLiteral("Schedules: 2")});
+}
+
+void TestScheduleLoader::saveCutShortByACrashIsRolledBack()
+{
+    // The state a power cut leaves mid-save: the file half rewritten, its journal beside it. Copies of both are
+    // taken while a writer holds an unfinished change that has already spilled into the file.
+    const QString work = m_dir->filePath(QStringLiteral("work.mdb"));
+    QVERIFY(buildNumberedTable(work, 5000));
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crashing"));
+        writer.setDatabaseName(work);
+        QVERIFY(writer.open());
+        QSqlQuery q(writer);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA cache_size = 2")));
+        QVERIFY(q.exec(QStringLiteral("BEGIN")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE Schedules SET MessageTxt = 'half saved'")));
+        QVERIFY(QFile::exists(work + QStringLiteral("-journal")));
+        QVERIFY(QFile::copy(work, dbPath()));
+        QVERIFY(QFile::copy(work + QStringLiteral("-journal"), dbPath() + QStringLiteral("-journal")));
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+        q.finish();
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("crashing"));
+
+    QVERIFY2(m_loader->LoadSchedules(), qPrintable(m_loader->lastError()));
+    QVERIFY(m_messages.m_shown.isEmpty());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 5000);
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 4999), Cell::text(QStringLiteral("Row 5000")));
+    QVERIFY(!QFile::exists(dbPath() + QStringLiteral("-journal")));
 }
 
 void TestScheduleLoader::hundredThousandRowsLoadWhole()

@@ -7,7 +7,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -29,6 +28,7 @@ private slots:
     void existingFileIsNeverTouched_data();
     void existingFileIsNeverTouched();
     void unwritableFolderFailsWithAReason();
+    void folderThatIsAFileFailsWithAReason();
 
 private:
     QString dbPath() const { return m_dir->filePath(QStringLiteral("TWell.mdb")); }
@@ -126,6 +126,16 @@ void TestScheduleTable::unwritableFolderFailsWithAReason()
     QVERIFY(!created);
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestScheduleTable::folderThatIsAFileFailsWithAReason()
+{
+    const QString notAFolder = m_dir->filePath(QStringLiteral("plain-file"));
+    QVERIFY(writeFile(notAFolder, "x"));
+    QString error;
+    QVERIFY(!ScheduleTable::ensureDatabase(notAFolder + QStringLiteral("/TWell.mdb"), &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(filesInDir(), QStringList{QStringLiteral("plain-file")});
 }
 
 QTEST_GUILESS_MAIN(TestScheduleTable)

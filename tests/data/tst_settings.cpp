@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 using namespace ScheduleDataFixtures;
@@ -44,7 +43,10 @@ void TestSettings::init()
     m_path = m_dir->filePath(QStringLiteral("TWell.ini"));
 }
 
-void TestSettings::cleanup() { m_dir.reset(); }
+void TestSettings::cleanup()
+{
+    m_dir.reset();
+}
 
 void TestSettings::defaultPathIsTheUsersTWellIni()
 {

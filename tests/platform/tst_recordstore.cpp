@@ -9,7 +9,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cmath>
 #include <memory>
 
@@ -201,11 +200,12 @@ void TestRecordStore::countAndRowsAgreeWhileAnotherConnectionWrites()
 
 void TestRecordStore::tableWithoutRowidReads()
 {
-    QVERIFY(execSql(dbPath(), {QStringLiteral("CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT "
-                                              "PRIMARY KEY, StartTime TEXT, RepeatTime TEXT, EndTime TEXT, CycleNo "
-                                              "NUMERIC, CyclePeriod TEXT) WITHOUT ROWID"),
-                               QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt) VALUES (1, 'b')"),
-                               QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt) VALUES (0, 'a')")}));
+    QVERIFY(
+        execSql(dbPath(), {QStringLiteral("CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT "
+                                          "PRIMARY KEY, StartTime TEXT, RepeatTime TEXT, EndTime TEXT, CycleNo "
+                                          "NUMERIC, CyclePeriod TEXT) WITHOUT ROWID"),
+                           QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt) VALUES (1, 'b')"),
+                           QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt) VALUES (0, 'a')")}));
     RecordDatabase db;
     QVERIFY(db.OpenDatabase(dbPath(), RecordDatabase::Access::ReadOnly, 100, nullptr));
     ScheduleRecordset table;
@@ -310,17 +310,18 @@ void TestRecordStore::valuesWrittenForCells_data()
     const QVariant null;
     QTest::newRow("empty cell") << int(Col::RunWindow) << Cell() << null;
     QTest::newRow("MsgFlag true is 1") << int(Col::MsgFlag) << Cell::boolean(true) << QVariant(qlonglong(1));
-    QTest::newRow("MsgFlag text False is 0") << int(Col::MsgFlag) << Cell::text(QStringLiteral("False"))
-                                             << QVariant(qlonglong(0));
+    QTest::newRow("MsgFlag text False is 0")
+        << int(Col::MsgFlag) << Cell::text(QStringLiteral("False")) << QVariant(qlonglong(0));
     QTest::newRow("MsgFlag -1 is 1") << int(Col::MsgFlag) << Cell::number(-1) << QVariant(qlonglong(1));
     QTest::newRow("CycleNo 3 as integer") << int(Col::CycleNo) << Cell::number(3) << QVariant(qlonglong(3));
     QTest::newRow("CycleNo typed 4") << int(Col::CycleNo) << Cell::text(QStringLiteral(" 4 "))
                                      << QVariant(qlonglong(4));
     QTest::newRow("CycleNo blank text is null") << int(Col::CycleNo) << Cell::text(QStringLiteral("  ")) << null;
     QTest::newRow("CycleNo 2.5") << int(Col::CycleNo) << Cell::number(2.5) << QVariant(2.5);
-    QTest::newRow("text column keeps blanks") << int(Col::MessageTxt) << Cell::text(QStringLiteral(" x "))
-                                              << QVariant(QStringLiteral(" x "));
-    QTest::newRow("number in a text column") << int(Col::MessageTxt) << Cell::number(7) << QVariant(QStringLiteral("7"));
+    QTest::newRow("text column keeps blanks")
+        << int(Col::MessageTxt) << Cell::text(QStringLiteral(" x ")) << QVariant(QStringLiteral(" x "));
+    QTest::newRow("number in a text column")
+        << int(Col::MessageTxt) << Cell::number(7) << QVariant(QStringLiteral("7"));
 }
 
 void TestRecordStore::valuesWrittenForCells()
