@@ -64,14 +64,14 @@ int MonthIndex(DateStamp x)
     return YearOf(x) * 12 + MonthOf(x);
 }
 
-// A year or month for MakeDate: the nearest whole number (halves to even), within the 16-bit range that
-// stored rows were written for. Anything else cannot name a date.
+// A year or month for MakeDate: a whole number within the 16-bit range that stored rows were written for.
+// A fractional one (from a CycleNo such as 1.5) names no occurrence, as a fractional day offset never meets a
+// whole day in the daily rule: so 1.5 months fires every 3 months, like 1.5 days every 3 days.
 bool wholeArgument(double value, int& out)
 {
-    const double rounded = std::nearbyint(value);
-    if (!(rounded >= -32768.0 && rounded <= 32767.0))
+    if (!(value >= -32768.0 && value <= 32767.0) || value != std::floor(value))
         return false;
-    out = static_cast<int>(rounded);
+    out = static_cast<int>(value);
     return true;
 }
 

@@ -22,9 +22,10 @@
 // - CycleNo: a number cell is used as it stands; a text cell that reads wholly as a number (" 2 ", "2.0",
 //   also in the user's own number form) is that number; any other text, a boolean, or a number that is not
 //   finite makes the row unreadable, like an unreadable time cell. A CycleNo that is not a whole number
-//   takes part in the rules' arithmetic as it stands; where a year or month is handed to MakeDate, the value
-//   is rounded to the nearest whole number (halves to even). A year or month beyond the 16-bit range leaves
-//   the row silent in that pass.
+//   takes part in the rules' arithmetic as it stands. The daily rule then only meets a whole day where the
+//   offset comes out whole (1.5 days: every 3 days); the yearly and monthly rules do the same, taking an
+//   occurrence only where the year or month handed to MakeDate is whole (1.5 months: every 3 months). A
+//   year or month beyond the 16-bit range names no occurrence either.
 // - Stamps are compared at whole seconds: "equal" is SameSecond, "not after" compares the whole seconds.
 class OccurrenceRules final : public RowEvaluator
 {

@@ -217,6 +217,11 @@ void TestOccurrenceRules::firings_data()
         << "01-Mar-2025 08:00 AM" << "" << "" << "1.5" << "days" << "2025-03-01T00:00" << "2025-03-08T23:59" << 1
         << QStringList{"2025-03-01T08:00 final", "2025-03-04T08:00", "2025-03-07T08:00"};
 
+    // 1.5 months: only the whole offsets name a month, so every third month.
+    QTest::newRow("every 1.5 months")
+        << "15-Jan-2025 09:00 AM" << "" << "" << "1.5" << "months" << "2025-01-01T09:00" << "2025-12-31T09:00" << 1440
+        << QStringList{"2025-01-15T09:00 final", "2025-04-15T09:00", "2025-07-15T09:00", "2025-10-15T09:00"};
+
     // Monthly on the 31st: only months with 31 days; February's occurrence rolls over to 3 March, and on
     // 3 March the offset has already moved on.
     QTest::newRow("monthly on 31 January, at 09:00 of every day")
