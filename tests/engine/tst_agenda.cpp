@@ -42,6 +42,7 @@ private slots:
     void listsFiringsInPassOrder();
     void endTimeCopyLastsFromPassToPass();
     void defaultDatabase();
+    void emptyTable();
     void badCommandLine_data();
     void badCommandLine();
     void unreadableDatabase_data();
@@ -131,6 +132,17 @@ void TestAgenda::endTimeCopyLastsFromPassToPass()
     // The file is read, never written.
     QString error;
     QVERIFY(execSql(m_db, {"SELECT 1 FROM Schedules WHERE EndTime IS NULL AND MessageTxt = 'tea'"}, &error));
+}
+
+void TestAgenda::emptyTable()
+{
+    const QString path = m_dir.filePath(QStringLiteral("empty.mdb"));
+    QString error;
+    QVERIFY2(ScheduleTable::ensureDatabase(path, &error), qPrintable(error));
+    const Result r = runAgenda({"--db", path, "2025-01-05T09:00", "2025-01-05T09:59"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, QString());
 }
 
 void TestAgenda::defaultDatabase()
