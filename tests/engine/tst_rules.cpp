@@ -125,6 +125,7 @@ private slots:
     void firings_data();
     void firings();
     void oneOffNeedsTheExactSecond();
+    void cyclicOccurrenceNeedsTheExactSecond();
     void evaluatedRowHandedToTheAction();
     void actionFollowsMsgFlag_data();
     void actionFollowsMsgFlag();
@@ -347,6 +348,33 @@ void TestOccurrenceRules::oneOffNeedsTheExactSecond()
     rules.EvaluateRow(0);
     QCOMPARE(actions.firings().size(), 1);
     QVERIFY(actions.firings().at(0).evaluated.IsFinal);
+
+    // Equal means the same second: a stamp a little off the exact double still fires.
+    state.PassMoment = stampOf("1997-01-05T09:30:00") - 0.4 / 86400;
+    rules.EvaluateRow(0);
+    QCOMPARE(actions.firings().size(), 2);
+}
+
+void TestOccurrenceRules::cyclicOccurrenceNeedsTheExactSecond()
+{
+    // Without an EndTime a monthly occurrence is one moment: a pass a second after it fires nothing, while a
+    // pass moment a fraction of a second off is still the same second.
+    for (bool cache : {true, false}) {
+        ScheduleSnapshot snapshot;
+        fillSnapshot(snapshot, {row("31-Jan-2025 09:00 AM", "", "", "1", "months")});
+        EngineState state;
+        ManualClock clock(stampOf("2025-03-31T09:00:01"));
+        RecordingRowActions actions;
+        OccurrenceRules rules(snapshot, state, clock, actions);
+        rules.setDecodeCache(cache);
+        state.PassMoment = stampOf("2025-03-31T09:00:01");
+        rules.EvaluateRow(0);
+        QCOMPARE(actions.firings().size(), 0);
+        state.PassMoment = stampOf("2025-03-31T09:00") + 0.3 / 86400;
+        rules.EvaluateRow(0);
+        QCOMPARE(actions.firings().size(), 1);
+        QVERIFY(!actions.firings().at(0).evaluated.IsFinal);
+    }
 }
 
 void TestOccurrenceRules::evaluatedRowHandedToTheAction()
