@@ -236,6 +236,7 @@ void Build(LocaleNames& names, const QLocale& locale)
     AddMarker(names.amMarkers, locale.amText());
     AddMarker(names.pmMarkers, locale.pmText());
     AddLiteralWords(names.literalWords, locale.dateFormat(QLocale::ShortFormat));
+    AddMarker(names.literalWords, QStringLiteral("at")); // 5 Jan 1997 at 9:30
     BuildIndex(names);
 }
 
@@ -530,10 +531,8 @@ std::optional<CivilDate> ReadDate(const std::array<const Token*, 3>& parts, int 
             monthIndex = k;
         }
     }
-    if (months > 1) {
-        // Two names: one of them can only be a weekday spelled like a month (French "mar" 5 "janv").
-        return std::nullopt;
-    }
+    if (months > 1)
+        return std::nullopt; // "Jan Feb 97"
     if (count == 3 && months == 1) {
         // A month name: the stored form dd-MMM-yy puts the day first in every locale; "Jan 5, 1997" and
         // "1997 Jan 5" are read too, a number of three or four digits being the year.
@@ -834,4 +833,9 @@ std::optional<DateStamp> ParseStamp(QStringView text, const Clock& clock)
 bool IsStampText(QStringView text)
 {
     return ParseStamp(text).has_value();
+}
+
+bool IsStampText(QStringView text, const Clock& clock)
+{
+    return ParseStamp(text, clock).has_value();
 }

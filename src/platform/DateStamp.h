@@ -35,6 +35,7 @@ std::optional<DateStamp> ParseStamp(QStringView text);
 // clock's current year: for text the user has just typed, never for stored text.
 std::optional<DateStamp> ParseStamp(QStringView text, const Clock& clock);
 bool IsStampText(QStringView text);
+bool IsStampText(QStringView text, const Clock& clock);
 
 // The whole-day part and the time-of-day part of a stamp, and of a parsed text
 // (nothing when the text does not parse).

@@ -414,6 +414,10 @@ void TestDateTime::parseAccepted_data()
         row(l, "5Jan97", Expected(1997, 1, 5, 0, 0, 0));
         row(l, "1997/01/05", Expected(1997, 1, 5, 0, 0, 0));
         row(l, "05-Jan-97\t09:30", Expected(1997, 1, 5, 9, 30, 0));
+        row(l, "Sun,05-Jan-97", Expected(1997, 1, 5, 0, 0, 0));
+        row(l, "5 Jan 1997 at 9:30", Expected(1997, 1, 5, 9, 30, 0));
+        row(l, "9:30:15 pm", Expected(0, 0, 0, 21, 30, 15));
+        row(l, "2025-03-01T09:30:15", Expected(2025, 3, 1, 9, 30, 15));
     }
     // Numeric dates in the order of the user's short date form.
     row("en_GB", "05/01/1997 09:30", Expected(1997, 1, 5, 9, 30, 0));
@@ -452,6 +456,8 @@ void TestDateTime::parseAccepted_data()
     row("ff_Adlm_SN", "\U0001E951-\U0001E951-\U0001E951\U0001E959\U0001E959\U0001E957", Expected(1997, 1, 1, 0, 0, 0));
     row("ar_EG", "٥\u200f/١\u200f/١٩٩٧", Expected(1997, 1, 5, 0, 0, 0));
     row("C", "5 Jan 1997", Expected(1997, 1, 5, 0, 0, 0));
+    // Japanese writes the marker before the time.
+    row("ja_JP", "1997/01/05 午後9:30", Expected(1997, 1, 5, 21, 30, 0));
 }
 
 void TestDateTime::parseAccepted()
@@ -579,6 +585,7 @@ void TestDateTime::yearFromClock_data()
     QTest::newRow("29 February of the clock's year")
         << QStringLiteral("en_GB") << QStringLiteral("29/2") << MakeDate(2024, 2, 29);
     QTest::newRow("full date unchanged") << QStringLiteral("en_GB") << QStringLiteral("5/1/97") << MakeDate(1997, 1, 5);
+    QTest::newRow("time alone unchanged") << QStringLiteral("en_GB") << QStringLiteral("9:30") << MakeTime(9, 30, 0);
     QTest::newRow("bare number still rejected") << QStringLiteral("en_GB") << QStringLiteral("5") << -1.0;
     QTest::newRow("invalid day and month") << QStringLiteral("en_GB") << QStringLiteral("31/2") << -1.0;
 }
@@ -591,6 +598,7 @@ void TestDateTime::yearFromClock()
     TestEnvironment::pinLocale(locale);
     const ManualClock clock(MakeDate(2024, 6, 15) + MakeTime(12, 0, 0));
     const std::optional<DateStamp> s = ParseStamp(text, clock);
+    QCOMPARE(IsStampText(text, clock), s.has_value());
     if (expected < 0) {
         QVERIFY(!s.has_value());
         return;
@@ -737,6 +745,16 @@ void TestDateTime::roundTripEveryLocale()
             QVERIFY2(a && SameSecond(*a, s), qPrintable(where + shortText));
             QVERIFY2(b && MinuteOfStamp(*b) == MinuteOfStamp(s), qPrintable(where + normalText));
             QVERIFY2(c && MinuteOfStamp(*c) == MinuteOfStamp(s), qPrintable(where + label));
+            // Each pattern alone reads back as its part of the stamp.
+            const QString dateAlone = FormatStamp(s, u"short date");
+            QVERIFY2(ParseStamp(dateAlone) == DateOf(s), qPrintable(where + dateAlone));
+            for (const char* pattern : {"medium time", "short time", "hh:mm"}) {
+                const QString timeAlone = FormatStamp(s, QString::fromLatin1(pattern));
+                const std::optional<DateStamp> t = ParseStamp(timeAlone);
+                QVERIFY2(t && DateOf(*t) == 0 && MinuteOfStamp(*t) == MinuteOfStamp(TimeOf(s)),
+                         qPrintable(where + timeAlone));
+            }
+            QVERIFY2(SameSecond(ParseStamp(FormatStamp(s, u"hh:mm:ss")).value_or(-1), TimeOf(s)), qPrintable(where));
         }
     }
 }
