@@ -62,8 +62,9 @@ public:
 
 private:
     explicit Cell(Kind k) : m_kind(k) {}
-    Kind m_kind = Kind::Empty;
+    // Largest first: a snapshot holds eight cells a row, and the order keeps each cell at 40 bytes, not 48.
     QString m_text;
     double m_number = 0.0;
+    Kind m_kind = Kind::Empty;
     bool m_boolean = false;
 };

@@ -138,7 +138,7 @@ QString databaseUri(const QString& path, RecordDatabase::Access access)
         mode = QStringLiteral("rwc");
         break;
     }
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    const QUrl url = QUrl::fromLocalFile(path);
     return url.toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + mode;
 }
 
@@ -264,9 +264,17 @@ bool RecordDatabase::OpenDatabase(const QString& path, Access access, int busyTi
             if (error)
                 *error = QStringLiteral("the SQLite driver of Qt SQL is not installed");
         } else {
-            db.setDatabaseName(databaseUri(path, access));
-            QStringList options{QStringLiteral("QSQLITE_OPEN_URI"),
-                                QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, busyTimeoutMs))};
+            QStringList options{QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, busyTimeoutMs))};
+            // A network share (\\server\share) would become a file URI with the server as its authority, which
+            // SQLite refuses; its plain name is opened instead, and the existence check above stands in for the
+            // URI's ban on creating the file.
+            const QString absolute = QFileInfo(path).absoluteFilePath();
+            if (absolute.startsWith(QLatin1String("//"))) {
+                db.setDatabaseName(absolute);
+            } else {
+                db.setDatabaseName(databaseUri(absolute, access));
+                options << QStringLiteral("QSQLITE_OPEN_URI");
+            }
             if (access == Access::ReadOnly)
                 options << QStringLiteral("QSQLITE_OPEN_READONLY");
             db.setConnectOptions(options.join(QLatin1Char(';')));

@@ -1,6 +1,7 @@
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleTable.h"
 #include "platform/ProgramInfo.h"
+#include "platform/RecordStore.h"
 #include "support/ScheduleDataFixtures.h"
 
 #include <QDir>
@@ -32,6 +33,7 @@ private slots:
     void aNewFailureIsToldAgain();
     void lockedFileFailsThenLoadsAfterUnlock();
     void failedReloadKeepsTheSnapshot();
+    void loadsBesideTheEditorsOpenConnection();
     void saveCutShortByACrashIsRolledBack();
     void hundredThousandRowsLoadWhole();
 
@@ -336,6 +338,35 @@ void TestScheduleLoader::failedReloadKeepsTheSnapshot()
     QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 1), Cell::text(QStringLiteral("Row 2")));
     QCOMPARE(m_snapshot.generation, 1u);
     QCOMPARE(m_caption.m_captions, QStringList{QStringLiteral("Schedules: 2")});
+}
+
+void TestScheduleLoader::loadsBesideTheEditorsOpenConnection()
+{
+    QVERIFY(buildNumberedTable(dbPath(), 3));
+    // The editor's navigator keeps its own connection, in the middle of reading the table.
+    RecordDatabase editor;
+    QVERIFY(
+        editor.OpenDatabase(dbPath(), RecordDatabase::Access::ReadWrite, RecordStore::EditorBusyTimeoutMs, nullptr));
+    {
+        QSqlQuery reading(editor.connection());
+        reading.setForwardOnly(true);
+        QVERIFY(reading.exec(QStringLiteral("SELECT rowid FROM Schedules ORDER BY rowid")) && reading.next());
+
+        QVERIFY2(m_loader->LoadSchedules(), qPrintable(m_loader->lastError()));
+        QCOMPARE(m_snapshot.ScheduleRowCount, 3);
+        // The loader closed only its own connection.
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList{editor.connectionName()});
+        QVERIFY(reading.next());
+    }
+    // A row the editor saves reaches the next load.
+    QSqlQuery save(editor.connection());
+    QVERIFY(save.exec(QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt) VALUES (1, 'saved')")));
+    save.finish();
+    m_snapshot.ScheduleRowCount = 0;
+    QVERIFY(m_loader->LoadSchedules());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 4);
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 3), Cell::text(QStringLiteral("saved")));
+    editor.Close();
 }
 
 void TestScheduleLoader::saveCutShortByACrashIsRolledBack()
