@@ -17,7 +17,10 @@ namespace {
 constexpr qint64 MinutesPerDay = 1440;
 
 // Whole minutes since the epoch of DateStamp; exact for the minute stamps this tool makes.
-qint64 minuteNumber(DateStamp moment) { return StampSeconds(moment) / 60; }
+qint64 minuteNumber(DateStamp moment)
+{
+    return StampSeconds(moment) / 60;
+}
 
 DateStamp minuteStamp(qint64 number)
 {
@@ -117,8 +120,8 @@ std::optional<DateStamp> parseMinute(QStringView text)
 
 QString formatMinute(DateStamp moment)
 {
-    return QString::asprintf("%04d-%02d-%02dT%02d:%02d", YearOf(moment), MonthOf(moment), DayOf(moment),
-                             HourOf(moment), MinuteOf(moment));
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d", YearOf(moment), MonthOf(moment), DayOf(moment), HourOf(moment),
+                             MinuteOf(moment));
 }
 
 qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out)
@@ -156,12 +159,13 @@ QString helpText()
         "\n"
         "The schedule file is read once, as the program reads it, and never changed. Each minute is checked\n"
         "as a minute pass at its second 00, with the date and time of that moment, by the same rules as the\n"
-        "running program.\n"
+        "running program. Minutes are those of the calendar, each once: the hour that a change to summer\n"
+        "time skips is listed, and the hour that the change back repeats is listed once.\n"
         "\n"
         "Each firing is one line of five fields separated by tabs: the minute (YYYY-MM-DDTHH:MM), the row\n"
-        "number (0-based, in table order), \"message\" or \"program\", \"final\" for the last occurrence of a\n"
-        "row's first-and-last rule or \"-\", and the row's message text or command line, with tabs and line\n"
-        "breaks written as blanks.\n"
+        "number (0-based, in table order), \"message\" or \"program\", \"final\" when the minute is the row's\n"
+        "last date-time (its EndTime, or its StartTime when it has none) or else \"-\", and the row's message\n"
+        "text or command line, with tabs and line breaks written as blanks.\n"
         "\n"
         "Options:\n"
         "  --db FILE   the schedule file to read; by default the TWell.mdb that Tickwell itself uses, found\n"
@@ -212,8 +216,9 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
         return badArguments(err, QStringLiteral("TO \"%1\" is not a minute YYYY-MM-DDTHH:MM").arg(positional.at(1)));
     if (StampSeconds(*to) < StampSeconds(*from))
         return badArguments(err, QStringLiteral("TO lies before FROM"));
-    if (minuteNumber(*to) - minuteNumber(*from) + 1 > MaxPasses)
-        return badArguments(err, QStringLiteral("the range is longer than 100 years"));
+    const DateStamp limit = MakeDate(YearOf(*from) + MaxYears, MonthOf(*from), DayOf(*from)) + TimeOf(*from);
+    if (StampSeconds(*to) > StampSeconds(limit))
+        return badArguments(err, QStringLiteral("TO lies more than %1 years after FROM").arg(MaxYears));
 
     if (!haveDatabase)
         database = defaultDatabase();

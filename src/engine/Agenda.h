@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
-
 #include <functional>
 #include <optional>
 
@@ -14,9 +13,9 @@
 // same snapshot handling as the running program, one minute pass per minute of a range.
 namespace Agenda {
 
-// The longest range one call runs: a hundred years of minute passes. Longer ranges are nearly always a typing
-// slip in a year and would keep the machine busy for hours.
-inline constexpr qint64 MaxPasses = 100LL * 366 * 24 * 60;
+// The longest range one call runs: TO at most a hundred years after FROM (some 52.6 million minute passes).
+// Longer ranges are nearly always a typing slip in a year and would keep the machine busy for hours.
+inline constexpr int MaxYears = 100;
 
 // A minute written YYYY-MM-DDTHH:MM (years 1900 to 9999), as the stamp of its second 00.
 std::optional<DateStamp> parseMinute(QStringView text);

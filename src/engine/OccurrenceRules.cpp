@@ -3,7 +3,6 @@
 #include "platform/DateStamp.h"
 
 #include <QLocale>
-
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -48,7 +47,10 @@ bool isPeriod(const Cell& cell, const char* name)
 }
 
 // Stamps compared at whole seconds, like SameSecond.
-bool notAfter(DateStamp a, DateStamp b) { return StampSeconds(a) <= StampSeconds(b); }
+bool notAfter(DateStamp a, DateStamp b)
+{
+    return StampSeconds(a) <= StampSeconds(b);
+}
 
 double YearPosition(DateStamp x)
 {
@@ -57,16 +59,19 @@ double YearPosition(DateStamp x)
            static_cast<double>(DayOfYear(x)) / static_cast<double>(DayOfYear(MakeDate(year, 12, 31)));
 }
 
-int MonthIndex(DateStamp x) { return YearOf(x) * 12 + MonthOf(x); }
+int MonthIndex(DateStamp x)
+{
+    return YearOf(x) * 12 + MonthOf(x);
+}
 
-// A year or month for MakeDate: the nearest whole number (halves to even), within the 16-bit range that
-// stored rows were written for. Anything else cannot name a date.
+// A year or month for MakeDate: a whole number within the 16-bit range that stored rows were written for.
+// A fractional one (from a CycleNo such as 1.5) names no occurrence, as a fractional day offset never meets a
+// whole day in the daily rule: so 1.5 months fires every 3 months, like 1.5 days every 3 days.
 bool wholeArgument(double value, int& out)
 {
-    const double rounded = std::nearbyint(value);
-    if (!(rounded >= -32768.0 && rounded <= 32767.0))
+    if (!(value >= -32768.0 && value <= 32767.0) || value != std::floor(value))
         return false;
-    out = static_cast<int>(rounded);
+    out = static_cast<int>(value);
     return true;
 }
 
@@ -403,14 +408,14 @@ void OccurrenceRules::evaluateCached(qsizetype row)
         return;
     }
     case Period::Months: {
-        double cycleOffset =
-            c.CycleNo * std::floor(static_cast<double>(p.monthIndex - c.startMonthIndex) / c.CycleNo);
+        double cycleOffset = c.CycleNo * std::floor(static_cast<double>(p.monthIndex - c.startMonthIndex) / c.CycleNo);
         if (c.endDay <= c.startDay && p.day <= c.endDay &&
             static_cast<double>(p.monthIndex) == c.endMonthIndex + cycleOffset - c.CycleNo)
             cycleOffset = cycleOffset - 1;
         int startMonth = 0;
         int endMonth = 0;
-        if (!wholeArgument(c.startMonth + cycleOffset, startMonth) || !wholeArgument(c.endMonth + cycleOffset, endMonth))
+        if (!wholeArgument(c.startMonth + cycleOffset, startMonth) ||
+            !wholeArgument(c.endMonth + cycleOffset, endMonth))
             return;
         const DateStamp occurrenceStart = MakeDate(c.startYear, startMonth, c.startDay) + c.startTime;
         const DateStamp occurrenceEnd = MakeDate(c.endYear, endMonth, c.endDay) + c.endTime;
@@ -440,6 +445,7 @@ void OccurrenceRules::evaluateCached(qsizetype row)
         }
         return;
     }
-    case Period::Other: return;
+    case Period::Other:
+        return;
     }
 }

@@ -9,7 +9,10 @@
 #include <vector>
 
 // EvaluateRow: decodes one row of the snapshot, decides whether it falls due at the pass moment and starts
-// at most one action for it. The texts of a row are parsed once per load of the snapshot.
+// at most one action for it. The texts of a row are parsed once per load of the snapshot: a new generation,
+// another row count or another grid makes every row decode afresh at its next evaluation. Whoever changes
+// cells of ScheduleRows in place (other than this class's own copy into an absent EndTime) must therefore
+// raise ScheduleSnapshot::generation, as LoadSchedules does.
 //
 // Readings of the row that are fixed here:
 // - A present StartTime, RepeatTime or EndTime cell that cannot be read as a date-time stops the row where
@@ -19,9 +22,10 @@
 // - CycleNo: a number cell is used as it stands; a text cell that reads wholly as a number (" 2 ", "2.0",
 //   also in the user's own number form) is that number; any other text, a boolean, or a number that is not
 //   finite makes the row unreadable, like an unreadable time cell. A CycleNo that is not a whole number
-//   takes part in the rules' arithmetic as it stands; where a year or month is handed to MakeDate, the value
-//   is rounded to the nearest whole number (halves to even). A year or month beyond the 16-bit range leaves
-//   the row silent in that pass.
+//   takes part in the rules' arithmetic as it stands. The daily rule then only meets a whole day where the
+//   offset comes out whole (1.5 days: every 3 days); the yearly and monthly rules do the same, taking an
+//   occurrence only where the year or month handed to MakeDate is whole (1.5 months: every 3 months). A
+//   year or month beyond the 16-bit range names no occurrence either.
 // - Stamps are compared at whole seconds: "equal" is SameSecond, "not after" compares the whole seconds.
 class OccurrenceRules final : public RowEvaluator
 {
@@ -37,8 +41,19 @@ public:
     bool decodeCache() const { return m_useCache; }
 
 private:
-    enum class Period : std::uint8_t { Other, Years, Months, Days };
-    enum class Decoded : std::uint8_t { No, Silent, Ready };
+    enum class Period : std::uint8_t
+    {
+        Other,
+        Years,
+        Months,
+        Days
+    };
+    enum class Decoded : std::uint8_t
+    {
+        No,
+        Silent,
+        Ready
+    };
 
     // What a row's cells say, worked out once per load. Every field is the value that the step-by-step
     // decoding gives, so that the decision reads it instead of parsing again.

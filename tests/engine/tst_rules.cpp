@@ -7,7 +7,6 @@
 
 #include <QRandomGenerator>
 #include <QtTest>
-
 #include <cmath>
 #include <functional>
 
@@ -23,9 +22,15 @@ Cell numberOrText(const QString& spec)
     return Cell::number(spec.toDouble());
 }
 
-Cell periodCell(const QString& spec) { return spec.isEmpty() ? Cell::null() : Cell::text(spec); }
+Cell periodCell(const QString& spec)
+{
+    return spec.isEmpty() ? Cell::null() : Cell::text(spec);
+}
 
-qint64 minuteNumber(DateStamp s) { return StampSeconds(s) / 60; }
+qint64 minuteNumber(DateStamp s)
+{
+    return StampSeconds(s) / 60;
+}
 DateStamp minuteStamp(qint64 n)
 {
     const int m = static_cast<int>(n % 1440);
@@ -120,6 +125,7 @@ private slots:
     void firings_data();
     void firings();
     void oneOffNeedsTheExactSecond();
+    void cyclicOccurrenceNeedsTheExactSecond();
     void evaluatedRowHandedToTheAction();
     void actionFollowsMsgFlag_data();
     void actionFollowsMsgFlag();
@@ -145,6 +151,8 @@ void TestOccurrenceRules::firings_data()
     QTest::addColumn<int>("step");
     QTest::addColumn<QStringList>("expected");
 
+    // The rows keep one scenario to a few lines: start, repeat, end, CycleNo, unit, range, step, firings.
+    // clang-format off
     // A one-off reminder fires once, in its own minute, as the last (and only) occurrence.
     QTest::newRow("one-off, four-digit year")
         << "05-Jan-1997 09:30 AM" << "" << "" << "" << "" << "1997-01-05T00:00" << "1997-01-06T23:59" << 1
@@ -185,6 +193,14 @@ void TestOccurrenceRules::firings_data()
                        "2025-03-02T22:00", "2025-03-02T23:00", "2025-03-03T00:00", "2025-03-03T01:00",
                        "2025-03-03T02:00", "2025-03-03T22:00", "2025-03-03T23:00"};
 
+    // A nightly window from the last day of a month into the first of the next: the end's day of the month is
+    // smaller, but its month is later, so the wrap still applies.
+    QTest::newRow("daily window over a month end")
+        << "31-Mar-2025 10:00 PM" << "01:00" << "01-Apr-2025 01:00 AM" << "1" << "days" << "2025-03-31T00:00"
+        << "2025-04-01T23:59" << 1
+        << QStringList{"2025-03-31T00:00", "2025-03-31T01:00", "2025-03-31T22:00", "2025-03-31T23:00",
+                       "2025-04-01T00:00", "2025-04-01T01:00 final", "2025-04-01T22:00", "2025-04-01T23:00"};
+
     // Every second day at 08:00; on the days between, the day window is the day before.
     QTest::newRow("every 2 days")
         << "01-Mar-2025 08:00 AM" << "" << "" << "2" << "days" << "2025-02-28T00:00" << "2025-03-06T23:59" << 1
@@ -201,6 +217,11 @@ void TestOccurrenceRules::firings_data()
     QTest::newRow("every 1.5 days")
         << "01-Mar-2025 08:00 AM" << "" << "" << "1.5" << "days" << "2025-03-01T00:00" << "2025-03-08T23:59" << 1
         << QStringList{"2025-03-01T08:00 final", "2025-03-04T08:00", "2025-03-07T08:00"};
+
+    // 1.5 months: only the whole offsets name a month, so every third month.
+    QTest::newRow("every 1.5 months")
+        << "15-Jan-2025 09:00 AM" << "" << "" << "1.5" << "months" << "2025-01-01T09:00" << "2025-12-31T09:00" << 1440
+        << QStringList{"2025-01-15T09:00 final", "2025-04-15T09:00", "2025-07-15T09:00", "2025-10-15T09:00"};
 
     // Monthly on the 31st: only months with 31 days; February's occurrence rolls over to 3 March, and on
     // 3 March the offset has already moved on.
@@ -288,6 +309,7 @@ void TestOccurrenceRules::firings_data()
     QTest::newRow("no StartTime")
         << "" << "00:10" << "03-Mar-2025 12:00 PM" << "1" << "days" << "2025-03-03T00:00" << "2025-03-03T23:59" << 1
         << QStringList{};
+    // clang-format on
 }
 
 void TestOccurrenceRules::firings()
@@ -326,6 +348,33 @@ void TestOccurrenceRules::oneOffNeedsTheExactSecond()
     rules.EvaluateRow(0);
     QCOMPARE(actions.firings().size(), 1);
     QVERIFY(actions.firings().at(0).evaluated.IsFinal);
+
+    // Equal means the same second: a stamp a little off the exact double still fires.
+    state.PassMoment = stampOf("1997-01-05T09:30:00") - 0.4 / 86400;
+    rules.EvaluateRow(0);
+    QCOMPARE(actions.firings().size(), 2);
+}
+
+void TestOccurrenceRules::cyclicOccurrenceNeedsTheExactSecond()
+{
+    // Without an EndTime a monthly occurrence is one moment: a pass a second after it fires nothing, while a
+    // pass moment a fraction of a second off is still the same second.
+    for (bool cache : {true, false}) {
+        ScheduleSnapshot snapshot;
+        fillSnapshot(snapshot, {row("31-Jan-2025 09:00 AM", "", "", "1", "months")});
+        EngineState state;
+        ManualClock clock(stampOf("2025-03-31T09:00:01"));
+        RecordingRowActions actions;
+        OccurrenceRules rules(snapshot, state, clock, actions);
+        rules.setDecodeCache(cache);
+        state.PassMoment = stampOf("2025-03-31T09:00:01");
+        rules.EvaluateRow(0);
+        QCOMPARE(actions.firings().size(), 0);
+        state.PassMoment = stampOf("2025-03-31T09:00") + 0.3 / 86400;
+        rules.EvaluateRow(0);
+        QCOMPARE(actions.firings().size(), 1);
+        QVERIFY(!actions.firings().at(0).evaluated.IsFinal);
+    }
 }
 
 void TestOccurrenceRules::evaluatedRowHandedToTheAction()
@@ -384,8 +433,8 @@ void TestOccurrenceRules::actionFollowsMsgFlag()
 {
     QFETCH(int, kind);
     QFETCH(bool, reminder);
-    const Cell flags[] = {Cell::boolean(true), Cell::boolean(false), Cell::null(), Cell(), Cell::number(1),
-                          Cell::text("True")};
+    const Cell flags[] = {Cell::boolean(true), Cell::boolean(false), Cell::null(), Cell(),
+                          Cell::number(1),     Cell::text("True")};
     RowCells r = row("05-Jan-1997 09:30 AM");
     r.MsgFlag = flags[kind];
     for (bool cache : {true, false}) {
@@ -479,11 +528,13 @@ void TestOccurrenceRules::unreadableCellSilencesOnlyItsRow_data()
     QTest::addColumn<QString>("repeat");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("cycleNo");
+    // clang-format off
     QTest::newRow("StartTime") << "next Tuesday" << "" << "" << "";
     QTest::newRow("RepeatTime") << "05-Jan-2025 09:30 AM" << "every hour" << "" << "";
     QTest::newRow("EndTime") << "05-Jan-2025 09:30 AM" << "" << "whenever" << "";
-    QTest::newRow("EndTime, StartTime at the pass") << "05-Jan-2025 09:30 AM" << "" << "31-Foo-2025" << "";
+    QTest::newRow("EndTime with an unknown month") << "05-Jan-2025 09:30 AM" << "" << "31-Foo-2025" << "";
     QTest::newRow("CycleNo") << "05-Jan-2025 09:30 AM" << "" << "" << "text:often";
+    // clang-format on
 }
 
 void TestOccurrenceRules::unreadableCellSilencesOnlyItsRow()
@@ -601,14 +652,20 @@ void TestOccurrenceRules::cachedEqualsStepByStep()
                              "nonsense",
                              "04-Mar-2025 09:00 AM"};
     const QStringList repeats{"", "", "01:00", "00:07", "01:30", "00:00", "23:59", "bad"};
-    const QStringList ends{"", "", "", "03-Feb-2025 09:00 AM", "02-Mar-2025 02:00 AM", "03-Mar-2025 05:00 PM",
-                           "03-Apr-2025 11:00 PM", "01-Jan-2025 09:00 AM", "???"};
-    const QList<Cell> cycles{Cell::null(),       Cell::null(),       Cell::number(0), Cell::number(1),
-                             Cell::number(2),    Cell::number(3),    Cell::number(-1), Cell::number(1.5),
-                             Cell::text("2"),    Cell::text("x"),    Cell()};
-    const QList<Cell> periods{Cell::null(),         Cell::text("days"), Cell::text("months"),
-                              Cell::text("years"),  Cell::text("weeks"), Cell::text("days"),
-                              Cell::text("months")};
+    const QStringList ends{"",
+                           "",
+                           "",
+                           "03-Feb-2025 09:00 AM",
+                           "02-Mar-2025 02:00 AM",
+                           "03-Mar-2025 05:00 PM",
+                           "03-Apr-2025 11:00 PM",
+                           "01-Jan-2025 09:00 AM",
+                           "???"};
+    const QList<Cell> cycles{Cell::null(),    Cell::null(),     Cell::number(0),   Cell::number(1), Cell::number(2),
+                             Cell::number(3), Cell::number(-1), Cell::number(1.5), Cell::text("2"), Cell::text("x"),
+                             Cell()};
+    const QList<Cell> periods{Cell::null(),        Cell::text("days"), Cell::text("months"), Cell::text("years"),
+                              Cell::text("weeks"), Cell::text("days"), Cell::text("months")};
     QRandomGenerator random(20250301);
     auto pick = [&random](const auto& list) { return list.at(random.bounded(static_cast<int>(list.size()))); };
     QList<RowCells> rows;

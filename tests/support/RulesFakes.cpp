@@ -3,7 +3,10 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-Cell timeCell(const QString& text) { return text.isEmpty() ? Cell::null() : Cell::text(text); }
+Cell timeCell(const QString& text)
+{
+    return text.isEmpty() ? Cell::null() : Cell::text(text);
+}
 
 void fillSnapshot(ScheduleSnapshot& snapshot, const QList<RowCells>& rows)
 {

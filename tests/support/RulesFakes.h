@@ -19,7 +19,10 @@ struct RecordedFiring
 class RecordingRowActions final : public RowActions
 {
 public:
-    void ShowReminder(qsizetype row, const EvaluatedRow& evaluated) override { m_firings.append({row, true, evaluated}); }
+    void ShowReminder(qsizetype row, const EvaluatedRow& evaluated) override
+    {
+        m_firings.append({row, true, evaluated});
+    }
     void LaunchProgram(qsizetype row, const EvaluatedRow& evaluated) override
     {
         m_firings.append({row, false, evaluated});
