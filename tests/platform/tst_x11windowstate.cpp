@@ -3,6 +3,7 @@
 // carries _NET_WM_PID as any modern toolkit's window does.
 
 #include "platform/DetachedProgramStarter.h"
+#include "platform/gui/NativeProgramStarter.h"
 #include "platform/x11/X11WindowState.h"
 
 #include <QApplication>
@@ -65,6 +66,7 @@ private slots:
     void minimizedAndMaximized();
     void windowOfALauncherScriptsChild();
     void normalAsksForNothing();
+    void nativeStarterOfTheProgram();
     void aProcessWithoutAWindowIsGivenUp();
 
 private:
@@ -233,6 +235,36 @@ void X11WindowStateTest::normalAsksForNothing()
     QVERIFY(state.isConnected());
     state.requestWindowState(QCoreApplication::applicationPid(), 4);
     QCOMPARE(state.pendingCount(), 0);
+}
+
+void X11WindowStateTest::nativeStarterOfTheProgram()
+{
+    // What the program itself uses: it finds the display on its own, through $DISPLAY here.
+    auto starter = CreateNativeProgramStarter();
+    QString error;
+    const QString title = QStringLiteral("native-minimized");
+    QVERIFY2(starter->start(QLatin1Char('"') + QCoreApplication::applicationFilePath() + QStringLiteral("\" ") +
+                                QLatin1String(HelperSwitch) + QLatin1Char(' ') + title,
+                            m_dir.path(), 6, &error),
+             qPrintable(error));
+    auto iconicWindowTitled = [&] {
+        const QString list = xprop(0, {QStringLiteral("_NET_CLIENT_LIST")}).section(QLatin1Char('#'), 1);
+        for (const QString& id : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const quint32 window = id.trimmed().toUInt(&ok, 16);
+            if (!ok)
+                continue;
+            const QString props = xprop(window, {QStringLiteral("WM_NAME"), QStringLiteral("WM_STATE"), QStringLiteral("_NET_WM_PID")});
+            if (props.contains(QLatin1Char('"') + title + QLatin1Char('"'))) {
+                const qint64 pid = props.section(QStringLiteral("_NET_WM_PID(CARDINAL) = "), 1).section(QLatin1Char('\n'), 0, 0).toLongLong();
+                if (pid > 0 && !m_started.contains(pid))
+                    m_started.append(pid);
+                return props.contains(QStringLiteral("window state: Iconic"));
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(iconicWindowTitled(), 10000);
 }
 
 void X11WindowStateTest::aProcessWithoutAWindowIsGivenUp()
