@@ -77,15 +77,20 @@ void TickDriver::tick()
     Guarded("writing the navigator caption", [this] { refreshNavigatorCaption(); });
 
     // A tick that the event loop delivers while the pass waits in a modal box must neither replace the
-    // snapshot under the running loop, nor clear the pass's entry count, nor start a second pass.
-    if (m_state.passRunning)
+    // snapshot under the running loop, nor clear the pass's entry count, nor start a second pass. The same
+    // holds while a load waits in the box that reports an unreadable database: no second load, and no pass
+    // on a snapshot that is about to be replaced.
+    if (m_state.passRunning || m_loading)
         return;
 
-    if (m_snapshot.ScheduleRowCount == 0)
+    if (m_snapshot.ScheduleRowCount == 0) {
+        m_loading = true;
         Guarded("loading the schedules", [this] {
             if (m_loadSchedules)
                 m_loadSchedules();
         });
+        m_loading = false;
+    }
 
     m_state.PassMessageCount = 0;
 

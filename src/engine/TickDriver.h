@@ -35,4 +35,5 @@ private:
     std::function<void()> m_loadSchedules;
     RowEvaluator& m_rows;
     PassFinisher& m_finisher;
+    bool m_loading = false;
 };

@@ -88,6 +88,7 @@ private slots:
     void navigatorCaptionLeftAloneWhileEditorHidden();
 
     void tickDuringAPassStartsNothing();
+    void tickDuringALoadStartsNothing();
     void failuresDoNotStopThePass();
 };
 
@@ -474,6 +475,31 @@ void TickTest::tickDuringAPassStartsNothing()
     QCOMPARE(rig.finisher.finishes, 2);
     QCOMPARE(rig.state.LastMinute, 7);
     QCOMPARE(rig.rows.rows.size(), 6);
+}
+
+void TickTest::tickDuringALoadStartsNothing()
+{
+    Rig rig;
+    rig.rowsToLoad = 2;
+    int nestedTicks = 0;
+    // The load reports an unreadable file in a modal box; the box's event loop delivers ticks meanwhile.
+    rig.onLoad = [&] {
+        if (nestedTicks > 0)
+            return;
+        for (int i = 0; i < 6; ++i) {
+            ++nestedTicks;
+            rig.clock.advanceSeconds(0.5);
+            rig.driver.tick();
+        }
+        QCOMPARE(rig.finisher.finishes, 0);
+    };
+    rig.driver.tick();
+    QCOMPARE(nestedTicks, 6);
+    QCOMPARE(rig.loads, 1);
+    // The outer tick's pass runs on what the load delivered.
+    QCOMPARE(rig.finisher.finishes, 1);
+    QCOMPARE(rig.rows.rows, (QList<qsizetype>{0, 1}));
+    QCOMPARE(rig.clockWindow.timeCaption, QStringLiteral("10:30:03"));
 }
 
 void TickTest::failuresDoNotStopThePass()
