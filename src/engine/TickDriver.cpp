@@ -32,7 +32,10 @@ QString CountdownText(double seconds)
 }
 
 // A stamp moved back to second 00 of its minute.
-DateStamp StartOfMinute(DateStamp s) { return s - SecondOf(s) / 86400.0; }
+DateStamp StartOfMinute(DateStamp s)
+{
+    return s - SecondOf(s) / 86400.0;
+}
 
 template <typename Step> void Guarded(const char* what, Step&& step)
 {

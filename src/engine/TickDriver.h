@@ -15,8 +15,8 @@ class TickDriver
 {
 public:
     TickDriver(const Clock& clock, EngineState& state, ScheduleSnapshot& snapshot, const ScreenInfo& screen,
-               ClockView& clockWindow, ReminderView& reminder, EditorView& editor,
-               std::function<void()> loadSchedules, RowEvaluator& rows, PassFinisher& finisher);
+               ClockView& clockWindow, ReminderView& reminder, EditorView& editor, std::function<void()> loadSchedules,
+               RowEvaluator& rows, PassFinisher& finisher);
 
     void tick();
 

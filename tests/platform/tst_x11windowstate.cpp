@@ -91,8 +91,9 @@ void X11WindowStateTest::initTestCase()
 
     // -displayfd picks a free display number and writes it to our pipe once the server accepts clients.
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
-    m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                          QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    m_server.start(xvfb,
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QVERIFY(m_server.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 10000);
     const QByteArray number = m_server.readLine().trimmed();
@@ -104,8 +105,8 @@ void X11WindowStateTest::initTestCase()
     m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     QVERIFY(m_windowManager.waitForStarted(5000));
     // The window manager is ready once it has claimed the root window's EWMH check property.
-    QTRY_VERIFY_WITH_TIMEOUT(xprop(0, {QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(QStringLiteral("window id")),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        xprop(0, {QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(QStringLiteral("window id")), 10000);
 }
 
 void X11WindowStateTest::cleanup()
@@ -221,8 +222,8 @@ void X11WindowStateTest::windowOfALauncherScriptsChild()
                                             QCoreApplication::applicationFilePath() + QLatin1Char('"'),
                                         3, &window);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QTRY_VERIFY_WITH_TIMEOUT(xprop(window, {QStringLiteral("_NET_WM_STATE")}).contains(QStringLiteral("MAXIMIZED_HORZ")),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        xprop(window, {QStringLiteral("_NET_WM_STATE")}).contains(QStringLiteral("MAXIMIZED_HORZ")), 5000);
     // The helper outlives the script; end it through its window's process.
     const QString pidText = xprop(window, {QStringLiteral("_NET_WM_PID")}).section(QLatin1Char('='), 1).trimmed();
     if (pidText.toLongLong() > 0)
@@ -254,9 +255,12 @@ void X11WindowStateTest::nativeStarterOfTheProgram()
             const quint32 window = id.trimmed().toUInt(&ok, 16);
             if (!ok)
                 continue;
-            const QString props = xprop(window, {QStringLiteral("WM_NAME"), QStringLiteral("WM_STATE"), QStringLiteral("_NET_WM_PID")});
+            const QString props =
+                xprop(window, {QStringLiteral("WM_NAME"), QStringLiteral("WM_STATE"), QStringLiteral("_NET_WM_PID")});
             if (props.contains(QLatin1Char('"') + title + QLatin1Char('"'))) {
-                const qint64 pid = props.section(QStringLiteral("_NET_WM_PID(CARDINAL) = "), 1).section(QLatin1Char('\n'), 0, 0).toLongLong();
+                const qint64 pid = props.section(QStringLiteral("_NET_WM_PID(CARDINAL) = "), 1)
+                                       .section(QLatin1Char('\n'), 0, 0)
+                                       .toLongLong();
                 if (pid > 0 && !m_started.contains(pid))
                     m_started.append(pid);
                 return props.contains(QStringLiteral("window state: Iconic"));

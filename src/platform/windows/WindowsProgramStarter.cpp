@@ -53,7 +53,8 @@ public:
                                        CREATE_NEW_PROCESS_GROUP | CREATE_DEFAULT_ERROR_MODE, nullptr,
                                        folder.isEmpty() ? nullptr : dir.c_str(), &startup, &process);
         if (!ok)
-            return Fail(error, QStringLiteral("%1 could not be started (error %2).").arg(pieces.first()).arg(GetLastError()));
+            return Fail(error,
+                        QStringLiteral("%1 could not be started (error %2).").arg(pieces.first()).arg(GetLastError()));
         // Not waited for, and nothing is kept.
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
@@ -63,4 +64,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<ProgramStarter> CreateNativeProgramStarter() { return std::make_unique<WindowsProgramStarter>(); }
+std::unique_ptr<ProgramStarter> CreateNativeProgramStarter()
+{
+    return std::make_unique<WindowsProgramStarter>();
+}

@@ -21,4 +21,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ProgramStarter> CreateNativeProgramStarter() { return std::make_unique<X11ProgramStarter>(); }
+std::unique_ptr<ProgramStarter> CreateNativeProgramStarter()
+{
+    return std::make_unique<X11ProgramStarter>();
+}
