@@ -34,7 +34,7 @@ QString CountdownText(double seconds)
 // A stamp moved back to second 00 of its minute.
 DateStamp StartOfMinute(DateStamp s)
 {
-    return s - SecondOf(s) / 86400.0;
+    return DateOf(s) + MakeTime(HourOf(s), MinuteOf(s), 0);
 }
 
 template <typename Step> void Guarded(const char* what, Step&& step)
