@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -88,6 +89,10 @@ void X11WindowStateTest::initTestCase()
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(), "openbox is not installed");
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty(), "xprop is not installed");
     QVERIFY(m_dir.isValid());
+
+    // Even a crashed test leaves no server or window manager behind: both end with this process.
+    for (QProcess* p : {&m_server, &m_windowManager})
+        p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 
     // -displayfd picks a free display number and writes it to our pipe once the server accepts clients.
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
