@@ -32,7 +32,10 @@ QString CountdownText(double seconds)
 }
 
 // A stamp moved back to second 00 of its minute.
-DateStamp StartOfMinute(DateStamp s) { return s - SecondOf(s) / 86400.0; }
+DateStamp StartOfMinute(DateStamp s)
+{
+    return DateOf(s) + MakeTime(HourOf(s), MinuteOf(s), 0);
+}
 
 template <typename Step> void Guarded(const char* what, Step&& step)
 {
@@ -77,15 +80,20 @@ void TickDriver::tick()
     Guarded("writing the navigator caption", [this] { refreshNavigatorCaption(); });
 
     // A tick that the event loop delivers while the pass waits in a modal box must neither replace the
-    // snapshot under the running loop, nor clear the pass's entry count, nor start a second pass.
-    if (m_state.passRunning)
+    // snapshot under the running loop, nor clear the pass's entry count, nor start a second pass. The same
+    // holds while a load waits in the box that reports an unreadable database: no second load, and no pass
+    // on a snapshot that is about to be replaced.
+    if (m_state.passRunning || m_loading)
         return;
 
-    if (m_snapshot.ScheduleRowCount == 0)
+    if (m_snapshot.ScheduleRowCount == 0) {
+        m_loading = true;
         Guarded("loading the schedules", [this] {
             if (m_loadSchedules)
                 m_loadSchedules();
         });
+        m_loading = false;
+    }
 
     m_state.PassMessageCount = 0;
 

@@ -51,7 +51,10 @@ EvaluatedRow Entry(DateStamp start, DateStamp end, bool isFinal = false)
     return e;
 }
 
-DateStamp Jan5(int hour, int minute) { return MakeDate(1997, 1, 5) + MakeTime(hour, minute, 0); }
+DateStamp Jan5(int hour, int minute)
+{
+    return MakeDate(1997, 1, 5) + MakeTime(hour, minute, 0);
+}
 
 const QString CouldNotRun = QStringLiteral("\r\nProgram could not be executed.");
 
@@ -113,9 +116,11 @@ void FiringTest::twoEntriesInOnePass()
     QCOMPARE(rig.reminder.caption, QStringLiteral("Current Reminders:  2"));
     QCOMPARE(rig.reminder.outerHeights.last(), 1200.0 + RecordingReminderView::FrameHeight + 400.0);
     // The client area is measured after the height is set: 2284 outer less 405 of title bar and borders.
-    const double clientHeight = 1200.0 + RecordingReminderView::FrameHeight + 400.0 - RecordingReminderView::TitleAndBorderHeight;
+    const double clientHeight =
+        1200.0 + RecordingReminderView::FrameHeight + 400.0 - RecordingReminderView::TitleAndBorderHeight;
     QCOMPARE(rig.reminder.frameTop, clientHeight - (RecordingReminderView::FrameHeight + 100.0));
-    QCOMPARE(rig.reminder.frameLeft, (RecordingReminderView::DesignClientWidth - RecordingReminderView::FrameWidth) / 2.0);
+    QCOMPARE(rig.reminder.frameLeft,
+             (RecordingReminderView::DesignClientWidth - RecordingReminderView::FrameWidth) / 2.0);
     QVERIFY(rig.reminder.visible);
     QCOMPARE(rig.reminder.shows, 1);
     QCOMPARE(rig.reminder.discards, 1);
@@ -160,7 +165,8 @@ void FiringTest::lineOneTexts_data()
     QTest::newRow("null period") << 0.0 << 0.0 << Cell::null() << "[00:00/0]";
     QTest::newRow("hourly") << MakeTime(1, 0, 0) << 0.0 << Cell() << "[01:00/0]";
     QTest::newRow("every 2 months") << 0.0 << 2.0 << Cell::text(QStringLiteral("months")) << "[00:00/2months]";
-    QTest::newRow("every 1.5 days") << MakeTime(0, 45, 0) << 1.5 << Cell::text(QStringLiteral("days")) << "[00:45/1.5days]";
+    QTest::newRow("every 1.5 days") << MakeTime(0, 45, 0) << 1.5 << Cell::text(QStringLiteral("days"))
+                                    << "[00:45/1.5days]";
     QTest::newRow("empty period text") << 0.0 << 3.0 << Cell::text(QString()) << "[00:00/3]";
 }
 
@@ -209,8 +215,9 @@ void FiringTest::messageColour()
     // The second entry sets its own colours after the first one's red rule.
     QCOMPARE(second.text, QStringLiteral("second"));
     QVERIFY((QList<int>{second.red, second.green, second.blue}) != colour);
-    QCOMPARE((QList<int>{rig.reminder.writes.at(5).red, rig.reminder.writes.at(5).green, rig.reminder.writes.at(5).blue}),
-             (QList<int>{127, 0, 127}));
+    QCOMPARE(
+        (QList<int>{rig.reminder.writes.at(5).red, rig.reminder.writes.at(5).green, rig.reminder.writes.at(5).blue}),
+        (QList<int>{127, 0, 127}));
 }
 
 void FiringTest::earlierBatchReplaced()
@@ -325,17 +332,25 @@ void FiringTest::splitText_data()
     QTest::addColumn<QString>("separator");
     QTest::addColumn<bool>("splits");
     QTest::addColumn<QStringList>("pieces");
-    QTest::newRow("two adjacent separators") << "a  b" << " " << true << QStringList{"a", "", "b"};
-    QTest::newRow("no separator") << "notepad.exe" << " " << true << QStringList{"notepad.exe"};
-    QTest::newRow("empty separator") << "a b" << "" << false << QStringList{};
-    QTest::newRow("leading and trailing") << " a " << " " << true << QStringList{"", "a", ""};
-    QTest::newRow("empty text") << "" << " " << true << QStringList{""};
-    QTest::newRow("quotes") << "\"C:\\My Tool\\t.exe\" /x" << "\"" << true << QStringList{"", "C:\\My Tool\\t.exe", " /x"};
-    QTest::newRow("longer separator, no overlap") << "aaaaa" << "aa" << true << QStringList{"", "", "a"};
-    QTest::newRow("exact case") << "aXbxc" << "x" << true << QStringList{"aXb", "c"};
+    QTest::newRow("two adjacent separators") << "a  b"
+                                             << " " << true << QStringList{"a", "", "b"};
+    QTest::newRow("no separator") << "notepad.exe"
+                                  << " " << true << QStringList{"notepad.exe"};
+    QTest::newRow("empty separator") << "a b"
+                                     << "" << false << QStringList{};
+    QTest::newRow("leading and trailing") << " a "
+                                          << " " << true << QStringList{"", "a", ""};
+    QTest::newRow("empty text") << ""
+                                << " " << true << QStringList{""};
+    QTest::newRow("quotes") << "\"C:\\My Tool\\t.exe\" /x"
+                            << "\"" << true << QStringList{"", "C:\\My Tool\\t.exe", " /x"};
+    QTest::newRow("longer separator, no overlap") << "aaaaa"
+                                                  << "aa" << true << QStringList{"", "", "a"};
+    QTest::newRow("exact case") << "aXbxc"
+                                << "x" << true << QStringList{"aXb", "c"};
     // No fixed table of ten pieces any more.
-    QTest::newRow("ten blanks") << "p 1 2 3 4 5 6 7 8 9 10" << " " << true
-                                << QStringList{"p", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+    QTest::newRow("ten blanks") << "p 1 2 3 4 5 6 7 8 9 10"
+                                << " " << true << QStringList{"p", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
 }
 
 void FiringTest::splitText()
@@ -362,8 +377,8 @@ void FiringTest::programFolder_data()
     QTest::newRow("windows: drive without folder") << "D:tool.exe" << true << "D:";
     QTest::newRow("windows: folder on the current drive") << "\\Apps\\tool.exe" << true << "\\Apps\\";
     QTest::newRow("windows: network share") << "\\\\server\\share\\tool.exe" << true << "\\\\server\\share\\";
-    QTest::newRow("windows: eleven backslashes") << "C:\\a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\t.exe" << true
-                                                 << "C:\\a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\";
+    QTest::newRow("windows: eleven backslashes")
+        << "C:\\a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\t.exe" << true << "C:\\a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\";
     QTest::newRow("windows rules ignore slashes") << "/usr/bin/xterm" << true << "";
     QTest::newRow("linux: absolute") << "/usr/bin/xterm" << false << "/usr/bin/";
     QTest::newRow("linux: root") << "/tool" << false << "/";
@@ -395,15 +410,16 @@ void FiringTest::commandLine_data()
     QTest::newRow("unquoted with an argument") << "notepad.exe C:\\notes.txt" << normal << true << "" << 4;
     QTest::newRow("unquoted path with a blank") << "C:\\Program Files\\Tool\\tool.exe" << normal << true << "C:\\" << 4;
     QTest::newRow("quote never closed") << "\"C:\\Tools\\t.exe /x" << normal << true << "C:\\Tools\\" << 4;
-    QTest::newRow("linux: quoted path with a blank") << "\"/opt/My Apps/tool\" --x" << normal << false << "/opt/My Apps/" << 4;
+    QTest::newRow("linux: quoted path with a blank")
+        << "\"/opt/My Apps/tool\" --x" << normal << false << "/opt/My Apps/" << 4;
     QTest::newRow("linux: absolute with arguments") << "/usr/bin/xterm -e top" << normal << false << "/usr/bin/" << 4;
     QTest::newRow("linux: bare name") << "xterm -e top" << normal << false << "" << 4;
     QTest::newRow("ten and more blanks") << "/bin/echo 1 2 3 4 5 6 7 8 9 10 11" << normal << false << "/bin/" << 4;
     QTest::newRow("Minimized") << "xterm" << Cell::text(QStringLiteral("Minimized")) << false << "" << 6;
     QTest::newRow("Maximized") << "xterm" << Cell::text(QStringLiteral("Maximized")) << false << "" << 3;
     QTest::newRow("minimized in lower case") << "xterm" << Cell::text(QStringLiteral("minimized")) << false << "" << 4;
-    QTest::newRow("Maximized with a blank after it") << "xterm" << Cell::text(QStringLiteral("Maximized ")) << false << ""
-                                                     << 4;
+    QTest::newRow("Maximized with a blank after it")
+        << "xterm" << Cell::text(QStringLiteral("Maximized ")) << false << "" << 4;
     QTest::newRow("empty RunWindow") << "xterm" << Cell() << false << "" << 4;
     QTest::newRow("null RunWindow") << "xterm" << Cell::null() << false << "" << 4;
     QTest::newRow("empty text RunWindow") << "xterm" << Cell::text(QString()) << false << "" << 4;
@@ -453,7 +469,8 @@ void FiringTest::failedStarts()
 
     QCOMPARE(rig.starter.attempts.size(), 3);
     QCOMPARE(rig.messages.shown.size(), 2);
-    QCOMPARE(rig.messages.shown[0].text, QStringLiteral("/nowhere/missing-one --flag\r\nProgram could not be executed."));
+    QCOMPARE(rig.messages.shown[0].text,
+             QStringLiteral("/nowhere/missing-one --flag\r\nProgram could not be executed."));
     QCOMPARE(rig.messages.shown[0].caption, QStringLiteral("Tickwell"));
     QCOMPARE(rig.messages.shown[1].text, QStringLiteral("missing-two") + CouldNotRun);
     QCOMPARE(shownWhileBoxOpen, 0);

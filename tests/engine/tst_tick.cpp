@@ -9,7 +9,10 @@
 
 namespace {
 
-DateStamp At(int hour, int minute, int second) { return MakeDate(2026, 12, 20) + MakeTime(hour, minute, second); }
+DateStamp At(int hour, int minute, int second)
+{
+    return MakeDate(2026, 12, 20) + MakeTime(hour, minute, second);
+}
 
 // The tick with recording windows on a 12000 x 9000 twips screen.
 struct Rig
@@ -27,8 +30,8 @@ struct Rig
     // What a load puts into the snapshot; none: the table is empty.
     qint64 rowsToLoad = 0;
     std::function<void()> onLoad;
-    TickDriver driver{clock,  state,    snapshot, screen, clockWindow, reminder, editor,
-                      [this] { load(); }, rows, finisher};
+    TickDriver driver{clock,    state,  snapshot,           screen, clockWindow,
+                      reminder, editor, [this] { load(); }, rows,   finisher};
 
     void load()
     {
@@ -88,6 +91,7 @@ private slots:
     void navigatorCaptionLeftAloneWhileEditorHidden();
 
     void tickDuringAPassStartsNothing();
+    void tickDuringALoadStartsNothing();
     void failuresDoNotStopThePass();
 };
 
@@ -104,15 +108,20 @@ void TickTest::windowsKeptOnScreen_data()
 
     for (const bool reminder : {true, false}) {
         const char* w = reminder ? "reminder" : "clock";
-        auto row = [&](const char* name) { return &QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(w), QLatin1String(name)))); };
+        auto row = [&](const char* name) {
+            return &QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(w), QLatin1String(name))));
+        };
         *row("left of the screen") << reminder << -15.0 << 100.0 << 5250.0 << 3330.0 << 0.0 << 100.0 << true;
         *row("on the left edge stays") << reminder << 0.0 << 100.0 << 5250.0 << 3330.0 << 0.0 << 100.0 << false;
-        *row("exactly on the right edge stays") << reminder << 6750.0 << 100.0 << 5250.0 << 3330.0 << 6750.0 << 100.0 << false;
-        *row("half a twip past the right edge") << reminder << 6750.5 << 100.0 << 5250.0 << 3330.0 << 6750.0 << 100.0 << true;
+        *row("exactly on the right edge stays")
+            << reminder << 6750.0 << 100.0 << 5250.0 << 3330.0 << 6750.0 << 100.0 << false;
+        *row("half a twip past the right edge")
+            << reminder << 6750.5 << 100.0 << 5250.0 << 3330.0 << 6750.0 << 100.0 << true;
         // The right-edge test comes after the left-edge test, so the left part ends off the screen.
         *row("wider than the screen") << reminder << -50.0 << 0.0 << 13000.0 << 3330.0 << -1000.0 << 0.0 << true;
         *row("above the screen") << reminder << 10.0 << -1.0 << 5250.0 << 3330.0 << 10.0 << 0.0 << true;
-        *row("exactly on the bottom edge stays") << reminder << 10.0 << 5670.0 << 5250.0 << 3330.0 << 10.0 << 5670.0 << false;
+        *row("exactly on the bottom edge stays")
+            << reminder << 10.0 << 5670.0 << 5250.0 << 3330.0 << 10.0 << 5670.0 << false;
         *row("below the bottom edge") << reminder << 10.0 << 8000.0 << 5250.0 << 3330.0 << 10.0 << 5670.0 << true;
         // Many entries: the window ends above the screen's top, its bottom on the screen's bottom.
         *row("taller than the screen") << reminder << 10.0 << 0.0 << 5250.0 << 9600.0 << 10.0 << -600.0 << true;
@@ -449,7 +458,7 @@ void TickTest::tickDuringAPassStartsNothing()
     rig.rows.onRow = [&](qsizetype row) {
         if (row != 1 || nestedTicks > 0)
             return;
-        rig.state.PassMessageCount = 1; // row 0 wrote an entry
+        rig.state.PassMessageCount = 1;    // row 0 wrote an entry
         rig.snapshot.ScheduleRowCount = 0; // and the user clicked the clock
         for (int i = 0; i < 240; ++i) {
             rig.clock.advanceSeconds(0.5);
@@ -474,6 +483,31 @@ void TickTest::tickDuringAPassStartsNothing()
     QCOMPARE(rig.finisher.finishes, 2);
     QCOMPARE(rig.state.LastMinute, 7);
     QCOMPARE(rig.rows.rows.size(), 6);
+}
+
+void TickTest::tickDuringALoadStartsNothing()
+{
+    Rig rig;
+    rig.rowsToLoad = 2;
+    int nestedTicks = 0;
+    // The load reports an unreadable file in a modal box; the box's event loop delivers ticks meanwhile.
+    rig.onLoad = [&] {
+        if (nestedTicks > 0)
+            return;
+        for (int i = 0; i < 6; ++i) {
+            ++nestedTicks;
+            rig.clock.advanceSeconds(0.5);
+            rig.driver.tick();
+        }
+        QCOMPARE(rig.finisher.finishes, 0);
+    };
+    rig.driver.tick();
+    QCOMPARE(nestedTicks, 6);
+    QCOMPARE(rig.loads, 1);
+    // The outer tick's pass runs on what the load delivered.
+    QCOMPARE(rig.finisher.finishes, 1);
+    QCOMPARE(rig.rows.rows, (QList<qsizetype>{0, 1}));
+    QCOMPARE(rig.clockWindow.timeCaption, QStringLiteral("10:30:03"));
 }
 
 void TickTest::failuresDoNotStopThePass()

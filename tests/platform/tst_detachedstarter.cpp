@@ -33,7 +33,10 @@ QString WriteScript(const QString& folder, const QString& name, bool executable 
     return path;
 }
 
-QString Quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+QString Quoted(const QString& s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
 
 // The lines the script wrote, once it has written them (a bounded wait on the file, not a fixed sleep).
 QStringList WaitForLines(const QString& path)
@@ -127,9 +130,10 @@ void DetachedStarterTest::bareNameIsSearchedOnPath()
     const QString out = m_dir.path() + QStringLiteral("/out4");
     DetachedProgramStarter starter;
     QString error;
-    QVERIFY2(starter.start(QStringLiteral("sh ") + Quoted(script) + QLatin1Char(' ') + Quoted(out) + QStringLiteral(" x"),
-                           m_dir.path(), 4, &error),
-             qPrintable(error));
+    QVERIFY2(
+        starter.start(QStringLiteral("sh ") + Quoted(script) + QLatin1Char(' ') + Quoted(out) + QStringLiteral(" x"),
+                      m_dir.path(), 4, &error),
+        qPrintable(error));
     QCOMPARE(WaitForLines(out), (QStringList{QDir(m_dir.path()).canonicalPath(), "x"}));
 }
 
@@ -149,11 +153,15 @@ void DetachedStarterTest::failures_data()
             junk.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
     }
-    QTest::newRow("empty command line") << "" << "";
-    QTest::newRow("blank command line") << "   " << "";
-    QTest::newRow("empty quotes") << "\"\" x" << "";
+    QTest::newRow("empty command line") << ""
+                                        << "";
+    QTest::newRow("blank command line") << "   "
+                                        << "";
+    QTest::newRow("empty quotes") << "\"\" x"
+                                  << "";
     QTest::newRow("missing program by path") << d + "/no-such-program --x" << d;
-    QTest::newRow("missing program by name") << "tickwell-no-such-program-7f3a" << "";
+    QTest::newRow("missing program by name") << "tickwell-no-such-program-7f3a"
+                                             << "";
     QTest::newRow("a folder is no program") << Quoted(d + "/a folder") << "";
     QTest::newRow("a file without the execute bit") << d + "/not-executable.sh" << d;
     QTest::newRow("executable bit but no program") << d + "/junk.bin" << d;
