@@ -35,6 +35,30 @@ void setColours(QWidget* widget, const QColor& background, const QColor& text)
     widget->setAutoFillBackground(true);
 }
 
+// The engine gives each entry 600 twips for its three lines. The toolkit's default font is the canvas font, made
+// smaller where its lines are taller than that, so that an entry never runs under the next one or under Frame1.
+QFont fittedCanvasFont(QFont font, const QPaintDevice* canvas)
+{
+    const qreal budget = frmMsgOut::LineTwips * Twips::dpi() / 1440.0;
+    const auto tallest = [canvas](QFont f) {
+        const qreal plain = QFontMetricsF(f, canvas).lineSpacing();
+        f.setBold(!f.bold());
+        return std::max(plain, QFontMetricsF(f, canvas).lineSpacing());
+    };
+    for (int step = 0; step < 200 && tallest(font) > budget; ++step) {
+        if (font.pointSizeF() > 0) {
+            if (font.pointSizeF() <= 4.0)
+                break;
+            font.setPointSizeF(font.pointSizeF() - 0.25);
+        } else {
+            if (font.pixelSize() <= 5)
+                break;
+            font.setPixelSize(font.pixelSize() - 1);
+        }
+    }
+    return font;
+}
+
 QString appNameCaption()
 {
     return ProgramInfo::productName() + QStringLiteral(" v") + QString::number(ProgramInfo::versionMajor()) +
@@ -111,9 +135,9 @@ frmMsgOut::frmMsgOut(double canvasHeightHint, const QMargins& frameEstimate)
     m_clientHeight.keep(DesignHeight, height());
     m_frameEstimate = frameEstimate.isNull() ? styleFrameEstimate(this) : frameEstimate;
 
-    m_font = font();
     m_textColour = QColor(0, 0, 0);
     ensureCanvasHeight(std::max(height(), Twips::toPixels(canvasHeightHint)));
+    m_font = fittedCanvasFont(font(), &m_canvas);
 
     // Creation steps: the top-left corner of the screen; topmost is in the flags above, from the first map on;
     // the program's name and version.
@@ -212,7 +236,8 @@ void frmMsgOut::setTimeoutCaption(const QString& text) { m_lblTimeout->setText(t
 
 void frmMsgOut::setTextColour(const QColor& colour) { m_textColour = colour; }
 
-// The canvas has a font of its own: the window's font at creation, with the bold flag that the engine sets.
+// The canvas has a font of its own: the window's font at creation (fitted to the line height above), with the bold
+// flag that the engine sets.
 // Setting the widget's font instead would turn OK bold as well.
 void frmMsgOut::setBold(bool bold) { m_font.setBold(bold); }
 

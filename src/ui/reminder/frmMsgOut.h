@@ -30,6 +30,8 @@ public:
     // Design values, twips.
     static constexpr double ClientWidth = 5160.0;
     static constexpr double DesignHeight = 2925.0;
+    // The height of one canvas line that the engine's sizing allows for: 600 twips an entry of three lines.
+    static constexpr double LineTwips = 200.0;
     // The tallest canvas kept: X11 cannot map a taller window, so nothing below this could ever be seen.
     static constexpr int MaxCanvasPixels = 32767;
 
