@@ -1,5 +1,9 @@
 #include "ui/reminder/ReminderOwner.h"
 
+#include "platform/gui/FrameExtents.h"
+
+#include <QWindow>
+
 ReminderOwner::ReminderOwner(const ScreenInfo& screen) : m_screen(screen) {}
 
 ReminderOwner::~ReminderOwner()
@@ -17,16 +21,38 @@ frmMsgOut* ReminderOwner::window()
                 release(true);
         });
         m_window = created;
+        if (!m_frameProbe) {
+            m_frameProbe = std::make_unique<QWindow>();
+            m_frameProbe->setFlags(created->windowFlags());
+            // Fixed size like the window itself: a window manager may give resizable windows a grip as well.
+            m_frameProbe->setMinimumSize(created->size());
+            m_frameProbe->setMaximumSize(created->size());
+            m_frameProbe->resize(created->size());
+            m_frameProbe->create();
+            FrameExtents::request(m_frameProbe.get());
+        }
     }
     return m_window;
+}
+
+std::optional<QMargins> ReminderOwner::knownFrame()
+{
+    noteFrame();
+    return m_knownFrame;
 }
 
 bool ReminderOwner::exists() const { return !m_window.isNull(); }
 
 void ReminderOwner::noteFrame()
 {
-    if (m_window && m_window->frameKnown())
+    if (m_window && m_window->frameKnown()) {
         m_knownFrame = m_window->frameMargins();
+        return;
+    }
+    if (!m_knownFrame && m_frameProbe)
+        m_knownFrame = FrameExtents::reported(m_frameProbe.get());
+    if (m_knownFrame && m_window)
+        m_window->setFrameEstimate(*m_knownFrame);
 }
 
 void ReminderOwner::release(bool deferred)
@@ -85,7 +111,12 @@ void ReminderOwner::show()
 
 void ReminderOwner::setCaption(const QString& caption) { window()->setWindowTitle(caption); }
 
-void ReminderOwner::setOuterHeight(double twips) { window()->setOuterHeight(twips); }
+void ReminderOwner::setOuterHeight(double twips)
+{
+    frmMsgOut* w = window();
+    noteFrame();
+    w->setOuterHeight(twips);
+}
 
 double ReminderOwner::clientWidth() { return window()->clientWidth(); }
 

@@ -192,22 +192,23 @@ double frmMsgOut::clientWidth() const { return m_clientWidth.read(width()); }
 
 double frmMsgOut::clientHeight() const { return m_clientHeight.read(height()); }
 
-bool frmMsgOut::frameKnown() const
+std::optional<QMargins> frmMsgOut::shownFrame() const
 {
     if (!testAttribute(Qt::WA_WState_Created) || !windowHandle())
-        return false;
-    return frameGeometry().size() != size();
-}
-
-QMargins frmMsgOut::frameMargins() const
-{
-    if (!frameKnown())
-        return m_frameEstimate;
+        return std::nullopt;
     const QRect outer = frameGeometry();
     const QRect inner = geometry();
+    if (outer.size() == inner.size())
+        return std::nullopt;
     return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                     outer.bottom() - inner.bottom());
 }
+
+bool frmMsgOut::frameKnown() const { return shownFrame().has_value(); }
+
+QMargins frmMsgOut::frameMargins() const { return shownFrame().value_or(m_frameEstimate); }
+
+void frmMsgOut::setFrameEstimate(const QMargins& margins) { m_frameEstimate = margins; }
 
 QMargins frmMsgOut::styleFrameEstimate(const QWidget* window)
 {

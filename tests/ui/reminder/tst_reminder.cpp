@@ -87,6 +87,7 @@ private slots:
     void positionKeepsHalves();
     void outerHeightSetsClientHeightAndKeepsWidth();
     void frameSeenOnScreenIsUsedByTheNextWindow();
+    void frameIsToldBeforeTheWindowIsShown();
     void batchOfTwoEntriesIsSizedAndFramed();
 
     void writeAtColumns_data();
@@ -362,9 +363,16 @@ void ReminderWindowTest::positionKeepsHalves()
 void ReminderWindowTest::outerHeightSetsClientHeightAndKeepsWidth()
 {
     frmMsgOut* w = m_owner->window();
-    QVERIFY(!w->frameKnown());
-    const QMargins frame = frmMsgOut::styleFrameEstimate(w);
-    QCOMPARE(w->frameMargins(), frame);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        // Nothing tells the frame of a window that has never been shown: the style's title bar and border.
+        QVERIFY(!w->frameKnown());
+        QCOMPARE(w->frameMargins(), frmMsgOut::styleFrameEstimate(w));
+    } else {
+        // A window manager may answer the request for the frame meanwhile; let it settle.
+        QTest::qWait(300);
+        m_owner->knownFrame();
+    }
+    const QMargins frame = w->frameMargins();
     const int vertical = frame.top() + frame.bottom();
     QVERIFY(vertical > 0);
 
@@ -401,11 +409,37 @@ void ReminderWindowTest::frameSeenOnScreenIsUsedByTheNextWindow()
     // A fresh window has not been shown yet; its outer size comes from the frame seen before.
     m_owner->discard();
     frmMsgOut* next = m_owner->window();
-    QVERIFY(!next->frameKnown());
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QVERIFY(!next->frameKnown());
     QCOMPARE(next->frameMargins(), seen);
     m_owner->setOuterHeight(2284);
     QCOMPARE(next->height(), Twips::toPixels(2284) - seen.top() - seen.bottom());
     QCOMPARE(m_owner->clientHeight(), 2284.0 - Twips::fromPixels(seen.top() + seen.bottom()));
+}
+
+// Under a window manager (X11) the frame is asked for at creation, so that even the first reminder window of a
+// run has the outer size the engine set when it comes up.
+void ReminderWindowTest::frameIsToldBeforeTheWindowIsShown()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X11 window manager");
+    frmMsgOut* w = m_owner->window();
+    QTRY_VERIFY_WITH_TIMEOUT(m_owner->knownFrame().has_value(), 2000);
+    QVERIFY(!w->isVisible());
+    const QMargins told = *m_owner->knownFrame();
+    QCOMPARE(w->frameMargins(), told);
+    m_owner->setOuterHeight(2284);
+    QCOMPARE(w->height(), Twips::toPixels(2284) - told.top() - told.bottom());
+    m_owner->setLeft(1500);
+    m_owner->writeAt(1, QStringLiteral("entry"), true);
+    m_owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTRY_COMPARE(w->frameGeometry().size(), w->size() + QSize(told.left() + told.right(), told.top() + told.bottom()));
+    QCOMPARE(m_owner->height(), 2284.0);
+    // The frame, not the client area, stands at the position set.
+    QTRY_COMPARE(w->frameGeometry().topLeft(), QPoint(100, 0));
+    QCOMPARE(m_owner->left(), 1500.0);
+    QCOMPARE(m_owner->top(), 0.0);
 }
 
 // The engine's end of a pass with two entries: whole-screen height, six lines, then the height rule, the caption
