@@ -41,7 +41,10 @@ std::optional<QMargins> ReminderOwner::knownFrame()
     return m_knownFrame;
 }
 
-bool ReminderOwner::exists() const { return !m_window.isNull(); }
+bool ReminderOwner::exists() const
+{
+    return !m_window.isNull();
+}
 
 void ReminderOwner::noteFrame()
 {
@@ -70,9 +73,15 @@ void ReminderOwner::release(bool deferred)
         delete gone;
 }
 
-double ReminderOwner::left() { return window()->outerLeft(); }
+double ReminderOwner::left()
+{
+    return window()->outerLeft();
+}
 
-double ReminderOwner::top() { return window()->outerTop(); }
+double ReminderOwner::top()
+{
+    return window()->outerTop();
+}
 
 double ReminderOwner::width()
 {
@@ -88,11 +97,20 @@ double ReminderOwner::height()
     return w->outerHeight();
 }
 
-void ReminderOwner::setLeft(double twips) { window()->setOuterLeft(twips); }
+void ReminderOwner::setLeft(double twips)
+{
+    window()->setOuterLeft(twips);
+}
 
-void ReminderOwner::setTop(double twips) { window()->setOuterTop(twips); }
+void ReminderOwner::setTop(double twips)
+{
+    window()->setOuterTop(twips);
+}
 
-bool ReminderOwner::isVisible() { return window()->isVisible(); }
+bool ReminderOwner::isVisible()
+{
+    return window()->isVisible();
+}
 
 void ReminderOwner::discard()
 {
@@ -109,7 +127,10 @@ void ReminderOwner::show()
         w->show();
 }
 
-void ReminderOwner::setCaption(const QString& caption) { window()->setWindowTitle(caption); }
+void ReminderOwner::setCaption(const QString& caption)
+{
+    window()->setWindowTitle(caption);
+}
 
 void ReminderOwner::setOuterHeight(double twips)
 {
@@ -118,24 +139,45 @@ void ReminderOwner::setOuterHeight(double twips)
     w->setOuterHeight(twips);
 }
 
-double ReminderOwner::clientWidth() { return window()->clientWidth(); }
+double ReminderOwner::clientWidth()
+{
+    return window()->clientWidth();
+}
 
-double ReminderOwner::clientHeight() { return window()->clientHeight(); }
+double ReminderOwner::clientHeight()
+{
+    return window()->clientHeight();
+}
 
-double ReminderOwner::frameWidth() { return window()->frameWidth(); }
+double ReminderOwner::frameWidth()
+{
+    return window()->frameWidth();
+}
 
-double ReminderOwner::frameHeight() { return window()->frameHeight(); }
+double ReminderOwner::frameHeight()
+{
+    return window()->frameHeight();
+}
 
-void ReminderOwner::setFramePosition(double left, double top) { window()->setFramePosition(left, top); }
+void ReminderOwner::setFramePosition(double left, double top)
+{
+    window()->setFramePosition(left, top);
+}
 
-void ReminderOwner::setTimeoutCaption(const QString& text) { window()->setTimeoutCaption(text); }
+void ReminderOwner::setTimeoutCaption(const QString& text)
+{
+    window()->setTimeoutCaption(text);
+}
 
 void ReminderOwner::setTextColour(int red, int green, int blue)
 {
     window()->setTextColour(QColor(red, green, blue));
 }
 
-void ReminderOwner::setBold(bool bold) { window()->setBold(bold); }
+void ReminderOwner::setBold(bool bold)
+{
+    window()->setBold(bold);
+}
 
 void ReminderOwner::writeAt(int column, const QString& text, bool endsLine)
 {

@@ -148,9 +148,15 @@ frmMsgOut::frmMsgOut(double canvasHeightHint, const QMargins& frameEstimate)
 
 frmMsgOut::~frmMsgOut() = default;
 
-double frmMsgOut::outerLeft() const { return m_left.read(x()); }
+double frmMsgOut::outerLeft() const
+{
+    return m_left.read(x());
+}
 
-double frmMsgOut::outerTop() const { return m_top.read(y()); }
+double frmMsgOut::outerTop() const
+{
+    return m_top.read(y());
+}
 
 double frmMsgOut::outerWidth() const
 {
@@ -188,9 +194,15 @@ void frmMsgOut::setOuterHeight(double twips)
     m_clientHeight.keep(twips - Twips::fromPixels(vertical), height());
 }
 
-double frmMsgOut::clientWidth() const { return m_clientWidth.read(width()); }
+double frmMsgOut::clientWidth() const
+{
+    return m_clientWidth.read(width());
+}
 
-double frmMsgOut::clientHeight() const { return m_clientHeight.read(height()); }
+double frmMsgOut::clientHeight() const
+{
+    return m_clientHeight.read(height());
+}
 
 std::optional<QMargins> frmMsgOut::shownFrame() const
 {
@@ -204,11 +216,20 @@ std::optional<QMargins> frmMsgOut::shownFrame() const
                     outer.bottom() - inner.bottom());
 }
 
-bool frmMsgOut::frameKnown() const { return shownFrame().has_value(); }
+bool frmMsgOut::frameKnown() const
+{
+    return shownFrame().has_value();
+}
 
-QMargins frmMsgOut::frameMargins() const { return shownFrame().value_or(m_frameEstimate); }
+QMargins frmMsgOut::frameMargins() const
+{
+    return shownFrame().value_or(m_frameEstimate);
+}
 
-void frmMsgOut::setFrameEstimate(const QMargins& margins) { m_frameEstimate = margins; }
+void frmMsgOut::setFrameEstimate(const QMargins& margins)
+{
+    m_frameEstimate = margins;
+}
 
 QMargins frmMsgOut::styleFrameEstimate(const QWidget* window)
 {
@@ -218,13 +239,25 @@ QMargins frmMsgOut::styleFrameEstimate(const QWidget* window)
     return QMargins(border, titleBar + border, border, border);
 }
 
-double frmMsgOut::frameWidth() const { return m_frameWidth.read(m_frame1->width()); }
+double frmMsgOut::frameWidth() const
+{
+    return m_frameWidth.read(m_frame1->width());
+}
 
-double frmMsgOut::frameHeight() const { return m_frameHeight.read(m_frame1->height()); }
+double frmMsgOut::frameHeight() const
+{
+    return m_frameHeight.read(m_frame1->height());
+}
 
-double frmMsgOut::frameLeft() const { return m_frameLeft.read(m_frame1->x()); }
+double frmMsgOut::frameLeft() const
+{
+    return m_frameLeft.read(m_frame1->x());
+}
 
-double frmMsgOut::frameTop() const { return m_frameTop.read(m_frame1->y()); }
+double frmMsgOut::frameTop() const
+{
+    return m_frameTop.read(m_frame1->y());
+}
 
 void frmMsgOut::setFramePosition(double left, double top)
 {
@@ -233,21 +266,33 @@ void frmMsgOut::setFramePosition(double left, double top)
     m_frameTop.keep(top, m_frame1->y());
 }
 
-void frmMsgOut::setTimeoutCaption(const QString& text) { m_lblTimeout->setText(text); }
+void frmMsgOut::setTimeoutCaption(const QString& text)
+{
+    m_lblTimeout->setText(text);
+}
 
-void frmMsgOut::setTextColour(const QColor& colour) { m_textColour = colour; }
+void frmMsgOut::setTextColour(const QColor& colour)
+{
+    m_textColour = colour;
+}
 
 // The canvas has a font of its own: the window's font at creation (fitted to the line height above), with the bold
 // flag that the engine sets.
 // Setting the widget's font instead would turn OK bold as well.
-void frmMsgOut::setBold(bool bold) { m_font.setBold(bold); }
+void frmMsgOut::setBold(bool bold)
+{
+    m_font.setBold(bold);
+}
 
 qreal frmMsgOut::columnWidth() const
 {
     return std::max<qreal>(1.0, QFontMetricsF(m_font, &m_canvas).averageCharWidth());
 }
 
-qreal frmMsgOut::lineHeight() const { return QFontMetricsF(m_font, &m_canvas).lineSpacing(); }
+qreal frmMsgOut::lineHeight() const
+{
+    return QFontMetricsF(m_font, &m_canvas).lineSpacing();
+}
 
 void frmMsgOut::writeAt(int column, const QString& text, bool endsLine)
 {

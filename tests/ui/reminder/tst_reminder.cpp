@@ -37,7 +37,10 @@ QRect inkBounds(const QImage& image, const QRect& area, const std::function<bool
     return bounds;
 }
 
-bool allBackground(const QImage& image) { return inkBounds(image, image.rect()).isNull(); }
+bool allBackground(const QImage& image)
+{
+    return inkBounds(image, image.rect()).isNull();
+}
 
 // How much darker than the background the pixels of area are, summed: a measure of the ink laid down.
 double coverage(const QImage& image, const QRect& area)
@@ -60,7 +63,10 @@ QRect lineBand(const frmMsgOut* window, int line)
     return QRect(0, top, window->canvas().width(), bottom - top);
 }
 
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 } // namespace
 
 class ReminderWindowTest : public QObject
@@ -532,8 +538,8 @@ void ReminderWindowTest::writeAtColumns()
     m_owner->writeAt(secondColumn, second, false);
 
     const qreal columnLeft = (std::max(secondColumn, 1) - 1) * column;
-    const QPointF start = nextLine ? QPointF(columnLeft, before.y() + line)
-                                   : QPointF(std::max(before.x(), columnLeft), before.y());
+    const QPointF start =
+        nextLine ? QPointF(columnLeft, before.y() + line) : QPointF(std::max(before.x(), columnLeft), before.y());
     QCOMPARE(w->writePosition(), start + QPointF(metrics.horizontalAdvance(second), 0));
 
     // The red ink of the second text stands where it was written.
