@@ -15,6 +15,7 @@ struct EngineState
     int PassMessageCount = 0;
     DateStamp PassMoment = 0.0;
     // True while a minute pass runs (for example while it waits in a modal message box): ticks delivered
-    // meanwhile neither reload the snapshot nor start a second pass.
+    // meanwhile keep the windows, the clock labels, the countdown and the navigator caption going, but neither
+    // reload the snapshot, nor clear PassMessageCount, nor start a second pass.
     bool passRunning = false;
 };

@@ -14,6 +14,32 @@
 // occurrences of separator, found left to right without overlap.
 std::optional<QStringList> SplitText(const QString& text, const QString& separator);
 
+// The program path of a command line: the text between the first two double quotes when the line begins
+// with one (all after the first when there is no second), else the text before the first blank.
+QString ProgramPathOf(const QString& commandLine);
+
+// The folder a program is started in, derived from its path. Linux rules: the path up to and including its
+// last "/", else nothing. Windows rules: the path up to and including its last "\"; a path without a
+// backslash but with a colon gives its drive (its first two characters); else nothing. A folder without a
+// drive of its own stands on the current drive.
+QString ProgramFolderOf(const QString& programPath, bool windowsRules);
+
+// The show-window code that a RunWindow cell asks for: exactly "Minimized" 6, exactly "Maximized" 3,
+// anything else (another text, another case, empty, null) 4.
+int ShowCodeOf(const Cell& runWindow);
+
+// The number at the start of a text, read leniently: blanks are skipped, reading stops at the first
+// character that cannot belong to a decimal number ("." is the decimal point whatever the locale), and a
+// text that does not begin with a number reads as 0.
+double LeadingNumber(const QString& text);
+
+// Whether LaunchProgram derives folders with the Windows rules on this build.
+#ifdef Q_OS_WIN
+inline constexpr bool WindowsPathRulesByDefault = true;
+#else
+inline constexpr bool WindowsPathRulesByDefault = false;
+#endif
+
 // What a due row does, and the end of every minute pass.
 class FiringActions final : public RowActions, public PassFinisher
 {
@@ -26,7 +52,12 @@ public:
     void LaunchProgram(qsizetype row, const EvaluatedRow& evaluated) override;
     void FinishPass() override;
 
+    // Lets the tests exercise the path rules of the other platform.
+    void setWindowsPathRules(bool windowsRules) { m_windowsRules = windowsRules; }
+
 private:
+    void reportFailedStart(const QString& commandLine);
+
     EngineState& m_state;
     const ScheduleSnapshot& m_snapshot;
     const ScreenInfo& m_screen;
@@ -35,4 +66,5 @@ private:
     Beeper& m_beeper;
     MessageBox& m_messages;
     ProgramStarter& m_starter;
+    bool m_windowsRules = WindowsPathRulesByDefault;
 };

@@ -1,15 +1,34 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // Starts a command line as a new, detached program without a shell. showCode is the window state asked
 // for its first window: 4 normal, 6 minimized, 3 maximized.
+//
+// The folder that a scheduled program is to run in is handed to the new program as its working folder.
+// Tickwell's own current folder never changes, so relative paths used elsewhere in the program (the
+// schedule file, the help file, the settings) keep meaning what they meant at start-up.
 class ProgramStarter
 {
 public:
     virtual ~ProgramStarter() = default;
-    // Makes folder the current folder of this program; false when it cannot.
-    virtual bool setCurrentFolder(const QString& folder) = 0;
-    // Starts commandLine; false (with a reason) when it cannot be started.
-    virtual bool start(const QString& commandLine, int showCode, QString* error) = 0;
+    // Starts commandLine with workingFolder as the current folder of the new program (an empty folder: the
+    // program inherits Tickwell's). False, with a reason in error, when the folder does not exist or the
+    // command line cannot be started: empty, a missing program, or a file that is no program.
+    virtual bool start(const QString& commandLine, const QString& workingFolder, int showCode, QString* error) = 0;
+    bool start(const QString& commandLine, int showCode, QString* error)
+    {
+        return start(commandLine, QString(), showCode, error);
+    }
+};
+
+// Asks the window system to give the first window of a freshly started process the state of showCode.
+// It must not wait: the request is followed up from the event loop, and a process that never shows a
+// window (or shows it under another process id) is given up after a while.
+class WindowStateRequester
+{
+public:
+    virtual ~WindowStateRequester() = default;
+    virtual void requestWindowState(qint64 pid, int showCode) = 0;
 };

@@ -15,12 +15,16 @@ class TickDriver
 {
 public:
     TickDriver(const Clock& clock, EngineState& state, ScheduleSnapshot& snapshot, const ScreenInfo& screen,
-               ClockView& clockWindow, ReminderView& reminder, EditorView& editor,
-               std::function<void()> loadSchedules, RowEvaluator& rows, PassFinisher& finisher);
+               ClockView& clockWindow, ReminderView& reminder, EditorView& editor, std::function<void()> loadSchedules,
+               RowEvaluator& rows, PassFinisher& finisher);
 
     void tick();
 
 private:
+    void countDown();
+    void refreshNavigatorCaption();
+    void runPass();
+
     const Clock& m_clock;
     EngineState& m_state;
     ScheduleSnapshot& m_snapshot;
@@ -31,4 +35,5 @@ private:
     std::function<void()> m_loadSchedules;
     RowEvaluator& m_rows;
     PassFinisher& m_finisher;
+    bool m_loading = false;
 };

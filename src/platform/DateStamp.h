@@ -5,10 +5,17 @@
 #include <QStringView>
 #include <optional>
 
+class Clock;
+
 // A date-time in the OLE Automation form: days since 30 December 1899 00:00, the time of day as the
 // fraction of a day (12:00 is 0.5; a date alone has fraction 0; a time alone has whole part 0).
 // Stamps are compared as numbers, but equality always means "the same whole second": use SameSecond,
-// never == on the raw doubles.
+// never == on the raw doubles. Every part of a stamp (date, hour, minute, second) is read after rounding
+// to the nearest second, so 09:30:00 stored as 0.395833333 reads 09:30:00, never 09:29:59.
+// Days before 30 December 1899 are negative whole numbers as in OLE Automation; a time on such a day
+// is added forward from its midnight (29 December 1899 06:00 is -0.75, where OLE writes -1.25), so that
+// stamps stay ordered as numbers and DateOf + TimeOf is the stamp again. The calendar is the proleptic
+// Gregorian one; texts are read and written for the years 1 to 9999.
 using DateStamp = double;
 
 // Equality of two stamps: both rounded to the nearest second.
@@ -18,8 +25,17 @@ qint64 StampSeconds(DateStamp s);
 
 // Lenient reading of a date, a time, or both, in the user's conventions (the default QLocale) and in
 // every form that FormatStamp writes. Returns nothing for text that holds no valid date or time.
+// A date is day, month and year (numbers in the order of the user's short date form, falling back
+// to the other orders when that reading is no valid date; or a month name in English or in the
+// user's language); two-digit years are 1969-1999 for 69-99 and 2000-2068 for 00-68. A time is
+// h:mm or h:mm:ss, 24-hour or with AM/PM, or h with AM/PM. Weekday names are read and ignored.
+// A bare number and a day with a month but no year are not stamps here (see the Clock overload).
 std::optional<DateStamp> ParseStamp(QStringView text);
+// As ParseStamp, and besides a day with a month but no year (5/1, 5 Jan 9:30) falls in the
+// clock's current year: for text the user has just typed, never for stored text.
+std::optional<DateStamp> ParseStamp(QStringView text, const Clock& clock);
 bool IsStampText(QStringView text);
+bool IsStampText(QStringView text, const Clock& clock);
 
 // The whole-day part and the time-of-day part of a stamp, and of a parsed text
 // (nothing when the text does not parse).
@@ -36,19 +52,32 @@ DateStamp MakeDate(int year, int month, int day);
 DateStamp MakeTime(int hour, int minute, int second);
 
 int YearOf(DateStamp s);
-int MonthOf(DateStamp s);  // 1-12
-int DayOf(DateStamp s);    // 1-31
-int HourOf(DateStamp s);   // 0-23
-int MinuteOf(DateStamp s); // 0-59
-int SecondOf(DateStamp s); // 0-59
+int MonthOf(DateStamp s);     // 1-12
+int DayOf(DateStamp s);       // 1-31
+int HourOf(DateStamp s);      // 0-23
+int MinuteOf(DateStamp s);    // 0-59
+int SecondOf(DateStamp s);    // 0-59
 int DayOfYear(DateStamp s);   // 1 January = 1
 int MinuteOfDay(DateStamp s); // HourOf * 60 + MinuteOf
+int WeekdayOf(DateStamp s);   // 1 = Sunday ... 7 = Saturday
 
-// Named patterns, not case-sensitive: "short date", "medium date", "medium time", "short time",
-// "hh:mm:ss", "hh:mm", "ddd, ", "dddd". The text overload parses the text first and returns an empty
-// text when it does not parse.
+// Named patterns, not case-sensitive:
+//   "short date"  the user's short date form (QLocale().dateFormat(QLocale::ShortFormat)): 05/01/1997
+//   "medium date" dd-MMM-yy with the English month: 05-Jan-97
+//   "normal date" dd-MMM-yyyy with the English month: 05-Jan-1997 (the stored normal form)
+//   "medium time" hh:mm and AM/PM, 12-hour: 09:07 PM
+//   "short time", "hh:mm"  24-hour: 21:07
+//   "hh:mm:ss"    24-hour: 21:07:09
+//   "ddd, "       English abbreviated weekday, a comma and a blank: "Sun, "
+//   "dddd"        English full weekday: Sunday
+// Every text but "short date" is the same in every locale, so that stored texts read back anywhere.
+// An unknown pattern gives an empty text. The text overload parses the text first and returns an
+// empty text when it does not parse.
 QString FormatStamp(DateStamp s, QStringView pattern);
 QString FormatStamp(QStringView text, QStringView pattern);
+// The editor's normal form of a date-time, with a four-digit year: 05-Jan-1997 09:30 AM
+// (FormatStamp "normal date", a blank, FormatStamp "medium time").
+QString NormalStampText(DateStamp s);
 // The number picture "00": an integer with at least two digits (7 -> "07").
 QString FormatNumber00(qint64 n);
 

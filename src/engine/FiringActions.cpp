@@ -1,0 +1,230 @@
+#include "engine/FiringActions.h"
+
+#include "platform/ProgramInfo.h"
+
+#include <cmath>
+
+namespace {
+
+// The entry's colours on the reminder canvas.
+struct Rgb
+{
+    int red, green, blue;
+};
+constexpr Rgb DatesColour{127, 0, 127};
+constexpr Rgb FinalMessageColour{255, 0, 255};
+constexpr Rgb MessageColour{0, 0, 255};
+constexpr Rgb RuleColour{255, 0, 0};
+constexpr int RuleLength = 104;
+constexpr double DefaultDisplaySeconds = 120.0;
+
+// Each entry is given 600 twips for its three lines, and 400 more for the title bar and borders.
+constexpr double EntryHeightTwips = 600.0;
+constexpr double WindowAllowanceTwips = 400.0;
+constexpr double FrameBottomGapTwips = 100.0;
+constexpr int BeepCount = 5;
+
+// A number as the decimal text of the entry: 0, 2, 1.5; never an exponent for the counts people type.
+QString Decimal(double n)
+{
+    if (!std::isfinite(n))
+        return QString::number(n);
+    if (n == std::floor(n) && std::fabs(n) < 1e15)
+        return QString::number(static_cast<qint64>(n));
+    QString text = QString::number(n, 'f', 10);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+bool IsBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+} // namespace
+
+std::optional<QStringList> SplitText(const QString& text, const QString& separator)
+{
+    if (separator.isEmpty())
+        return std::nullopt;
+    // Qt's split finds the occurrences left to right without overlap and keeps empty pieces.
+    return text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+}
+
+QString ProgramPathOf(const QString& commandLine)
+{
+    if (commandLine.startsWith(QLatin1Char('"'))) {
+        const auto pieces = SplitText(commandLine, QStringLiteral("\""));
+        return pieces && pieces->size() >= 2 ? pieces->at(1) : QString();
+    }
+    const auto pieces = SplitText(commandLine, QStringLiteral(" "));
+    return pieces && !pieces->isEmpty() ? pieces->at(0) : QString();
+}
+
+QString ProgramFolderOf(const QString& programPath, bool windowsRules)
+{
+    if (!windowsRules) {
+        const auto slash = programPath.lastIndexOf(QLatin1Char('/'));
+        return slash >= 0 ? programPath.left(slash + 1) : QString();
+    }
+    const auto backslash = programPath.lastIndexOf(QLatin1Char('\\'));
+    if (backslash >= 0)
+        // A prefix of the path: it carries the path's drive when the path has one.
+        return programPath.left(backslash + 1);
+    if (programPath.contains(QLatin1Char(':')))
+        return programPath.left(2);
+    return QString();
+}
+
+int ShowCodeOf(const Cell& runWindow)
+{
+    if (runWindow.isText()) {
+        if (runWindow.textValue() == QLatin1String("Minimized"))
+            return 6;
+        if (runWindow.textValue() == QLatin1String("Maximized"))
+            return 3;
+    }
+    return 4;
+}
+
+double LeadingNumber(const QString& text)
+{
+    // Blanks are dropped wherever they stand, so "  30", "3 0" and "30 secs" all read 30.
+    QString number;
+    qsizetype i = 0;
+    const auto n = text.size();
+    auto skipBlanks = [&] {
+        while (i < n && IsBlank(text.at(i)))
+            ++i;
+    };
+    skipBlanks();
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        number += text.at(i++);
+        skipBlanks();
+    }
+    bool digits = false;
+    bool point = false;
+    for (; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (IsBlank(c))
+            continue;
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            digits = true;
+            number += c;
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+            number += c;
+        } else {
+            break;
+        }
+    }
+    if (!digits)
+        return 0.0;
+    // An exponent counts only when digits follow it: "30e" is 30, "3e1" is 30.
+    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        QString exponent = QStringLiteral("e");
+        if (j < n && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-')))
+            exponent += text.at(j++);
+        bool expDigits = false;
+        for (; j < n && text.at(j) >= QLatin1Char('0') && text.at(j) <= QLatin1Char('9'); ++j) {
+            exponent += text.at(j);
+            expDigits = true;
+        }
+        if (expDigits)
+            number += exponent;
+    }
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+FiringActions::FiringActions(EngineState& state, const ScheduleSnapshot& snapshot, const ScreenInfo& screen,
+                             ReminderView& reminder, EditorView& editor, Beeper& beeper, MessageBox& messages,
+                             ProgramStarter& starter)
+    : m_state(state), m_snapshot(snapshot), m_screen(screen), m_reminder(reminder), m_editor(editor), m_beeper(beeper),
+      m_messages(messages), m_starter(starter)
+{
+}
+
+void FiringActions::ShowReminder(qsizetype row, const EvaluatedRow& evaluated)
+{
+    if (m_state.PassMessageCount == 0) {
+        // A batch starts on a fresh window, so it never lists the reminders of an earlier pass.
+        m_reminder.discard();
+        const double seconds = LeadingNumber(m_editor.displayTimeText());
+        m_state.DisplayCountdown = seconds > 0.0 ? seconds : DefaultDisplaySeconds;
+        m_reminder.setOuterHeight(m_screen.heightTwips());
+    }
+    ++m_state.PassMessageCount;
+
+    const auto& grid = m_snapshot.ScheduleRows;
+    const QString message = row >= 0 && row < grid.rows() ? grid.at(Col::MessageTxt, row).toText() : QString();
+    const QString space = QStringLiteral(" ");
+
+    m_reminder.setTextColour(DatesColour.red, DatesColour.green, DatesColour.blue);
+    m_reminder.setBold(false);
+    m_reminder.writeAt(2,
+                       QStringLiteral("1st: ") + FormatStamp(evaluated.StartAt, u"short date") + space +
+                           FormatStamp(evaluated.StartAt, u"short time"),
+                       false);
+    m_reminder.writeAt(24,
+                       QStringLiteral("[") + FormatStamp(evaluated.RepeatSpan, u"hh:mm") + QStringLiteral("/") +
+                           Decimal(evaluated.CycleNo) + evaluated.CyclePeriod.toText() + QStringLiteral("]"),
+                       false);
+    m_reminder.writeAt(44,
+                       QStringLiteral("Last: ") + FormatStamp(evaluated.EndAt, u"short Date") + space +
+                           FormatStamp(evaluated.EndAt, u"short time"),
+                       true);
+
+    const Rgb messageColour = evaluated.IsFinal ? FinalMessageColour : MessageColour;
+    m_reminder.setTextColour(messageColour.red, messageColour.green, messageColour.blue);
+    m_reminder.setBold(true);
+    m_reminder.writeAt(5, message, true);
+
+    m_reminder.setBold(false);
+    m_reminder.setTextColour(RuleColour.red, RuleColour.green, RuleColour.blue);
+    m_reminder.writeAt(2, QString(RuleLength, QLatin1Char('-')), true);
+}
+
+void FiringActions::LaunchProgram(qsizetype row, const EvaluatedRow&)
+{
+    const auto& grid = m_snapshot.ScheduleRows;
+    if (row < 0 || row >= grid.rows()) {
+        reportFailedStart(QString());
+        return;
+    }
+    const QString commandLine = grid.at(Col::MessageTxt, row).toText();
+    const int showCode = ShowCodeOf(grid.at(Col::RunWindow, row));
+    const QString folder = ProgramFolderOf(ProgramPathOf(commandLine), m_windowsRules);
+
+    QString error;
+    if (!m_starter.start(commandLine, folder, showCode, &error))
+        reportFailedStart(commandLine);
+}
+
+void FiringActions::reportFailedStart(const QString& commandLine)
+{
+    m_messages.show(commandLine + QStringLiteral("\r\nProgram could not be executed."), ProgramInfo::title());
+}
+
+void FiringActions::FinishPass()
+{
+    const int count = m_state.PassMessageCount;
+    if (count == 0)
+        return;
+    for (int i = 0; i < BeepCount; ++i)
+        m_beeper.beep();
+    m_reminder.setOuterHeight(EntryHeightTwips * count + m_reminder.frameHeight() + WindowAllowanceTwips);
+    m_reminder.setCaption(QStringLiteral("Current Reminders:  ") + QString::number(count));
+    // The client area is measured only now, after the height has changed.
+    const double frameWidth = m_reminder.frameWidth();
+    const double frameHeight = m_reminder.frameHeight();
+    const double top = m_reminder.clientHeight() - (frameHeight + FrameBottomGapTwips);
+    const double left = (m_reminder.clientWidth() - frameWidth) / 2.0;
+    m_reminder.setFramePosition(left, top);
+    m_reminder.show();
+}

@@ -1,0 +1,284 @@
+#include "platform/DateStamp.h"
+
+#include "platform/StampInternal.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+#include <QTimeZone>
+#include <algorithm>
+#include <cmath>
+
+using namespace CivilCalendar;
+using namespace StampInternal;
+
+// About stamps before 30 December 1899: OLE Automation writes them as minus the day number, with the time
+// of day added as a positive fraction toward zero (-1.25 is 29 December 1899 06:00). That reading breaks
+// what the rest of the program relies on: stamps ordered as numbers and DateOf + TimeOf giving the stamp
+// back. Here every day runs forward from its midnight, also before the epoch (-0.75 is 29 December 1899
+// 06:00). Whole days, and every stamp from the epoch on, are the same as in OLE Automation.
+
+namespace StampInternal {
+
+std::int64_t RoundedSeconds(DateStamp s)
+{
+    // 7e11 days is about 1.9e9 years: beyond any calendar use, yet YearOf still fits an int and
+    // the seconds an int64.
+    constexpr double kMaxAbsDays = 7.0e11;
+    if (std::isnan(s))
+        return 0;
+    s = std::clamp(s, -kMaxAbsDays, kMaxAbsDays);
+    return std::llround(s * static_cast<double>(kSecondsPerDay));
+}
+
+} // namespace StampInternal
+
+namespace {
+
+struct Parts
+{
+    std::int64_t days;
+    std::int64_t secondOfDay; // [0, 86399]
+};
+
+Parts SplitStamp(DateStamp s)
+{
+    const std::int64_t secs = RoundedSeconds(s);
+    return {FloorDiv(secs, kSecondsPerDay), FloorMod(secs, kSecondsPerDay)};
+}
+
+void AppendTwoDigits(QString& out, std::int64_t n)
+{
+    out += QLatin1Char(static_cast<char>('0' + (n / 10) % 10));
+    out += QLatin1Char(static_cast<char>('0' + n % 10));
+}
+
+QString MediumTime(std::int64_t secondOfDay)
+{
+    const std::int64_t hour = secondOfDay / 3600;
+    const std::int64_t hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    QString out;
+    out.reserve(8);
+    AppendTwoDigits(out, hour12);
+    out += QLatin1Char(':');
+    AppendTwoDigits(out, secondOfDay / 60 % 60);
+    out += hour < 12 ? QLatin1StringView(" AM") : QLatin1StringView(" PM");
+    return out;
+}
+
+QString ClockTime(std::int64_t secondOfDay, bool withSeconds)
+{
+    QString out;
+    out.reserve(8);
+    AppendTwoDigits(out, secondOfDay / 3600);
+    out += QLatin1Char(':');
+    AppendTwoDigits(out, secondOfDay / 60 % 60);
+    if (withSeconds) {
+        out += QLatin1Char(':');
+        AppendTwoDigits(out, secondOfDay % 60);
+    }
+    return out;
+}
+
+// dd-MMM-yy or dd-MMM-yyyy with the English month. The four-digit year is the astronomical one, padded
+// to four digits (a minus sign before years 0 and below, which no text of the program ever holds).
+QString DayMonthYear(std::int64_t days, bool fourDigitYear)
+{
+    const Civil c = CivilFromDays(days);
+    QString out;
+    out.reserve(12);
+    AppendTwoDigits(out, c.day);
+    out += QLatin1Char('-');
+    out += kEnglishMonths[c.month - 1].first(3);
+    out += QLatin1Char('-');
+    if (fourDigitYear) {
+        if (c.year < 0)
+            out += QLatin1Char('-');
+        const std::int64_t year = c.year < 0 ? -c.year : c.year;
+        QString digits = QString::number(year);
+        if (digits.size() < 4)
+            out += QString(4 - digits.size(), QLatin1Char('0'));
+        out += digits;
+    } else {
+        AppendTwoDigits(out, FloorMod(c.year, 100));
+    }
+    return out;
+}
+
+bool Is(QStringView pattern, QLatin1StringView name)
+{
+    return pattern.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+qint64 StampSeconds(DateStamp s)
+{
+    return RoundedSeconds(s);
+}
+
+bool SameSecond(DateStamp a, DateStamp b)
+{
+    return RoundedSeconds(a) == RoundedSeconds(b);
+}
+
+DateStamp DateOf(DateStamp s)
+{
+    return static_cast<double>(SplitStamp(s).days);
+}
+
+DateStamp TimeOf(DateStamp s)
+{
+    return StampFromParts(0, SplitStamp(s).secondOfDay);
+}
+
+std::optional<DateStamp> DateOf(QStringView text)
+{
+    const std::optional<DateStamp> s = ParseStamp(text);
+    if (!s)
+        return std::nullopt;
+    return DateOf(*s);
+}
+
+std::optional<DateStamp> TimeOf(QStringView text)
+{
+    const std::optional<DateStamp> s = ParseStamp(text);
+    if (!s)
+        return std::nullopt;
+    return TimeOf(*s);
+}
+
+DateStamp MakeDate(int year, int month, int day)
+{
+    return static_cast<double>(DaysFromRolledCivil(year, month, day));
+}
+
+DateStamp MakeTime(int hour, int minute, int second)
+{
+    // Like MakeDate, out-of-range parts carry into the next or the previous unit, also into whole days.
+    const std::int64_t total = std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
+    return static_cast<double>(total) / static_cast<double>(kSecondsPerDay);
+}
+
+int YearOf(DateStamp s)
+{
+    return static_cast<int>(CivilFromDays(SplitStamp(s).days).year);
+}
+
+int MonthOf(DateStamp s)
+{
+    return CivilFromDays(SplitStamp(s).days).month;
+}
+
+int DayOf(DateStamp s)
+{
+    return CivilFromDays(SplitStamp(s).days).day;
+}
+
+int HourOf(DateStamp s)
+{
+    return static_cast<int>(SplitStamp(s).secondOfDay / 3600);
+}
+
+int MinuteOf(DateStamp s)
+{
+    return static_cast<int>(SplitStamp(s).secondOfDay / 60 % 60);
+}
+
+int SecondOf(DateStamp s)
+{
+    return static_cast<int>(SplitStamp(s).secondOfDay % 60);
+}
+
+int DayOfYear(DateStamp s)
+{
+    const std::int64_t days = SplitStamp(s).days;
+    return static_cast<int>(days - DaysFromCivil(CivilFromDays(days).year, 1, 1) + 1);
+}
+
+int MinuteOfDay(DateStamp s)
+{
+    return static_cast<int>(SplitStamp(s).secondOfDay / 60);
+}
+
+int WeekdayOf(DateStamp s)
+{
+    return WeekdayFromDays(SplitStamp(s).days) + 1;
+}
+
+QString FormatStamp(DateStamp s, QStringView pattern)
+{
+    const Parts p = SplitStamp(s);
+    if (Is(pattern, QLatin1StringView("medium date")))
+        return DayMonthYear(p.days, false);
+    if (Is(pattern, QLatin1StringView("normal date")))
+        return DayMonthYear(p.days, true);
+    if (Is(pattern, QLatin1StringView("medium time")))
+        return MediumTime(p.secondOfDay);
+    if (Is(pattern, QLatin1StringView("short time")) || Is(pattern, QLatin1StringView("hh:mm")))
+        return ClockTime(p.secondOfDay, false);
+    if (Is(pattern, QLatin1StringView("hh:mm:ss")))
+        return ClockTime(p.secondOfDay, true);
+    if (Is(pattern, QLatin1StringView("ddd, ")))
+        return kEnglishWeekdays[WeekdayFromDays(p.days)].first(3) + QLatin1StringView(", ");
+    if (Is(pattern, QLatin1StringView("ddd")))
+        return kEnglishWeekdays[WeekdayFromDays(p.days)].first(3);
+    if (Is(pattern, QLatin1StringView("dddd")))
+        return kEnglishWeekdays[WeekdayFromDays(p.days)];
+    if (Is(pattern, QLatin1StringView("short date"))) {
+        const QLocale locale;
+        return locale.toString(QDate::fromJulianDay(p.days + kJulianDayOfEpoch), QLocale::ShortFormat);
+    }
+    return QString();
+}
+
+QString FormatStamp(QStringView text, QStringView pattern)
+{
+    const std::optional<DateStamp> s = ParseStamp(text);
+    if (!s)
+        return QString();
+    return FormatStamp(*s, pattern);
+}
+
+QString NormalStampText(DateStamp s)
+{
+    const Parts p = SplitStamp(s);
+    return DayMonthYear(p.days, true) + QLatin1Char(' ') + MediumTime(p.secondOfDay);
+}
+
+QString FormatNumber00(qint64 n)
+{
+    QString digits = QString::number(n < 0 ? -static_cast<quint64>(n) : static_cast<quint64>(n));
+    if (digits.size() < 2)
+        digits.prepend(QLatin1Char('0'));
+    if (n < 0)
+        digits.prepend(QLatin1Char('-'));
+    return digits;
+}
+
+DateStamp StampFromDateTime(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return 0.0;
+    const QDateTime local = dt.toLocalTime();
+    const std::int64_t days = local.date().toJulianDay() - kJulianDayOfEpoch;
+    // The second the clock is in, as a wall clock shows it: milliseconds are dropped, not rounded.
+    return StampFromParts(days, local.time().msecsSinceStartOfDay() / 1000);
+}
+
+QDateTime DateTimeFromStamp(DateStamp s)
+{
+    const Parts p = SplitStamp(s);
+    const QDate date = QDate::fromJulianDay(p.days + kJulianDayOfEpoch);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(p.secondOfDay * 1000));
+    const QDateTime exact(date, time, Qt::LocalTime);
+    if (exact.isValid() || !date.isValid())
+        return exact;
+    // A wall-clock time skipped by a change to summer time: count the seconds from the day's midnight
+    // (or noon, where midnight is the skipped hour), so that 01:30 on the morning the clocks go forward
+    // at 01:00 is 02:30, the moment an alarm clock set to 01:30 would ring.
+    const QDateTime midnight(date, QTime(0, 0), Qt::LocalTime);
+    if (midnight.isValid())
+        return midnight.addSecs(p.secondOfDay);
+    return QDateTime(date, QTime(12, 0), Qt::LocalTime).addSecs(p.secondOfDay - 43200);
+}

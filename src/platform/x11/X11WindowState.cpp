@@ -1,0 +1,211 @@
+#include "platform/x11/X11WindowState.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+
+namespace {
+
+constexpr int ShowMinimized = 6;
+constexpr int ShowMaximized = 3;
+
+// ICCCM: the state a client asks for with WM_CHANGE_STATE.
+constexpr quint32 IconicState = 3;
+// EWMH: _NET_WM_STATE actions and the source indication of a normal application.
+constexpr quint32 NetWmStateAdd = 1;
+constexpr quint32 SourceApplication = 1;
+
+// The parent process id of pid, read from /proc; 0 when it cannot be read.
+qint64 ParentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // "pid (command) state ppid ...": the command may hold blanks and parentheses, so look after the last ')'.
+    const auto close = line.lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+}
+
+} // namespace
+
+X11WindowState::X11WindowState(QObject* parent) : QObject(parent)
+{
+    if (auto* app = qGuiApp) {
+        if (auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>()) {
+            m_connection = x11->connection();
+            if (m_connection) {
+                const xcb_setup_t* setup = xcb_get_setup(m_connection);
+                // Qt's connection serves the default screen; its root is the first one's in the usual setup.
+                m_root = xcb_setup_roots_iterator(setup).data->root;
+            }
+        }
+    }
+    if (!m_connection)
+        connectTo(nullptr);
+    internAtoms();
+    m_timer.setInterval(150);
+    connect(&m_timer, &QTimer::timeout, this, &X11WindowState::poll);
+}
+
+X11WindowState::X11WindowState(const QByteArray& displayName, QObject* parent) : QObject(parent)
+{
+    connectTo(displayName.isEmpty() ? nullptr : displayName.constData());
+    internAtoms();
+    m_timer.setInterval(150);
+    connect(&m_timer, &QTimer::timeout, this, &X11WindowState::poll);
+}
+
+X11WindowState::~X11WindowState()
+{
+    if (m_ownConnection && m_connection)
+        xcb_disconnect(m_connection);
+}
+
+void X11WindowState::connectTo(const char* displayName)
+{
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(displayName, &screenNumber);
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection)
+            xcb_disconnect(connection);
+        return;
+    }
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && it.rem > 0; ++i)
+        xcb_screen_next(&it);
+    m_connection = connection;
+    m_ownConnection = true;
+    m_root = it.data->root;
+}
+
+void X11WindowState::internAtoms()
+{
+    if (!m_connection)
+        return;
+    const QByteArray names[] = {"_NET_CLIENT_LIST",
+                                "_NET_WM_PID",
+                                "WM_CHANGE_STATE",
+                                "_NET_WM_STATE",
+                                "_NET_WM_STATE_MAXIMIZED_VERT",
+                                "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                "_NET_ACTIVE_WINDOW"};
+    quint32* targets[] = {&m_clientList,    &m_wmPid,         &m_changeState, &m_netWmState,
+                          &m_maximizedVert, &m_maximizedHorz, &m_activeWindow};
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (size_t i = 0; i < std::size(names); ++i)
+        cookies[i] = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(names[i].size()), names[i].constData());
+    for (size_t i = 0; i < std::size(names); ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_connection, cookies[i], nullptr);
+        *targets[i] = reply ? reply->atom : 0;
+        free(reply);
+    }
+}
+
+void X11WindowState::requestWindowState(qint64 pid, int showCode)
+{
+    if (showCode != ShowMinimized && showCode != ShowMaximized)
+        return; // a normal window is what the program shows by itself
+    if (!m_connection || pid <= 0)
+        return;
+    Pending p{pid, showCode, QElapsedTimer()};
+    p.since.start();
+    m_pending.append(p);
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void X11WindowState::poll()
+{
+    if (!m_connection || xcb_connection_has_error(m_connection)) {
+        m_pending.clear();
+        m_timer.stop();
+        return;
+    }
+
+    // The managed top-level windows, in the order the window manager first mapped them.
+    QList<quint32> windows;
+    {
+        auto cookie = xcb_get_property(m_connection, 0, m_root, m_clientList, XCB_ATOM_WINDOW, 0, 16384);
+        if (xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookie, nullptr)) {
+            const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            const int count = xcb_get_property_value_length(reply) / 4;
+            for (int i = 0; i < count; ++i)
+                windows.append(ids[i]);
+            free(reply);
+        }
+    }
+    // All _NET_WM_PID requests go out before the first reply is awaited.
+    QList<xcb_get_property_cookie_t> cookies;
+    for (const quint32 window : windows)
+        cookies.append(xcb_get_property(m_connection, 0, window, m_wmPid, XCB_ATOM_CARDINAL, 0, 1));
+    QList<QPair<quint32, qint64>> owners;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        if (xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookies[i], nullptr)) {
+            if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+                owners.append({windows[i], *static_cast<const quint32*>(xcb_get_property_value(reply))});
+            free(reply);
+        }
+    }
+
+    for (qsizetype p = 0; p < m_pending.size();) {
+        const Pending& pending = m_pending[p];
+        quint32 found = 0;
+        for (const auto& [window, owner] : owners)
+            if (owner == pending.pid || descendsFrom(owner, pending.pid)) {
+                found = window;
+                break;
+            }
+        if (found) {
+            apply(found, pending.showCode);
+            emit windowStateRequested(pending.pid, found, pending.showCode);
+            m_pending.removeAt(p);
+        } else if (pending.since.elapsed() > m_watchLimitMs) {
+            const qint64 pid = pending.pid;
+            m_pending.removeAt(p);
+            emit gaveUp(pid);
+        } else {
+            ++p;
+        }
+    }
+    xcb_flush(m_connection);
+    if (m_pending.isEmpty())
+        m_timer.stop();
+}
+
+void X11WindowState::apply(quint32 window, int showCode)
+{
+    auto send = [this, window](quint32 type, std::initializer_list<quint32> data) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = type;
+        int i = 0;
+        for (const quint32 d : data)
+            event.data.data32[i++] = d;
+        xcb_send_event(m_connection, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    };
+    if (showCode == ShowMinimized) {
+        send(m_changeState, {IconicState});
+    } else if (showCode == ShowMaximized) {
+        send(m_netWmState, {NetWmStateAdd, m_maximizedVert, m_maximizedHorz, SourceApplication});
+        send(m_activeWindow, {SourceApplication, XCB_CURRENT_TIME, 0});
+    }
+}
+
+bool X11WindowState::descendsFrom(qint64 pid, qint64 ancestor) const
+{
+    // A short walk up the process tree: enough for a launcher script or two.
+    for (int depth = 0; depth < 8 && pid > 1; ++depth) {
+        pid = ParentOf(pid);
+        if (pid == ancestor)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,305 @@
+// Started programs get the window state asked for, on a real X server: Xvfb with openbox as the window
+// manager. The started program is this test executable itself in its helper role, a Qt window, which
+// carries _NET_WM_PID as any modern toolkit's window does.
+
+#include "platform/DetachedProgramStarter.h"
+#include "platform/gui/NativeProgramStarter.h"
+#include "platform/x11/X11WindowState.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+
+const char* const HelperSwitch = "--helper-window";
+
+// The helper role: one plain top-level window, for at most a minute.
+int RunHelperWindow(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("helper"));
+    window.resize(240, 120);
+    window.show();
+    QTimer::singleShot(60000, &app, &QApplication::quit);
+    return app.exec();
+}
+
+// A requester that passes every request on and remembers the process ids, so that the test can end them.
+class Forwarder final : public WindowStateRequester
+{
+public:
+    explicit Forwarder(WindowStateRequester& next) : m_next(next) {}
+    void requestWindowState(qint64 pid, int showCode) override
+    {
+        pids.append(pid);
+        m_next.requestWindowState(pid, showCode);
+    }
+    QList<qint64> pids;
+
+private:
+    WindowStateRequester& m_next;
+};
+
+} // namespace
+
+class X11WindowStateTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void minimizedAndMaximized_data();
+    void minimizedAndMaximized();
+    void windowOfALauncherScriptsChild();
+    void normalAsksForNothing();
+    void nativeStarterOfTheProgram();
+    void aProcessWithoutAWindowIsGivenUp();
+
+private:
+    QString xprop(quint32 window, const QStringList& properties);
+    QString startHelper(const QString& commandLine, int showCode, quint32* window);
+
+    QProcess m_server;
+    QProcess m_windowManager;
+    QByteArray m_display;
+    QTemporaryDir m_dir;
+    QList<qint64> m_started;
+};
+
+void X11WindowStateTest::initTestCase()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("SKIP: Xvfb is not installed");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(), "openbox is not installed");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty(), "xprop is not installed");
+    QVERIFY(m_dir.isValid());
+
+    // Even a crashed test leaves no server or window manager behind: both end with this process.
+    for (QProcess* p : {&m_server, &m_windowManager})
+        p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+
+    // -displayfd picks a free display number and writes it to our pipe once the server accepts clients.
+    m_server.setProcessChannelMode(QProcess::SeparateChannels);
+    m_server.start(xvfb,
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QVERIFY(m_server.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 10000);
+    const QByteArray number = m_server.readLine().trimmed();
+    QVERIFY2(!number.isEmpty(), "Xvfb did not report its display");
+    m_display = ':' + number;
+    qputenv("DISPLAY", m_display);
+
+    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QVERIFY(m_windowManager.waitForStarted(5000));
+    // The window manager is ready once it has claimed the root window's EWMH check property.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        xprop(0, {QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(QStringLiteral("window id")), 10000);
+}
+
+void X11WindowStateTest::cleanup()
+{
+    for (const qint64 pid : std::as_const(m_started))
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+    m_started.clear();
+}
+
+void X11WindowStateTest::cleanupTestCase()
+{
+    cleanup();
+    for (QProcess* p : {&m_windowManager, &m_server}) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        p->terminate();
+        if (!p->waitForFinished(3000)) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+}
+
+QString X11WindowStateTest::xprop(quint32 window, const QStringList& properties)
+{
+    QProcess p;
+    QStringList args{QStringLiteral("-display"), QString::fromLatin1(m_display)};
+    if (window)
+        args << QStringLiteral("-id") << QString::number(window);
+    else
+        args << QStringLiteral("-root");
+    p.start(QStringLiteral("xprop"), args + properties);
+    if (!p.waitForFinished(5000))
+        return QString();
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// Starts the command line as the engine would, and returns the window whose state was asked for.
+QString X11WindowStateTest::startHelper(const QString& commandLine, int showCode, quint32* window)
+{
+    X11WindowState state(m_display);
+    if (!state.isConnected())
+        return QStringLiteral("no connection to ") + QString::fromLatin1(m_display);
+    Forwarder forwarder(state);
+    DetachedProgramStarter starter(&forwarder);
+    QSignalSpy requested(&state, &X11WindowState::windowStateRequested);
+    QSignalSpy gaveUp(&state, &X11WindowState::gaveUp);
+    QString error;
+    if (!starter.start(commandLine, m_dir.path(), showCode, &error))
+        return error;
+    m_started.append(starter.lastProcessId());
+    // The engine does not wait: the start has returned while the window is still to come.
+    if (state.pendingCount() != 1)
+        return QStringLiteral("nothing is being watched");
+    if (!QTest::qWaitFor([&] { return !requested.isEmpty() || !gaveUp.isEmpty(); }, 15000))
+        return QStringLiteral("no answer from the watch");
+    if (requested.isEmpty())
+        return QStringLiteral("no window of the started process turned up");
+    if (requested.first().at(0).toLongLong() != starter.lastProcessId() || requested.first().at(2).toInt() != showCode)
+        return QStringLiteral("the wrong request");
+    *window = requested.first().at(1).toUInt();
+    return QString();
+}
+
+void X11WindowStateTest::minimizedAndMaximized_data()
+{
+    QTest::addColumn<int>("showCode");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("Minimized") << 6 << QStringList{"window state: Iconic", "_NET_WM_STATE_HIDDEN"}
+                               << QStringList{"_NET_WM_STATE_MAXIMIZED_VERT"};
+    QTest::newRow("Maximized") << 3
+                               << QStringList{"window state: Normal", "_NET_WM_STATE_MAXIMIZED_VERT",
+                                              "_NET_WM_STATE_MAXIMIZED_HORZ"}
+                               << QStringList{"_NET_WM_STATE_HIDDEN"};
+}
+
+void X11WindowStateTest::minimizedAndMaximized()
+{
+    QFETCH(int, showCode);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, absent);
+    quint32 window = 0;
+    const QString line = QLatin1Char('"') + QCoreApplication::applicationFilePath() + QStringLiteral("\" ") +
+                         QLatin1String(HelperSwitch) + QStringLiteral(" code") + QString::number(showCode);
+    const QString problem = startHelper(line, showCode, &window);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    auto hasAll = [&] {
+        const QString props = xprop(window, {QStringLiteral("_NET_WM_STATE"), QStringLiteral("WM_STATE")});
+        for (const auto& e : expected)
+            if (!props.contains(e))
+                return false;
+        for (const auto& a : absent)
+            if (props.contains(a))
+                return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(hasAll(), 5000);
+}
+
+void X11WindowStateTest::windowOfALauncherScriptsChild()
+{
+    // The script does not exec the program, so the window belongs to a child of the started process.
+    const QString script = m_dir.path() + QStringLiteral("/launch.sh");
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n\"$1\" " + QByteArray(HelperSwitch) + " child\nexit 0\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    quint32 window = 0;
+    const QString problem = startHelper(QLatin1Char('"') + script + QStringLiteral("\" \"") +
+                                            QCoreApplication::applicationFilePath() + QLatin1Char('"'),
+                                        3, &window);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        xprop(window, {QStringLiteral("_NET_WM_STATE")}).contains(QStringLiteral("MAXIMIZED_HORZ")), 5000);
+    // The helper outlives the script; end it through its window's process.
+    const QString pidText = xprop(window, {QStringLiteral("_NET_WM_PID")}).section(QLatin1Char('='), 1).trimmed();
+    if (pidText.toLongLong() > 0)
+        m_started.append(pidText.toLongLong());
+}
+
+void X11WindowStateTest::normalAsksForNothing()
+{
+    X11WindowState state(m_display);
+    QVERIFY(state.isConnected());
+    state.requestWindowState(QCoreApplication::applicationPid(), 4);
+    QCOMPARE(state.pendingCount(), 0);
+}
+
+void X11WindowStateTest::nativeStarterOfTheProgram()
+{
+    // What the program itself uses: it finds the display on its own, through $DISPLAY here.
+    auto starter = CreateNativeProgramStarter();
+    QString error;
+    const QString title = QStringLiteral("native-minimized");
+    QVERIFY2(starter->start(QLatin1Char('"') + QCoreApplication::applicationFilePath() + QStringLiteral("\" ") +
+                                QLatin1String(HelperSwitch) + QLatin1Char(' ') + title,
+                            m_dir.path(), 6, &error),
+             qPrintable(error));
+    auto iconicWindowTitled = [&] {
+        const QString list = xprop(0, {QStringLiteral("_NET_CLIENT_LIST")}).section(QLatin1Char('#'), 1);
+        for (const QString& id : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const quint32 window = id.trimmed().toUInt(&ok, 16);
+            if (!ok)
+                continue;
+            const QString props =
+                xprop(window, {QStringLiteral("WM_NAME"), QStringLiteral("WM_STATE"), QStringLiteral("_NET_WM_PID")});
+            if (props.contains(QLatin1Char('"') + title + QLatin1Char('"'))) {
+                const qint64 pid = props.section(QStringLiteral("_NET_WM_PID(CARDINAL) = "), 1)
+                                       .section(QLatin1Char('\n'), 0, 0)
+                                       .toLongLong();
+                if (pid > 0 && !m_started.contains(pid))
+                    m_started.append(pid);
+                return props.contains(QStringLiteral("window state: Iconic"));
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(iconicWindowTitled(), 10000);
+}
+
+void X11WindowStateTest::aProcessWithoutAWindowIsGivenUp()
+{
+    X11WindowState state(m_display);
+    state.setWatchLimit(600);
+    state.setPollInterval(100);
+    QSignalSpy gaveUp(&state, &X11WindowState::gaveUp);
+    QSignalSpy requested(&state, &X11WindowState::windowStateRequested);
+    DetachedProgramStarter starter(&state);
+    QString error;
+    QVERIFY2(starter.start(QStringLiteral("sleep 5"), QString(), 6, &error), qPrintable(error));
+    m_started.append(starter.lastProcessId());
+    QTRY_COMPARE_WITH_TIMEOUT(gaveUp.size(), 1, 5000);
+    QCOMPARE(gaveUp.first().at(0).toLongLong(), starter.lastProcessId());
+    QVERIFY(requested.isEmpty());
+    QCOMPARE(state.pendingCount(), 0);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], HelperSwitch) == 0)
+        return RunHelperWindow(argc, argv);
+    QCoreApplication app(argc, argv);
+    X11WindowStateTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_x11windowstate.moc"
