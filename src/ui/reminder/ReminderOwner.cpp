@@ -1,5 +1,9 @@
 #include "ui/reminder/ReminderOwner.h"
 
+#include "platform/gui/FrameExtents.h"
+
+#include <QWindow>
+
 ReminderOwner::ReminderOwner(const ScreenInfo& screen) : m_screen(screen) {}
 
 ReminderOwner::~ReminderOwner()
@@ -17,16 +21,41 @@ frmMsgOut* ReminderOwner::window()
                 release(true);
         });
         m_window = created;
+        if (!m_frameProbe) {
+            m_frameProbe = std::make_unique<QWindow>();
+            m_frameProbe->setFlags(created->windowFlags());
+            // Fixed size like the window itself: a window manager may give resizable windows a grip as well.
+            m_frameProbe->setMinimumSize(created->size());
+            m_frameProbe->setMaximumSize(created->size());
+            m_frameProbe->resize(created->size());
+            m_frameProbe->create();
+            FrameExtents::request(m_frameProbe.get());
+        }
     }
     return m_window;
 }
 
-bool ReminderOwner::exists() const { return !m_window.isNull(); }
+std::optional<QMargins> ReminderOwner::knownFrame()
+{
+    noteFrame();
+    return m_knownFrame;
+}
+
+bool ReminderOwner::exists() const
+{
+    return !m_window.isNull();
+}
 
 void ReminderOwner::noteFrame()
 {
-    if (m_window && m_window->frameKnown())
+    if (m_window && m_window->frameKnown()) {
         m_knownFrame = m_window->frameMargins();
+        return;
+    }
+    if (!m_knownFrame && m_frameProbe)
+        m_knownFrame = FrameExtents::reported(m_frameProbe.get());
+    if (m_knownFrame && m_window)
+        m_window->setFrameEstimate(*m_knownFrame);
 }
 
 void ReminderOwner::release(bool deferred)
@@ -44,9 +73,15 @@ void ReminderOwner::release(bool deferred)
         delete gone;
 }
 
-double ReminderOwner::left() { return window()->outerLeft(); }
+double ReminderOwner::left()
+{
+    return window()->outerLeft();
+}
 
-double ReminderOwner::top() { return window()->outerTop(); }
+double ReminderOwner::top()
+{
+    return window()->outerTop();
+}
 
 double ReminderOwner::width()
 {
@@ -62,11 +97,20 @@ double ReminderOwner::height()
     return w->outerHeight();
 }
 
-void ReminderOwner::setLeft(double twips) { window()->setOuterLeft(twips); }
+void ReminderOwner::setLeft(double twips)
+{
+    window()->setOuterLeft(twips);
+}
 
-void ReminderOwner::setTop(double twips) { window()->setOuterTop(twips); }
+void ReminderOwner::setTop(double twips)
+{
+    window()->setOuterTop(twips);
+}
 
-bool ReminderOwner::isVisible() { return window()->isVisible(); }
+bool ReminderOwner::isVisible()
+{
+    return window()->isVisible();
+}
 
 void ReminderOwner::discard()
 {
@@ -83,28 +127,57 @@ void ReminderOwner::show()
         w->show();
 }
 
-void ReminderOwner::setCaption(const QString& caption) { window()->setWindowTitle(caption); }
+void ReminderOwner::setCaption(const QString& caption)
+{
+    window()->setWindowTitle(caption);
+}
 
-void ReminderOwner::setOuterHeight(double twips) { window()->setOuterHeight(twips); }
+void ReminderOwner::setOuterHeight(double twips)
+{
+    frmMsgOut* w = window();
+    noteFrame();
+    w->setOuterHeight(twips);
+}
 
-double ReminderOwner::clientWidth() { return window()->clientWidth(); }
+double ReminderOwner::clientWidth()
+{
+    return window()->clientWidth();
+}
 
-double ReminderOwner::clientHeight() { return window()->clientHeight(); }
+double ReminderOwner::clientHeight()
+{
+    return window()->clientHeight();
+}
 
-double ReminderOwner::frameWidth() { return window()->frameWidth(); }
+double ReminderOwner::frameWidth()
+{
+    return window()->frameWidth();
+}
 
-double ReminderOwner::frameHeight() { return window()->frameHeight(); }
+double ReminderOwner::frameHeight()
+{
+    return window()->frameHeight();
+}
 
-void ReminderOwner::setFramePosition(double left, double top) { window()->setFramePosition(left, top); }
+void ReminderOwner::setFramePosition(double left, double top)
+{
+    window()->setFramePosition(left, top);
+}
 
-void ReminderOwner::setTimeoutCaption(const QString& text) { window()->setTimeoutCaption(text); }
+void ReminderOwner::setTimeoutCaption(const QString& text)
+{
+    window()->setTimeoutCaption(text);
+}
 
 void ReminderOwner::setTextColour(int red, int green, int blue)
 {
     window()->setTextColour(QColor(red, green, blue));
 }
 
-void ReminderOwner::setBold(bool bold) { window()->setBold(bold); }
+void ReminderOwner::setBold(bool bold)
+{
+    window()->setBold(bold);
+}
 
 void ReminderOwner::writeAt(int column, const QString& text, bool endsLine)
 {

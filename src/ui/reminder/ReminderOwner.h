@@ -5,7 +5,10 @@
 
 #include <QMargins>
 #include <QPointer>
+#include <memory>
 #include <optional>
+
+class QWindow;
 
 // Owns the one reminder window: creates frmMsgOut on first use of any member, hidden and fresh, and destroys
 // it on discard, so that each use after a discard starts from the window's creation steps again. OK (and a
@@ -21,6 +24,8 @@ public:
     // The window, created when there is none.
     frmMsgOut* window();
     bool exists() const;
+    // The frame the window manager gives a reminder window, once it has told it or shown one.
+    std::optional<QMargins> knownFrame();
 
     double left() override;
     double top() override;
@@ -48,11 +53,15 @@ private:
     // Takes the window out of use at once; deferred deletion is for discards that start inside the window's
     // own event handling (OK, a close), where deleting it there and then would pull it from under Qt.
     void release(bool deferred);
-    // Remembers the frame the window manager gave the window, so that the next window's outer size is right
-    // before it has been shown.
+    // Learns the frame the window manager gives a reminder window (from the probe, or from the shown window
+    // itself), so that a window's outer size is right before it has been shown, and hands it to the window.
     void noteFrame();
 
     const ScreenInfo& m_screen;
     QPointer<frmMsgOut> m_window;
     std::optional<QMargins> m_knownFrame;
+    // A native window of the reminder window's kind, never shown, whose frame the window manager is asked for.
+    // The reminder window itself keeps no native window until it is shown: Qt places a window by its frame only
+    // when it creates the native window on showing it.
+    std::unique_ptr<QWindow> m_frameProbe;
 };

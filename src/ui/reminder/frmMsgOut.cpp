@@ -35,6 +35,30 @@ void setColours(QWidget* widget, const QColor& background, const QColor& text)
     widget->setAutoFillBackground(true);
 }
 
+// The engine gives each entry 600 twips for its three lines. The toolkit's default font is the canvas font, made
+// smaller where its lines are taller than that, so that an entry never runs under the next one or under Frame1.
+QFont fittedCanvasFont(QFont font, const QPaintDevice* canvas)
+{
+    const qreal budget = frmMsgOut::LineTwips * Twips::dpi() / 1440.0;
+    const auto tallest = [canvas](QFont f) {
+        const qreal plain = QFontMetricsF(f, canvas).lineSpacing();
+        f.setBold(!f.bold());
+        return std::max(plain, QFontMetricsF(f, canvas).lineSpacing());
+    };
+    for (int step = 0; step < 200 && tallest(font) > budget; ++step) {
+        if (font.pointSizeF() > 0) {
+            if (font.pointSizeF() <= 4.0)
+                break;
+            font.setPointSizeF(font.pointSizeF() - 0.25);
+        } else {
+            if (font.pixelSize() <= 5)
+                break;
+            font.setPixelSize(font.pixelSize() - 1);
+        }
+    }
+    return font;
+}
+
 QString appNameCaption()
 {
     return ProgramInfo::productName() + QStringLiteral(" v") + QString::number(ProgramInfo::versionMajor()) +
@@ -111,9 +135,9 @@ frmMsgOut::frmMsgOut(double canvasHeightHint, const QMargins& frameEstimate)
     m_clientHeight.keep(DesignHeight, height());
     m_frameEstimate = frameEstimate.isNull() ? styleFrameEstimate(this) : frameEstimate;
 
-    m_font = font();
     m_textColour = QColor(0, 0, 0);
     ensureCanvasHeight(std::max(height(), Twips::toPixels(canvasHeightHint)));
+    m_font = fittedCanvasFont(font(), &m_canvas);
 
     // Creation steps: the top-left corner of the screen; topmost is in the flags above, from the first map on;
     // the program's name and version.
@@ -124,9 +148,15 @@ frmMsgOut::frmMsgOut(double canvasHeightHint, const QMargins& frameEstimate)
 
 frmMsgOut::~frmMsgOut() = default;
 
-double frmMsgOut::outerLeft() const { return m_left.read(x()); }
+double frmMsgOut::outerLeft() const
+{
+    return m_left.read(x());
+}
 
-double frmMsgOut::outerTop() const { return m_top.read(y()); }
+double frmMsgOut::outerTop() const
+{
+    return m_top.read(y());
+}
 
 double frmMsgOut::outerWidth() const
 {
@@ -164,25 +194,41 @@ void frmMsgOut::setOuterHeight(double twips)
     m_clientHeight.keep(twips - Twips::fromPixels(vertical), height());
 }
 
-double frmMsgOut::clientWidth() const { return m_clientWidth.read(width()); }
+double frmMsgOut::clientWidth() const
+{
+    return m_clientWidth.read(width());
+}
 
-double frmMsgOut::clientHeight() const { return m_clientHeight.read(height()); }
+double frmMsgOut::clientHeight() const
+{
+    return m_clientHeight.read(height());
+}
+
+std::optional<QMargins> frmMsgOut::shownFrame() const
+{
+    if (!testAttribute(Qt::WA_WState_Created) || !windowHandle())
+        return std::nullopt;
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    if (outer.size() == inner.size())
+        return std::nullopt;
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
 
 bool frmMsgOut::frameKnown() const
 {
-    if (!testAttribute(Qt::WA_WState_Created) || !windowHandle())
-        return false;
-    return frameGeometry().size() != size();
+    return shownFrame().has_value();
 }
 
 QMargins frmMsgOut::frameMargins() const
 {
-    if (!frameKnown())
-        return m_frameEstimate;
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
+    return shownFrame().value_or(m_frameEstimate);
+}
+
+void frmMsgOut::setFrameEstimate(const QMargins& margins)
+{
+    m_frameEstimate = margins;
 }
 
 QMargins frmMsgOut::styleFrameEstimate(const QWidget* window)
@@ -193,13 +239,25 @@ QMargins frmMsgOut::styleFrameEstimate(const QWidget* window)
     return QMargins(border, titleBar + border, border, border);
 }
 
-double frmMsgOut::frameWidth() const { return m_frameWidth.read(m_frame1->width()); }
+double frmMsgOut::frameWidth() const
+{
+    return m_frameWidth.read(m_frame1->width());
+}
 
-double frmMsgOut::frameHeight() const { return m_frameHeight.read(m_frame1->height()); }
+double frmMsgOut::frameHeight() const
+{
+    return m_frameHeight.read(m_frame1->height());
+}
 
-double frmMsgOut::frameLeft() const { return m_frameLeft.read(m_frame1->x()); }
+double frmMsgOut::frameLeft() const
+{
+    return m_frameLeft.read(m_frame1->x());
+}
 
-double frmMsgOut::frameTop() const { return m_frameTop.read(m_frame1->y()); }
+double frmMsgOut::frameTop() const
+{
+    return m_frameTop.read(m_frame1->y());
+}
 
 void frmMsgOut::setFramePosition(double left, double top)
 {
@@ -208,20 +266,33 @@ void frmMsgOut::setFramePosition(double left, double top)
     m_frameTop.keep(top, m_frame1->y());
 }
 
-void frmMsgOut::setTimeoutCaption(const QString& text) { m_lblTimeout->setText(text); }
+void frmMsgOut::setTimeoutCaption(const QString& text)
+{
+    m_lblTimeout->setText(text);
+}
 
-void frmMsgOut::setTextColour(const QColor& colour) { m_textColour = colour; }
+void frmMsgOut::setTextColour(const QColor& colour)
+{
+    m_textColour = colour;
+}
 
-// The canvas has a font of its own: the window's font at creation, with the bold flag that the engine sets.
+// The canvas has a font of its own: the window's font at creation (fitted to the line height above), with the bold
+// flag that the engine sets.
 // Setting the widget's font instead would turn OK bold as well.
-void frmMsgOut::setBold(bool bold) { m_font.setBold(bold); }
+void frmMsgOut::setBold(bool bold)
+{
+    m_font.setBold(bold);
+}
 
 qreal frmMsgOut::columnWidth() const
 {
     return std::max<qreal>(1.0, QFontMetricsF(m_font, &m_canvas).averageCharWidth());
 }
 
-qreal frmMsgOut::lineHeight() const { return QFontMetricsF(m_font, &m_canvas).lineSpacing(); }
+qreal frmMsgOut::lineHeight() const
+{
+    return QFontMetricsF(m_font, &m_canvas).lineSpacing();
+}
 
 void frmMsgOut::writeAt(int column, const QString& text, bool endsLine)
 {

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QWidget>
 #include <limits>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -19,9 +20,9 @@ class QPushButton;
 //
 // Outer size: the window manager owns the frame, and on X11 its size is known only once the window has been
 // mapped. So the outer size is the client size plus the frame margins that the window system reports for this
-// window when it has been shown; before that it is the client size plus an estimate, which the owner passes in
-// (the margins seen on an earlier reminder window of this run), or else the style's title bar height and window
-// border.
+// window when it has been shown; before that it is the client size plus an estimate, which the owner sets (the
+// frame the window manager told for a window of this kind, or the one seen on an earlier reminder window of this
+// run), or else the style's title bar height and window border.
 class frmMsgOut final : public QWidget
 {
     Q_OBJECT
@@ -30,6 +31,8 @@ public:
     // Design values, twips.
     static constexpr double ClientWidth = 5160.0;
     static constexpr double DesignHeight = 2925.0;
+    // The height of one canvas line that the engine's sizing allows for: 600 twips an entry of three lines.
+    static constexpr double LineTwips = 200.0;
     // The tallest canvas kept: X11 cannot map a taller window, so nothing below this could ever be seen.
     static constexpr int MaxCanvasPixels = 32767;
 
@@ -54,6 +57,7 @@ public:
     QMargins frameMargins() const;
     // True when the window system has told the frame of this window.
     bool frameKnown() const;
+    void setFrameEstimate(const QMargins& margins);
     static QMargins styleFrameEstimate(const QWidget* window);
 
     // Frame1 (twips, relative to the client area).
@@ -98,6 +102,7 @@ private:
     };
 
     void ensureCanvasHeight(int pixels);
+    std::optional<QMargins> shownFrame() const;
 
     QFrame* m_frame1 = nullptr;
     QPushButton* m_butOK = nullptr;

@@ -1,0 +1,797 @@
+#include "platform/gui/Twips.h"
+#include "support/TestEnvironment.h"
+#include "ui/reminder/ReminderOwner.h"
+#include "ui/reminder/frmMsgOut.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QVBoxLayout>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using OwnerUse = std::function<void(ReminderOwner&)>;
+Q_DECLARE_METATYPE(OwnerUse)
+
+namespace {
+const QRgb Background = qRgb(192, 192, 192);
+
+// Bounding box of the pixels in area that differ from the window's background.
+QRect inkBounds(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& isInk = {})
+{
+    QRect bounds;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y) | 0xff000000u;
+            if (isInk ? isInk(pixel) : pixel != (Background | 0xff000000u))
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+bool allBackground(const QImage& image)
+{
+    return inkBounds(image, image.rect()).isNull();
+}
+
+// How much darker than the background the pixels of area are, summed: a measure of the ink laid down.
+double coverage(const QImage& image, const QRect& area)
+{
+    double sum = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            sum += 192 - qGray(image.pixel(x, y));
+    return sum;
+}
+
+// The whole pixel rows that lie inside line (0-based) of the canvas; a fractional line height leaves the rows
+// shared by two lines out, so that a descender is not taken for ink of the next line.
+QRect lineBand(const frmMsgOut* window, int line)
+{
+    const qreal height = window->lineHeight();
+    const int top = static_cast<int>(std::ceil(line * height));
+    const int bottom = static_cast<int>(std::floor((line + 1) * height));
+    return QRect(0, top, window->canvas().width(), bottom - top);
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
+
+class ReminderWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void creationValues();
+    void controlsOfFrame1_data();
+    void controlsOfFrame1();
+    void appNameFitsOnOneLine();
+    void anyUseCreatesTheWindowHidden_data();
+    void anyUseCreatesTheWindowHidden();
+    void discardOfAnAbsentWindowCreatesNothing();
+    void engineDiscardDestroysAtOnce();
+    void okDiscardsAndNextUseStartsFresh();
+    void closeFromWindowManagerDiscards();
+
+    void positionKeepsHalves_data();
+    void positionKeepsHalves();
+    void outerHeightSetsClientHeightAndKeepsWidth();
+    void frameSeenOnScreenIsUsedByTheNextWindow();
+    void frameIsToldBeforeTheWindowIsShown();
+    void batchOfTwoEntriesIsSizedAndFramed();
+
+    void writeAtColumns_data();
+    void writeAtColumns();
+    void longTextIsCutOffNotWrapped();
+    void textColours_data();
+    void textColours();
+    void boldAppliesToTheCanvasOnly();
+    void entryLinesFitTheirHeight_data();
+    void entryLinesFitTheirHeight();
+    void canvasKeepsTextWhenCoveredMovedAndShownAgain();
+    void canvasGrowsWithoutLosingText();
+    void frameHidesTheCanvasUnderIt();
+
+    void showDoesNotTakeTheKeyboard();
+
+private:
+    std::unique_ptr<FixedScreen> m_screen;
+    std::unique_ptr<ReminderOwner> m_owner;
+};
+
+void ReminderWindowTest::initTestCase()
+{
+    TestEnvironment::pinLocale(QStringLiteral("en_GB"));
+    Twips::setDpiForTesting(96);
+}
+
+void ReminderWindowTest::init()
+{
+    m_screen = std::make_unique<FixedScreen>(12000, 9000);
+    m_owner = std::make_unique<ReminderOwner>(*m_screen);
+}
+
+void ReminderWindowTest::cleanup()
+{
+    m_owner.reset();
+    m_screen.reset();
+    flushDeletes();
+}
+
+void ReminderWindowTest::creationValues()
+{
+    frmMsgOut* w = m_owner->window();
+    QCOMPARE(w->objectName(), QStringLiteral("frmMsgOut"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Messages"));
+    QVERIFY(!w->isVisible());
+    QCOMPARE(w->pos(), QPoint(0, 0));
+    QCOMPARE(m_owner->left(), 0.0);
+    QCOMPARE(m_owner->top(), 0.0);
+
+    const Qt::WindowFlags flags = w->windowFlags();
+    QVERIFY(flags.testFlag(Qt::Tool));
+    QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowSystemMenuHint));
+
+    // 5160 x 2925 twips at 15 twips a pixel, and not resizable.
+    QCOMPARE(w->size(), QSize(344, 195));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    QCOMPARE(m_owner->clientWidth(), 5160.0);
+    QCOMPARE(m_owner->clientHeight(), 2925.0);
+
+    QCOMPARE(w->palette().color(QPalette::Window), QColor(192, 192, 192));
+    QVERIFY(w->autoFillBackground());
+    QCOMPARE(w->textColour(), QColor(0, 0, 0));
+    QVERIFY(!w->canvasFont().bold());
+    QCOMPARE(w->writePosition(), QPointF(0, 0));
+    QVERIFY(w->canvas().width() >= w->width());
+    QVERIFY(allBackground(w->canvas()));
+
+    auto* frame = w->findChild<QFrame*>(QStringLiteral("Frame1"));
+    QVERIFY(frame);
+    QCOMPARE(frame->parentWidget(), w);
+    QCOMPARE(frame->geometry(), QRect(6, 26, 334, 46));
+    QCOMPARE(m_owner->frameWidth(), 5004.0);
+    QCOMPARE(m_owner->frameHeight(), 684.0);
+    QCOMPARE(frame->palette().color(QPalette::Window), QColor(192, 192, 192));
+    QCOMPARE(frame->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    QVERIFY(frame->autoFillBackground());
+}
+
+void ReminderWindowTest::controlsOfFrame1_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("textColour");
+
+    // Twips positions relative to Frame1, rounded to whole pixels at 15 twips a pixel.
+    QTest::newRow("butOK") << "butOK" << QRect(211, 13, 52, 26) << "OK" << QColor();
+    QTest::newRow("lblAppName") << "lblAppName" << QRect(13, 13, 186, 26) << "TICKWELL v1.1.0" << QColor(0, 0, 192);
+    QTest::newRow("lblTimeout") << "lblTimeout" << QRect(288, 19, 33, 20) << "" << QColor(255, 0, 0);
+}
+
+void ReminderWindowTest::controlsOfFrame1()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(QColor, textColour);
+
+    frmMsgOut* w = m_owner->window();
+    auto* control = w->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget()->objectName(), QStringLiteral("Frame1"));
+    QCOMPARE(control->geometry(), geometry);
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QCOMPARE(button->text(), text);
+        return;
+    }
+    auto* label = qobject_cast<QLabel*>(control);
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->palette().color(QPalette::WindowText), textColour);
+    QCOMPARE(label->alignment(), Qt::AlignCenter);
+    QCOMPARE(label->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(label->font().pointSizeF(), 8.25);
+    QVERIFY(label->font().bold());
+    if (name == QLatin1String("lblAppName")) {
+        QVERIFY(label->wordWrap());
+    } else {
+        QCOMPARE(label->palette().color(QPalette::Window), QColor(0, 0, 0));
+        QVERIFY(label->autoFillBackground());
+        QCOMPARE(label->frameShape(), QFrame::Box);
+        QCOMPARE(label->frameShadow(), QFrame::Plain);
+        QCOMPARE(label->lineWidth(), 1);
+    }
+}
+
+void ReminderWindowTest::appNameFitsOnOneLine()
+{
+    auto* label = m_owner->window()->findChild<QLabel*>(QStringLiteral("lblAppName"));
+    QVERIFY(label);
+    const QFontMetrics metrics(label->font());
+    QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(), "the name and version wrap");
+    QVERIFY(label->heightForWidth(label->width()) < 2 * metrics.lineSpacing());
+}
+
+void ReminderWindowTest::anyUseCreatesTheWindowHidden_data()
+{
+    QTest::addColumn<OwnerUse>("use");
+    // The tick reads position and visibility every 500 ms; the engine writes its first entry into a window it
+    // has just discarded. Each must find a fresh hidden window.
+    QTest::newRow("left") << OwnerUse([](ReminderOwner& o) { o.left(); });
+    QTest::newRow("top") << OwnerUse([](ReminderOwner& o) { o.top(); });
+    QTest::newRow("width") << OwnerUse([](ReminderOwner& o) { o.width(); });
+    QTest::newRow("height") << OwnerUse([](ReminderOwner& o) { o.height(); });
+    QTest::newRow("visibility") << OwnerUse([](ReminderOwner& o) { o.isVisible(); });
+    QTest::newRow("outer height") << OwnerUse([](ReminderOwner& o) { o.setOuterHeight(9000); });
+    QTest::newRow("client height") << OwnerUse([](ReminderOwner& o) { o.clientHeight(); });
+    QTest::newRow("frame width") << OwnerUse([](ReminderOwner& o) { o.frameWidth(); });
+    QTest::newRow("countdown") << OwnerUse([](ReminderOwner& o) { o.setTimeoutCaption(QStringLiteral("0:50")); });
+    QTest::newRow("text colour") << OwnerUse([](ReminderOwner& o) { o.setTextColour(255, 0, 0); });
+    QTest::newRow("write") << OwnerUse([](ReminderOwner& o) { o.writeAt(2, QStringLiteral("1st: "), false); });
+}
+
+void ReminderWindowTest::anyUseCreatesTheWindowHidden()
+{
+    QFETCH(OwnerUse, use);
+    QVERIFY(!m_owner->exists());
+    use(*m_owner);
+    QVERIFY(m_owner->exists());
+    frmMsgOut* w = m_owner->window();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Messages"));
+    QCOMPARE(w->pos(), QPoint(0, 0));
+}
+
+void ReminderWindowTest::discardOfAnAbsentWindowCreatesNothing()
+{
+    m_owner->discard();
+    QVERIFY(!m_owner->exists());
+}
+
+void ReminderWindowTest::engineDiscardDestroysAtOnce()
+{
+    QPointer<frmMsgOut> first = m_owner->window();
+    m_owner->writeAt(1, QStringLiteral("entry"), true);
+    m_owner->discard();
+    QVERIFY(first.isNull());
+    QVERIFY(!m_owner->exists());
+    QPointer<frmMsgOut> second = m_owner->window();
+    QVERIFY(second);
+    QVERIFY(allBackground(second->canvas()));
+}
+
+void ReminderWindowTest::okDiscardsAndNextUseStartsFresh()
+{
+    QPointer<frmMsgOut> first = m_owner->window();
+    m_owner->setOuterHeight(9000);
+    m_owner->writeAt(2, QStringLiteral("1st: 05/01/1997 09:30"), true);
+    m_owner->setOuterHeight(1684);
+    m_owner->setCaption(QStringLiteral("Current Reminders:  1"));
+    m_owner->setFramePosition(78, m_owner->clientHeight() - 784);
+    m_owner->setTimeoutCaption(QStringLiteral("0:42"));
+    m_owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(first.data()));
+    // The user drags the window elsewhere before pressing OK.
+    first->move(150, 120);
+    QCOMPARE(first->pos(), QPoint(150, 120));
+
+    auto* ok = first->findChild<QPushButton*>(QStringLiteral("butOK"));
+    QVERIFY(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(!m_owner->exists());
+    QVERIFY(first.isNull() || !first->isVisible());
+    flushDeletes();
+    QVERIFY(first.isNull());
+
+    // The next tick reads the visibility: a new window, hidden, with its creation values.
+    QVERIFY(!m_owner->isVisible());
+    frmMsgOut* next = m_owner->window();
+    QCOMPARE(next->windowTitle(), QStringLiteral("Messages"));
+    QCOMPARE(next->pos(), QPoint(0, 0));
+    QCOMPARE(m_owner->left(), 0.0);
+    QCOMPARE(m_owner->top(), 0.0);
+    QCOMPARE(next->size(), QSize(344, 195));
+    QVERIFY(allBackground(next->canvas()));
+    QCOMPARE(next->writePosition(), QPointF(0, 0));
+    QCOMPARE(next->findChild<QLabel*>(QStringLiteral("lblTimeout"))->text(), QString());
+    QCOMPARE(next->findChild<QFrame*>(QStringLiteral("Frame1"))->pos(), QPoint(6, 26));
+    QCOMPARE(m_owner->frameWidth(), 5004.0);
+}
+
+void ReminderWindowTest::closeFromWindowManagerDiscards()
+{
+    QPointer<frmMsgOut> first = m_owner->window();
+    m_owner->writeAt(1, QStringLiteral("entry"), true);
+    m_owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(first.data()));
+    QVERIFY(first->close());
+    QVERIFY(!m_owner->exists());
+    flushDeletes();
+    QVERIFY(first.isNull());
+    QVERIFY(!m_owner->isVisible());
+    QVERIFY(allBackground(m_owner->window()->canvas()));
+}
+
+void ReminderWindowTest::positionKeepsHalves_data()
+{
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<QPoint>("pixels");
+
+    QTest::newRow("whole pixels") << 1500.0 << 3000.0 << QPoint(100, 200);
+    QTest::newRow("half twips") << 1234.5 << 7.5 << QPoint(82, 1);
+    // The tick's right-edge rule puts a window wider than the screen at a negative left.
+    QTest::newRow("negative") << -607.5 << -15.0 << QPoint(-41, -1);
+}
+
+void ReminderWindowTest::positionKeepsHalves()
+{
+    QFETCH(double, left);
+    QFETCH(double, top);
+    QFETCH(QPoint, pixels);
+
+    m_owner->setLeft(left);
+    m_owner->setTop(top);
+    QCOMPARE(m_owner->window()->pos(), pixels);
+    QCOMPARE(m_owner->left(), left);
+    QCOMPARE(m_owner->top(), top);
+
+    // Moved by the user: the window's own pixels count again.
+    m_owner->window()->move(pixels + QPoint(3, 4));
+    QCOMPARE(m_owner->left(), Twips::fromPixels(pixels.x() + 3));
+    QCOMPARE(m_owner->top(), Twips::fromPixels(pixels.y() + 4));
+}
+
+void ReminderWindowTest::outerHeightSetsClientHeightAndKeepsWidth()
+{
+    frmMsgOut* w = m_owner->window();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        // Nothing tells the frame of a window that has never been shown: the style's title bar and border.
+        QVERIFY(!w->frameKnown());
+        QCOMPARE(w->frameMargins(), frmMsgOut::styleFrameEstimate(w));
+    } else {
+        // A window manager may answer the request for the frame meanwhile; let it settle.
+        QTest::qWait(300);
+        m_owner->knownFrame();
+    }
+    const QMargins frame = w->frameMargins();
+    const int vertical = frame.top() + frame.bottom();
+    QVERIFY(vertical > 0);
+
+    m_owner->setOuterHeight(2284);
+    QCOMPARE(m_owner->height(), 2284.0);
+    QCOMPARE(m_owner->clientHeight(), 2284.0 - Twips::fromPixels(vertical));
+    QCOMPARE(w->height(), Twips::toPixels(2284) - vertical);
+    QCOMPARE(w->width(), 344);
+    QCOMPARE(m_owner->clientWidth(), 5160.0);
+    QCOMPARE(m_owner->width(), 5160.0 + Twips::fromPixels(frame.left() + frame.right()));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+
+    // The whole screen, as the first entry of a batch asks.
+    m_owner->setOuterHeight(9000);
+    QCOMPARE(m_owner->height(), 9000.0);
+    QCOMPARE(w->height(), 600 - vertical);
+    QVERIFY(w->canvas().height() >= w->height());
+}
+
+void ReminderWindowTest::frameSeenOnScreenIsUsedByTheNextWindow()
+{
+    frmMsgOut* w = m_owner->window();
+    m_owner->writeAt(1, QStringLiteral("entry"), true);
+    m_owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    if (!w->frameKnown())
+        QSKIP("this platform reports no window frame");
+    const QMargins seen = w->frameMargins();
+    const QRect outer = w->frameGeometry();
+    QCOMPARE(m_owner->height(), Twips::fromPixels(outer.height()));
+    QCOMPARE(m_owner->width(), Twips::fromPixels(outer.width()));
+    QVERIFY(seen != frmMsgOut::styleFrameEstimate(w));
+
+    // A fresh window has not been shown yet; its outer size comes from the frame seen before.
+    m_owner->discard();
+    frmMsgOut* next = m_owner->window();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QVERIFY(!next->frameKnown());
+    QCOMPARE(next->frameMargins(), seen);
+    m_owner->setOuterHeight(2284);
+    QCOMPARE(next->height(), Twips::toPixels(2284) - seen.top() - seen.bottom());
+    QCOMPARE(m_owner->clientHeight(), 2284.0 - Twips::fromPixels(seen.top() + seen.bottom()));
+}
+
+// Under a window manager (X11) the frame is asked for at creation, so that even the first reminder window of a
+// run has the outer size the engine set when it comes up.
+void ReminderWindowTest::frameIsToldBeforeTheWindowIsShown()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X11 window manager");
+    frmMsgOut* w = m_owner->window();
+    QTRY_VERIFY_WITH_TIMEOUT(m_owner->knownFrame().has_value(), 2000);
+    QVERIFY(!w->isVisible());
+    const QMargins told = *m_owner->knownFrame();
+    QCOMPARE(w->frameMargins(), told);
+    m_owner->setOuterHeight(2284);
+    QCOMPARE(w->height(), Twips::toPixels(2284) - told.top() - told.bottom());
+    m_owner->setLeft(1500);
+    m_owner->writeAt(1, QStringLiteral("entry"), true);
+    m_owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTRY_COMPARE(w->frameGeometry().size(), w->size() + QSize(told.left() + told.right(), told.top() + told.bottom()));
+    QCOMPARE(m_owner->height(), 2284.0);
+    // The frame, not the client area, stands at the position set.
+    QTRY_COMPARE(w->frameGeometry().topLeft(), QPoint(100, 0));
+    QCOMPARE(m_owner->left(), 1500.0);
+    QCOMPARE(m_owner->top(), 0.0);
+}
+
+// The engine's end of a pass with two entries: whole-screen height, six lines, then the height rule, the caption
+// and Frame1 centred at the bottom.
+void ReminderWindowTest::batchOfTwoEntriesIsSizedAndFramed()
+{
+    m_owner->discard();
+    m_owner->setOuterHeight(m_screen->heightTwips());
+    for (int entry = 0; entry < 2; ++entry) {
+        m_owner->setTextColour(127, 0, 127);
+        m_owner->setBold(false);
+        m_owner->writeAt(2, QStringLiteral("1st: 05/01/1997 09:30"), false);
+        m_owner->writeAt(24, QStringLiteral("[01:00/0]"), false);
+        m_owner->writeAt(44, QStringLiteral("Last: 05/01/1997 17:30"), true);
+        m_owner->setTextColour(0, 0, 255);
+        m_owner->setBold(true);
+        m_owner->writeAt(5, QStringLiteral("Dentist"), true);
+        m_owner->setBold(false);
+        m_owner->setTextColour(255, 0, 0);
+        m_owner->writeAt(2, QString(104, QLatin1Char('-')), true);
+    }
+    m_owner->setOuterHeight(600 * 2 + m_owner->frameHeight() + 400);
+    m_owner->setCaption(QStringLiteral("Current Reminders:  2"));
+    m_owner->setFramePosition((m_owner->clientWidth() - m_owner->frameWidth()) / 2,
+                              m_owner->clientHeight() - (m_owner->frameHeight() + 100));
+    m_owner->show();
+
+    frmMsgOut* w = m_owner->window();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Current Reminders:  2"));
+    QCOMPARE(w->frameLeft(), 78.0);
+    QCOMPARE(w->frameTop(), m_owner->clientHeight() - 784);
+    auto* frame = w->findChild<QFrame*>(QStringLiteral("Frame1"));
+    QCOMPARE(frame->x(), 5);
+    QVERIFY(frame->geometry().bottom() < w->height());
+    QVERIFY(w->height() - (frame->geometry().bottom() + 1) <= Twips::toPixels(100) + 1);
+
+    // Six lines were written; the visible ones above the frame carry ink, nothing lies between them and it.
+    const QImage shown = w->grab().toImage();
+    const int lines = static_cast<int>(frame->y() / w->lineHeight());
+    QVERIFY(lines >= 1);
+    for (int line = 0; line < std::min(lines, 6); ++line)
+        QVERIFY2(!inkBounds(shown, lineBand(w, line)).isNull(), qPrintable(QStringLiteral("line %1").arg(line)));
+    QVERIFY(!inkBounds(w->canvas(), lineBand(w, 5)).isNull());
+    QVERIFY(inkBounds(w->canvas(), lineBand(w, 6)).isNull());
+}
+
+void ReminderWindowTest::writeAtColumns_data()
+{
+    QTest::addColumn<int>("firstColumn");
+    QTest::addColumn<QString>("firstText");
+    QTest::addColumn<bool>("firstEndsLine");
+    QTest::addColumn<int>("secondColumn");
+    QTest::addColumn<bool>("nextLine");
+
+    QTest::newRow("later column stays on the line") << 2 << "1st: 05/01/97" << false << 30 << false;
+    QTest::newRow("passed column goes to the next line") << 10 << "a rather long piece" << false << 3 << true;
+    QTest::newRow("column 1 after an ended line") << 1 << "ends here" << true << 1 << false;
+    // The first text ends inside column 3; the second goes on after it, on the same line.
+    QTest::newRow("inside the column") << 3 << "i" << false << 3 << false;
+    QTest::newRow("column 0 counts as column 1") << 1 << "" << false << 0 << false;
+}
+
+void ReminderWindowTest::writeAtColumns()
+{
+    QFETCH(int, firstColumn);
+    QFETCH(QString, firstText);
+    QFETCH(bool, firstEndsLine);
+    QFETCH(int, secondColumn);
+    QFETCH(bool, nextLine);
+
+    frmMsgOut* w = m_owner->window();
+    const qreal column = w->columnWidth();
+    const qreal line = w->lineHeight();
+    QVERIFY(column > 1);
+    QVERIFY(line > 1);
+    const QFontMetricsF metrics(w->canvasFont(), &w->canvas());
+
+    m_owner->setTextColour(0, 0, 0);
+    m_owner->writeAt(firstColumn, firstText, firstEndsLine);
+    const qreal firstEnd = (firstColumn - 1) * column + metrics.horizontalAdvance(firstText);
+    if (firstEndsLine)
+        QCOMPARE(w->writePosition(), QPointF(0, line));
+    else
+        QCOMPARE(w->writePosition(), QPointF(firstEnd, 0));
+    const QPointF before = w->writePosition();
+
+    const QString second = QStringLiteral("XX");
+    m_owner->setTextColour(255, 0, 0);
+    m_owner->writeAt(secondColumn, second, false);
+
+    const qreal columnLeft = (std::max(secondColumn, 1) - 1) * column;
+    const QPointF start =
+        nextLine ? QPointF(columnLeft, before.y() + line) : QPointF(std::max(before.x(), columnLeft), before.y());
+    QCOMPARE(w->writePosition(), start + QPointF(metrics.horizontalAdvance(second), 0));
+
+    // The red ink of the second text stands where it was written.
+    const QRect red = inkBounds(w->canvas(), w->canvas().rect(),
+                                [](QRgb p) { return qRed(p) > qGreen(p) + 60 && qRed(p) > qBlue(p) + 60; });
+    QVERIFY(!red.isNull());
+    QVERIFY(red.top() >= std::floor(start.y()));
+    QVERIFY(red.bottom() < std::ceil(start.y() + line));
+    QVERIFY(red.left() >= std::floor(start.x()) - 1);
+}
+
+void ReminderWindowTest::longTextIsCutOffNotWrapped()
+{
+    frmMsgOut* w = m_owner->window();
+    m_owner->setOuterHeight(9000);
+    m_owner->writeAt(1, QString(300, QLatin1Char('W')), false);
+    const QImage& canvas = w->canvas();
+    QCOMPARE(canvas.width(), w->width());
+
+    const QRect first = inkBounds(canvas, lineBand(w, 0));
+    QVERIFY(!first.isNull());
+    QVERIFY2(first.right() >= canvas.width() - 1 - w->columnWidth(), "the text stops short of the right edge");
+    const int below = lineBand(w, 1).top();
+    QVERIFY2(inkBounds(canvas, QRect(0, below, canvas.width(), canvas.height() - below)).isNull(),
+             "the text wrapped onto the next line");
+    QCOMPARE(w->writePosition().y(), 0.0);
+    QVERIFY(w->writePosition().x() > canvas.width());
+
+    // The next text of the entry comes on the next line, from its column.
+    m_owner->writeAt(5, QStringLiteral("next"), true);
+    QVERIFY(!inkBounds(canvas, lineBand(w, 1)).isNull());
+    QVERIFY(inkBounds(canvas, QRect(0, lineBand(w, 1).top(), static_cast<int>(4 * w->columnWidth()) - 1,
+                                    lineBand(w, 1).height()))
+                .isNull());
+}
+
+void ReminderWindowTest::textColours_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("bold");
+
+    QTest::newRow("purple first line") << QColor(127, 0, 127) << false;
+    QTest::newRow("blue message") << QColor(0, 0, 255) << true;
+    QTest::newRow("magenta last message") << QColor(255, 0, 255) << true;
+    QTest::newRow("red rule") << QColor(255, 0, 0) << false;
+}
+
+void ReminderWindowTest::textColours()
+{
+    QFETCH(QColor, colour);
+    QFETCH(bool, bold);
+
+    frmMsgOut* w = m_owner->window();
+    m_owner->setTextColour(colour.red(), colour.green(), colour.blue());
+    m_owner->setBold(bold);
+    QCOMPARE(w->textColour(), colour);
+    QCOMPARE(w->canvasFont().bold(), bold);
+    m_owner->writeAt(2, QStringLiteral("HHHH MMMM"), true);
+
+    // The most inked pixel carries the colour itself; antialiased edges blend it with the grey.
+    const QImage& canvas = w->canvas();
+    QRgb strongest = Background;
+    int strongestDistance = 0;
+    const QRect band = lineBand(w, 0);
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const QRgb p = canvas.pixel(x, y);
+            const int distance = std::abs(qRed(p) - 192) + std::abs(qGreen(p) - 192) + std::abs(qBlue(p) - 192);
+            if (distance > strongestDistance) {
+                strongestDistance = distance;
+                strongest = p;
+            }
+        }
+    }
+    QVERIFY(strongestDistance > 0);
+    QVERIFY2(std::abs(qRed(strongest) - colour.red()) <= 24 && std::abs(qGreen(strongest) - colour.green()) <= 24 &&
+                 std::abs(qBlue(strongest) - colour.blue()) <= 24,
+             qPrintable(QColor(strongest).name()));
+}
+
+void ReminderWindowTest::boldAppliesToTheCanvasOnly()
+{
+    frmMsgOut* w = m_owner->window();
+    const QString text = QStringLiteral("HHHHHHHH");
+    m_owner->writeAt(1, text, true);
+    const qreal plainAdvance = w->writePosition().x();
+    m_owner->setBold(true);
+    m_owner->writeAt(1, text, false);
+    const qreal boldAdvance = w->writePosition().x();
+
+    QVERIFY(w->canvasFont().bold());
+    QVERIFY(boldAdvance >= plainAdvance);
+    const double plainInk = coverage(w->canvas(), lineBand(w, 0));
+    const double boldInk = coverage(w->canvas(), lineBand(w, 1));
+    QVERIFY(plainInk > 0);
+    QVERIFY2(boldInk > plainInk * 1.15, qPrintable(QStringLiteral("%1 vs %2").arg(boldInk).arg(plainInk)));
+
+    // OK and the window's own font are not the canvas's.
+    QVERIFY(!w->font().bold());
+    QVERIFY(!w->findChild<QPushButton*>(QStringLiteral("butOK"))->font().bold());
+}
+
+void ReminderWindowTest::entryLinesFitTheirHeight_data()
+{
+    QTest::addColumn<double>("pointSize");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("keptAsIs");
+
+    QTest::newRow("small desktop font is kept") << 7.0 << 0 << true;
+    QTest::newRow("large desktop font") << 16.0 << 0 << false;
+    QTest::newRow("font sized in pixels") << 0.0 << 30 << false;
+}
+
+// Each entry gets 600 twips for its three lines: with the desktop's font too tall for that, the lines of one entry
+// would run into the next entry and under Frame1.
+void ReminderWindowTest::entryLinesFitTheirHeight()
+{
+    QFETCH(double, pointSize);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, keptAsIs);
+
+    const QFont desktop = QApplication::font();
+    QFont chosen = desktop;
+    if (pixelSize > 0)
+        chosen.setPixelSize(pixelSize);
+    else
+        chosen.setPointSizeF(pointSize);
+    QApplication::setFont(chosen);
+    frmMsgOut* w = m_owner->window();
+    QApplication::setFont(desktop);
+
+    const qreal budget = Twips::toPixels(600) / 3.0;
+    QVERIFY(w->lineHeight() <= budget);
+    m_owner->setBold(true);
+    QVERIFY(w->lineHeight() <= budget);
+    m_owner->setBold(false);
+    if (keptAsIs) {
+        QCOMPARE(w->canvasFont(), chosen);
+    } else {
+        QVERIFY(w->canvasFont() != chosen);
+        // Made smaller only as far as needed.
+        QVERIFY(w->lineHeight() > budget * 0.75);
+    }
+}
+
+void ReminderWindowTest::canvasKeepsTextWhenCoveredMovedAndShownAgain()
+{
+    frmMsgOut* w = m_owner->window();
+    m_owner->setTextColour(0, 0, 255);
+    m_owner->setBold(true);
+    m_owner->writeAt(5, QStringLiteral("Call the garage about the car"), true);
+    m_owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QRect text = lineBand(w, 0);
+    const QImage before = w->grab(text).toImage();
+    QVERIFY(!inkBounds(before, before.rect()).isNull());
+
+    // Another window over it, then away again.
+    QWidget cover;
+    cover.setWindowFlag(Qt::WindowStaysOnTopHint);
+    cover.setGeometry(w->geometry());
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    cover.hide();
+    w->repaint();
+    QCOMPARE(w->grab(text).toImage(), before);
+
+    m_owner->setLeft(3000);
+    m_owner->setTop(1500);
+    QCOMPARE(w->grab(text).toImage(), before);
+
+    w->hide();
+    m_owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->grab(text).toImage(), before);
+}
+
+void ReminderWindowTest::canvasGrowsWithoutLosingText()
+{
+    frmMsgOut* w = m_owner->window();
+    // Short first: whatever is written below the visible bottom is kept for a taller window.
+    m_owner->setOuterHeight(1684);
+    const int visible = w->height();
+    const int lines = static_cast<int>(std::ceil((m_screen->heightTwips() / 15.0) / w->lineHeight())) + 10;
+    for (int i = 0; i < lines; ++i)
+        m_owner->writeAt(2, QStringLiteral("entry %1").arg(i), true);
+    QVERIFY(lineBand(w, lines - 1).top() > visible);
+    QVERIFY(w->canvas().height() > lineBand(w, lines - 1).bottom());
+
+    m_owner->setOuterHeight(Twips::fromPixels(lineBand(w, lines).bottom() + 60));
+    m_owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QImage shown = w->grab().toImage();
+    QVERIFY(!inkBounds(shown, lineBand(w, 0)).isNull());
+    QVERIFY(!inkBounds(shown, lineBand(w, lines - 1)).isNull());
+    QVERIFY(inkBounds(shown, lineBand(w, lines)).isNull());
+}
+
+void ReminderWindowTest::frameHidesTheCanvasUnderIt()
+{
+    frmMsgOut* w = m_owner->window();
+    m_owner->setTextColour(0, 160, 0);
+    for (int i = 0; i < 8; ++i)
+        m_owner->writeAt(1, QString(80, QLatin1Char('W')), true);
+    m_owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    auto* frame = w->findChild<QFrame*>(QStringLiteral("Frame1"));
+    const auto green = [](QRgb p) { return qGreen(p) > qRed(p) + 40 && qGreen(p) > qBlue(p) + 40; };
+    QVERIFY2(!inkBounds(w->canvas(), frame->geometry(), green).isNull(), "nothing was written under the frame");
+    const QImage shown = w->grab().toImage();
+    QVERIFY(!inkBounds(shown, QRect(0, 0, w->width(), frame->y()), green).isNull());
+    QVERIFY2(inkBounds(shown, frame->geometry(), green).isNull(), "the canvas shows through Frame1");
+}
+
+void ReminderWindowTest::showDoesNotTakeTheKeyboard()
+{
+    QWidget other;
+    auto* edit = new QLineEdit(&other);
+    (new QVBoxLayout(&other))->addWidget(edit);
+    other.setGeometry(400, 300, 200, 80);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    edit->setFocus();
+
+    frmMsgOut* w = m_owner->window();
+    QVERIFY(w->testAttribute(Qt::WA_ShowWithoutActivating));
+    m_owner->writeAt(2, QStringLiteral("entry"), true);
+    m_owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // The offscreen platform activates every window it shows; a real window system honours the attribute.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        QTest::qWait(200);
+        QCOMPARE(QApplication::activeWindow(), &other);
+    }
+
+    // Even where the window manager activates it anyway, keys typed at that moment press nothing.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(QApplication::activeWindow(), w);
+    auto* ok = w->findChild<QPushButton*>(QStringLiteral("butOK"));
+    QVERIFY(!ok->hasFocus());
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_O})
+        QTest::keyClick(w->windowHandle(), key);
+    QVERIFY(m_owner->exists());
+    QVERIFY(w->isVisible());
+
+    // The mouse still presses OK.
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(!m_owner->exists());
+}
+
+QTEST_MAIN(ReminderWindowTest)
+#include "tst_reminder.moc"
