@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <QWhatsThis>
 
 namespace {
 const QString MessagePrompt = QStringLiteral("Type your message here");
@@ -550,6 +551,7 @@ bool frmSchedItem::eventFilter(QObject* watched, QEvent* event)
     case QEvent::WhatsThis:
         if (auto* w = qobject_cast<QWidget*>(watched)) {
             showHelpFor(w, static_cast<QHelpEvent*>(event)->globalPos());
+            QWhatsThis::leaveWhatsThisMode();
             event->accept();
             return true;
         }
