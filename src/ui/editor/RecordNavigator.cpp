@@ -186,6 +186,7 @@ bool RecordNavigator::saveBeforeLeaving(Action action)
         writeControls();
         if (!m_recordset.Update()) {
             report(m_recordset.lastError());
+            emit SaveRefused();
             return false;
         }
     } else if (m_recordset.isAdding()) {
@@ -247,6 +248,7 @@ bool RecordNavigator::Update()
         writeControls();
     if (!m_recordset.Update()) {
         report(m_recordset.lastError());
+        emit SaveRefused();
         return false;
     }
     showRow();

@@ -286,6 +286,15 @@ void frmSchedItem::buildControls()
     });
     connect(m_data1, &RecordNavigator::MouseDown, this,
             [this](int, int, double, double) { m_butAdd->setText(QStringLiteral("Add")); });
+    // The Validate reaction has ended add mode, but the store refused the new row: it is still pending, with
+    // what the user typed, and the buttons must say so.
+    connect(m_data1, &RecordNavigator::SaveRefused, this, [this] {
+        if (!m_data1->isAdding())
+            return;
+        m_newFlag = true;
+        m_butDelete->setText(QStringLiteral("Cancel"));
+        m_butAdd->setText(QStringLiteral("Save"));
+    });
     m_data1->setSaveCheck([this] { return settleFocusedField(); });
     m_data1->setClickGuard([this] { return !commandsHeld(); });
 
@@ -457,15 +466,8 @@ void frmSchedItem::butAdd_Click()
     if (commandsHeld())
         return;
     if (m_newFlag) {
-        if (!m_data1->Update()) {
-            // Refused (and told): the new row and what the user typed stay, and so does add mode.
-            if (m_data1->isAdding()) {
-                m_newFlag = true;
-                m_butDelete->setText(QStringLiteral("Cancel"));
-                m_butAdd->setText(QStringLiteral("Save"));
-            }
-            return;
-        }
+        if (!m_data1->Update())
+            return; // refused and told; add mode is back (SaveRefused)
         m_butAdd->setText(QStringLiteral("Add"));
         m_newFlag = false;
         return;
