@@ -37,8 +37,8 @@ private:
     QString path() const { return m_dir->filePath(QStringLiteral("TWell.mdb")); }
     void threeRows()
     {
-        QVERIFY(writeScheduleFile(path(), {messageRow("a", "05-Jan-1997 09:30 AM"), messageRow("b", QString()),
-                                           programRow("c", QString())}));
+        QVERIFY(writeScheduleFile(
+            path(), {messageRow("a", "05-Jan-1997 09:30 AM"), messageRow("b", QString()), programRow("c", QString())}));
     }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -85,10 +85,9 @@ void TestTableRecordset::rowsStandInRowidOrder()
 {
     // Rows with explicit rowids out of insertion order: the navigator, like the loader, follows rowid.
     QVERIFY(writeScheduleFile(path(), {}));
-    QVERIFY(ScheduleDataFixtures::execSql(
-        path(), {"INSERT INTO Schedules (rowid, MessageTxt) VALUES (30, 'third')",
-                 "INSERT INTO Schedules (rowid, MessageTxt) VALUES (10, 'first')",
-                 "INSERT INTO Schedules (rowid, MessageTxt) VALUES (20, 'second')"}));
+    QVERIFY(ScheduleDataFixtures::execSql(path(), {"INSERT INTO Schedules (rowid, MessageTxt) VALUES (30, 'third')",
+                                                   "INSERT INTO Schedules (rowid, MessageTxt) VALUES (10, 'first')",
+                                                   "INSERT INTO Schedules (rowid, MessageTxt) VALUES (20, 'second')"}));
     Recordset rs;
     QVERIFY(rs.open(path()));
     QStringList seen;

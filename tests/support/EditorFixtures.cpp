@@ -32,8 +32,9 @@ bool writeScheduleFile(const QString& path, const QList<RowValues>& rows, QStrin
             if (!ok)
                 break;
             QSqlQuery insert(db);
-            insert.prepare(QStringLiteral("INSERT INTO Schedules (MsgFlag, RunWindow, MessageTxt, StartTime, RepeatTime, "
-                                          "EndTime, CycleNo, CyclePeriod) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+            insert.prepare(
+                QStringLiteral("INSERT INTO Schedules (MsgFlag, RunWindow, MessageTxt, StartTime, RepeatTime, "
+                               "EndTime, CycleNo, CyclePeriod) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
             for (int c = 0; c < 8; ++c)
                 insert.addBindValue(c < row.size() ? row[c] : QVariant());
             ok = insert.exec();
@@ -96,8 +97,8 @@ EditorBed::~EditorBed()
 EditorOwner& EditorBed::owner()
 {
     if (!m_owner)
-        m_owner = std::make_unique<EditorOwner>(databasePath(), *m_settings, m_messages, m_files, m_help, m_clock,
-                                                m_screen);
+        m_owner =
+            std::make_unique<EditorOwner>(databasePath(), *m_settings, m_messages, m_files, m_help, m_clock, m_screen);
     return *m_owner;
 }
 

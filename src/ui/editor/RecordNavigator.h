@@ -27,7 +27,8 @@ class RecordNavigator : public QWidget
 
 public:
     // The action that Validate reports.
-    enum Action : int {
+    enum Action : int
+    {
         ActionCancel = 0,
         ActionMoveFirst = 1,
         ActionMovePrevious = 2,
@@ -105,7 +106,12 @@ private:
     {
         QPointer<QWidget> control;
         int column = 0;
-        enum class Kind { Edit, Combo, Check } kind = Kind::Edit;
+        enum class Kind
+        {
+            Edit,
+            Combo,
+            Check
+        } kind = Kind::Edit;
         QString shownText;
         int shownState = 0;
     };

@@ -104,13 +104,17 @@ void TestEditorCommands::init()
 {
     m_bed = std::make_unique<EditorBed>();
     QVERIFY(m_bed->isValid());
-    QVERIFY(writeScheduleFile(m_bed->databasePath(),
-                              {messageRow(QStringLiteral("one"), QStringLiteral("05-Jan-1997 09:30 AM")),
-                               messageRow(QStringLiteral("two"), QStringLiteral("06-Jan-1997 09:30 AM")),
-                               programRow(QStringLiteral("\"/usr/bin/xclock\""), QStringLiteral("07-Jan-1997 08:00 AM"))}));
+    QVERIFY(
+        writeScheduleFile(m_bed->databasePath(),
+                          {messageRow(QStringLiteral("one"), QStringLiteral("05-Jan-1997 09:30 AM")),
+                           messageRow(QStringLiteral("two"), QStringLiteral("06-Jan-1997 09:30 AM")),
+                           programRow(QStringLiteral("\"/usr/bin/xclock\""), QStringLiteral("07-Jan-1997 08:00 AM"))}));
 }
 
-void TestEditorCommands::cleanup() { m_bed.reset(); }
+void TestEditorCommands::cleanup()
+{
+    m_bed.reset();
+}
 
 void TestEditorCommands::addFillSaveStoresAFourthRow()
 {
@@ -421,13 +425,13 @@ void TestEditorCommands::notificationsOfTheNavigator()
     const QPoint inNavigator = next->mapTo(data, QPoint(next->width() / 2, next->height() / 2));
     QCOMPARE(mouse[0][2].toDouble(), Twips::fromPixels(inNavigator.x()));
     QCOMPARE(mouse[0][3].toDouble(), Twips::fromPixels(inNavigator.y()));
-    click("butAdd");   // AddNew leaves row 2
+    click("butAdd"); // AddNew leaves row 2
     typeInto("txtMsg", QStringLiteral("x"));
-    click("butAdd");   // Save
+    click("butAdd");    // Save
     click("butDelete"); // Delete, then the command's MoveFirst
-    QCOMPARE(actions, (QList<int>{RecordNavigator::ActionMoveNext, RecordNavigator::ActionAddNew,
-                                  RecordNavigator::ActionUpdate, RecordNavigator::ActionDelete,
-                                  RecordNavigator::ActionMoveFirst}));
+    QCOMPARE(actions,
+             (QList<int>{RecordNavigator::ActionMoveNext, RecordNavigator::ActionAddNew, RecordNavigator::ActionUpdate,
+                         RecordNavigator::ActionDelete, RecordNavigator::ActionMoveFirst}));
 }
 
 void TestEditorCommands::saveWithAWrongFieldSavesNothing()

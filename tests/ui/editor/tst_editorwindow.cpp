@@ -86,7 +86,10 @@ void TestEditorWindow::init()
                                 QVariant(), QVariant()}}));
 }
 
-void TestEditorWindow::cleanup() { m_bed.reset(); }
+void TestEditorWindow::cleanup()
+{
+    m_bed.reset();
+}
 
 void TestEditorWindow::typeAndLeave(const char* name, const QString& text)
 {
@@ -289,9 +292,9 @@ void TestEditorWindow::focusOrderStartsAtCloseAndSkipsHidden()
     };
     // Message mode: cmbRunWindow and butBrowse are hidden. The fixture's first row has valid texts, so
     // Tab passes through the date fields without a check stopping it.
-    QCOMPARE(tabChain(), (QStringList{"butClose", "chkMessage", "chkProgram", "txtMsg", "txtDate1st", "txtFreq",
-                                      "txtDateLast", "txtCycle", "cmbCycle", "txtDisplayTime", "chkAlwaysOnTop",
-                                      "butAdd", "butDelete"}));
+    QCOMPARE(tabChain(),
+             (QStringList{"butClose", "chkMessage", "chkProgram", "txtMsg", "txtDate1st", "txtFreq", "txtDateLast",
+                          "txtCycle", "cmbCycle", "txtDisplayTime", "chkAlwaysOnTop", "butAdd", "butDelete"}));
     // Program mode shows them in their places.
     child<QCheckBox>("chkProgram")->setCheckState(Qt::Checked);
     child<QLineEdit>("txtDateLast")->setText(QString());
@@ -403,12 +406,14 @@ void TestEditorWindow::modeChanges()
     QCOMPARE(child<QCheckBox>("chkProgram")->checkState(), programMode ? Qt::Checked : Qt::Unchecked);
     QCOMPARE(child<QComboBox>("cmbRunWindow")->isHidden(), !programMode);
     QCOMPARE(child<QPushButton>("butBrowse")->isHidden(), !programMode);
-    QCOMPARE(child<QLabel>("lblMsg")->text(),
-             programMode ? QStringLiteral("Type in name of Program with full path") : QStringLiteral("Type your message here"));
+    QCOMPARE(child<QLabel>("lblMsg")->text(), programMode ? QStringLiteral("Type in name of Program with full path")
+                                                          : QStringLiteral("Type your message here"));
     QCOMPARE(child<QLineEdit>("txtMsg")->property("twips").toRectF().width(), programMode ? 4500.0 : 5820.0);
     QCOMPARE(child<QLineEdit>("txtMsg")->width(), Twips::toPixels(programMode ? 4500 : 5820));
-    QCOMPARE(child<QLabel>("lbl1stRem")->text(), programMode ? QStringLiteral("1st Run") : QStringLiteral("1st Reminder"));
-    QCOMPARE(child<QLabel>("lblLastRem")->text(), programMode ? QStringLiteral("Last Run") : QStringLiteral("Last Reminder"));
+    QCOMPARE(child<QLabel>("lbl1stRem")->text(),
+             programMode ? QStringLiteral("1st Run") : QStringLiteral("1st Reminder"));
+    QCOMPARE(child<QLabel>("lblLastRem")->text(),
+             programMode ? QStringLiteral("Last Run") : QStringLiteral("Last Reminder"));
 }
 
 void TestEditorWindow::greyMessageFlagShowsProgramMode()
@@ -484,20 +489,43 @@ void TestEditorWindow::leavingAFieldNormalises_data()
     QTest::addColumn<QString>("result");
 
     // Today is 5 January 1997 (the test clock).
-    QTest::newRow("a time alone is today") << "txtDate1st" << "9:30" << "05-Jan-1997 09:30 AM";
-    QTest::newRow("a date alone is midnight") << "txtDate1st" << "5/1/1997" << "05-Jan-1997 12:00 AM";
-    QTest::newRow("an afternoon in 24 hours") << "txtDate1st" << "5/1/1997 21:07" << "05-Jan-1997 09:07 PM";
-    QTest::newRow("a two-digit year in a stored form") << "txtDateLast" << "05-Jan-97 09:30 AM"
+    QTest::newRow("a time alone is today") << "txtDate1st"
+                                           << "9:30"
+                                           << "05-Jan-1997 09:30 AM";
+    QTest::newRow("a date alone is midnight") << "txtDate1st"
+                                              << "5/1/1997"
+                                              << "05-Jan-1997 12:00 AM";
+    QTest::newRow("an afternoon in 24 hours") << "txtDate1st"
+                                              << "5/1/1997 21:07"
+                                              << "05-Jan-1997 09:07 PM";
+    QTest::newRow("a two-digit year in a stored form") << "txtDateLast"
+                                                       << "05-Jan-97 09:30 AM"
                                                        << "05-Jan-1997 09:30 AM";
     // A year after 2029 keeps its century: the stored form has four digits.
-    QTest::newRow("2030 stays 2030") << "txtDateLast" << "1/3/2030 8:00" << "01-Mar-2030 08:00 AM";
-    QTest::newRow("the end date's time alone") << "txtDateLast" << "17:45" << "05-Jan-1997 05:45 PM";
-    QTest::newRow("blanks in the first date") << "txtDate1st" << "   " << "   ";
-    QTest::newRow("an empty first date") << "txtDate1st" << "" << "";
-    QTest::newRow("repeat 1:30") << "txtFreq" << "1:30" << "01:30";
-    QTest::newRow("repeat of a full date-time is its time") << "txtFreq" << "5/1/1997 9:30" << "09:30";
-    QTest::newRow("repeat with AM/PM") << "txtFreq" << "2:15 PM" << "14:15";
-    QTest::newRow("no repeat") << "txtFreq" << "" << "";
+    QTest::newRow("2030 stays 2030") << "txtDateLast"
+                                     << "1/3/2030 8:00"
+                                     << "01-Mar-2030 08:00 AM";
+    QTest::newRow("the end date's time alone") << "txtDateLast"
+                                               << "17:45"
+                                               << "05-Jan-1997 05:45 PM";
+    QTest::newRow("blanks in the first date") << "txtDate1st"
+                                              << "   "
+                                              << "   ";
+    QTest::newRow("an empty first date") << "txtDate1st"
+                                         << ""
+                                         << "";
+    QTest::newRow("repeat 1:30") << "txtFreq"
+                                 << "1:30"
+                                 << "01:30";
+    QTest::newRow("repeat of a full date-time is its time") << "txtFreq"
+                                                            << "5/1/1997 9:30"
+                                                            << "09:30";
+    QTest::newRow("repeat with AM/PM") << "txtFreq"
+                                       << "2:15 PM"
+                                       << "14:15";
+    QTest::newRow("no repeat") << "txtFreq"
+                               << ""
+                               << "";
 }
 
 void TestEditorWindow::leavingAFieldNormalises()
@@ -521,14 +549,31 @@ void TestEditorWindow::refusedFieldKeepsTextAndFocus_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("lblLast");
 
-    QTest::newRow("abc in the end date") << "txtDateLast" << "abc" << "Incorrect Date/Time function"
-                                         << "lblLastRem" << "Last Reminder ";
-    QTest::newRow("abc in the first date") << "txtDate1st" << "abc" << "Incorrect Date/Time function" << "lbl1stRem"
+    QTest::newRow("abc in the end date") << "txtDateLast"
+                                         << "abc"
+                                         << "Incorrect Date/Time function"
+                                         << "lblLastRem"
+                                         << "Last Reminder ";
+    QTest::newRow("abc in the first date") << "txtDate1st"
+                                           << "abc"
+                                           << "Incorrect Date/Time function"
+                                           << "lbl1stRem"
                                            << "1st Reminder ";
-    QTest::newRow("blanks in the repeat") << "txtFreq" << "   " << "Incorrect Time " << "" << "";
-    QTest::newRow("a word in the repeat") << "txtFreq" << "hourly" << "Incorrect Time " << "" << "";
-    QTest::newRow("a long wrong text") << "txtDate1st" << "this is not a date and it is rather long indeed"
-                                       << "Incorrect Date/Time function" << "lbl1stRem" << "1st Reminder ";
+    QTest::newRow("blanks in the repeat") << "txtFreq"
+                                          << "   "
+                                          << "Incorrect Time "
+                                          << ""
+                                          << "";
+    QTest::newRow("a word in the repeat") << "txtFreq"
+                                          << "hourly"
+                                          << "Incorrect Time "
+                                          << ""
+                                          << "";
+    QTest::newRow("a long wrong text") << "txtDate1st"
+                                       << "this is not a date and it is rather long indeed"
+                                       << "Incorrect Date/Time function"
+                                       << "lbl1stRem"
+                                       << "1st Reminder ";
 }
 
 void TestEditorWindow::refusedFieldKeepsTextAndFocus()
