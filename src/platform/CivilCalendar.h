@@ -43,11 +43,11 @@ constexpr int DaysInMonth(std::int64_t y, int m) // m in [1, 12]
 // Day number of a valid civil date (m in [1, 12], d in [1, DaysInMonth]).
 constexpr std::int64_t DaysFromCivil(std::int64_t y, int m, int d)
 {
-    y -= m <= 2 ? 1 : 0;                                   // the computational year starts on 1 March
-    const std::int64_t era = FloorDiv(y, 400);             // 400-year cycles since year 0
-    const std::int64_t yoe = y - era * 400;                // [0, 399]
-    const std::int64_t mp = m > 2 ? m - 3 : m + 9;         // [0, 11], March = 0
-    const std::int64_t doy = (153 * mp + 2) / 5 + d - 1;   // [0, 365]
+    y -= m <= 2 ? 1 : 0;                                            // the computational year starts on 1 March
+    const std::int64_t era = FloorDiv(y, 400);                      // 400-year cycles since year 0
+    const std::int64_t yoe = y - era * 400;                         // [0, 399]
+    const std::int64_t mp = m > 2 ? m - 3 : m + 9;                  // [0, 11], March = 0
+    const std::int64_t doy = (153 * mp + 2) / 5 + d - 1;            // [0, 365]
     const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy; // [0, 146096]
     return era * 146097 + doe - 719468 + kEpochShift;
 }
@@ -55,9 +55,9 @@ constexpr std::int64_t DaysFromCivil(std::int64_t y, int m, int d)
 // Civil date of a day number; the exact inverse of DaysFromCivil.
 constexpr Civil CivilFromDays(std::int64_t days)
 {
-    const std::int64_t z = days - kEpochShift + 719468;   // days since 0000-03-01
-    const std::int64_t era = FloorDiv(z, 146097);         // 400-year cycles
-    const std::int64_t doe = z - era * 146097;            // [0, 146096]
+    const std::int64_t z = days - kEpochShift + 719468;                             // days since 0000-03-01
+    const std::int64_t era = FloorDiv(z, 146097);                                   // 400-year cycles
+    const std::int64_t doe = z - era * 146097;                                      // [0, 146096]
     const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365; // [0, 399]
     const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);               // [0, 365]
     const std::int64_t mp = (5 * doy + 2) / 153;                                    // [0, 11]
@@ -71,7 +71,7 @@ constexpr Civil CivilFromDays(std::int64_t days)
 // the day (also 0 and below) into earlier or later months. Arguments of int range never overflow.
 constexpr std::int64_t DaysFromRolledCivil(std::int64_t y, std::int64_t m, std::int64_t d)
 {
-    const std::int64_t months = y * 12 + (m - 1);         // months since January of year 0
+    const std::int64_t months = y * 12 + (m - 1); // months since January of year 0
     const std::int64_t year = FloorDiv(months, 12);
     const int month = static_cast<int>(FloorMod(months, 12)) + 1; // [1, 12]
     return DaysFromCivil(year, month, 1) + (d - 1);

@@ -4,7 +4,9 @@
 
 #include <QLocale>
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 // The reader of date and time texts. It works in three steps: the text is cut into numbers, words and
@@ -20,7 +22,12 @@ using namespace StampInternal;
 
 namespace {
 
-enum class DateOrder { DMY, MDY, YMD };
+enum class DateOrder
+{
+    DMY,
+    MDY,
+    YMD
+};
 
 struct NamedValue
 {
@@ -32,13 +39,81 @@ struct LocaleNames
 {
     QLocale locale;
     DateOrder order = DateOrder::DMY;
-    std::vector<NamedValue> monthNames;   // every spelling matched whole
-    std::vector<NamedValue> monthFull;    // full names, also matched by a prefix of three or more letters
+    std::vector<NamedValue> monthNames; // every spelling matched whole
+    std::vector<NamedValue> monthFull;  // full names, also matched by a prefix of three or more letters
     std::vector<NamedValue> weekdayNames;
     std::vector<NamedValue> weekdayFull;
     std::vector<QString> amMarkers;
     std::vector<QString> pmMarkers;
+    std::vector<QString> literalWords; // words the short date form writes beside its numbers (Bulgarian "г.")
+
+    // Every whole spelling above with all its meanings, sorted by hash: one look-up per word of a text.
+    struct Entry
+    {
+        std::uint32_t hash;
+        QString name;
+        int month = 0;    // 1-12, 0 for none
+        int weekday = -1; // 0-6, -1 for none
+        int marker = 0;   // 1 AM, 2 PM, 0 for none
+        bool literal = false;
+    };
+    std::vector<Entry> index;
 };
+
+std::uint32_t HashOf(QStringView word)
+{
+    std::uint32_t h = 2166136261u; // FNV-1a over the UTF-16 units
+    for (const QChar c : word) {
+        h ^= c.unicode();
+        h *= 16777619u;
+    }
+    return h;
+}
+
+LocaleNames::Entry& EntryFor(std::vector<LocaleNames::Entry>& index, const QString& name)
+{
+    for (LocaleNames::Entry& e : index)
+        if (e.name == name)
+            return e;
+    index.push_back({HashOf(name), name});
+    return index.back();
+}
+
+void BuildIndex(LocaleNames& names)
+{
+    std::vector<LocaleNames::Entry>& index = names.index;
+    for (const NamedValue& n : names.monthNames) {
+        LocaleNames::Entry& e = EntryFor(index, n.name);
+        if (e.month == 0)
+            e.month = n.value;
+    }
+    for (const NamedValue& n : names.weekdayNames) {
+        LocaleNames::Entry& e = EntryFor(index, n.name);
+        if (e.weekday < 0)
+            e.weekday = n.value;
+    }
+    for (const QString& m : names.amMarkers)
+        EntryFor(index, m).marker = 1;
+    for (const QString& m : names.pmMarkers) {
+        LocaleNames::Entry& e = EntryFor(index, m);
+        if (e.marker == 0)
+            e.marker = 2;
+    }
+    for (const QString& w : names.literalWords)
+        EntryFor(index, w).literal = true;
+    std::sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.hash < b.hash; });
+}
+
+const LocaleNames::Entry* FindEntry(const LocaleNames& names, QStringView word)
+{
+    const std::uint32_t h = HashOf(word);
+    auto it = std::lower_bound(names.index.begin(), names.index.end(), h,
+                               [](const LocaleNames::Entry& e, std::uint32_t v) { return e.hash < v; });
+    for (; it != names.index.end() && it->hash == h; ++it)
+        if (QStringView(it->name) == word)
+            return &*it;
+    return nullptr;
+}
 
 QString Folded(const QString& name)
 {
@@ -98,6 +173,32 @@ DateOrder OrderOfFormat(const QString& format)
     return DateOrder::DMY;
 }
 
+// The letters of a date format that are text rather than fields: quoted ones and any letter that is no
+// field of a date.
+void AddLiteralWords(std::vector<QString>& list, const QString& format)
+{
+    bool quoted = false;
+    QString word;
+    auto flush = [&] {
+        if (!word.isEmpty())
+            AddMarker(list, word);
+        word.clear();
+    };
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\'')) {
+            flush();
+            quoted = !quoted;
+            continue;
+        }
+        const bool field = !quoted && (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y'));
+        if (c.isLetter() && !field)
+            word += c;
+        else
+            flush();
+    }
+    flush();
+}
+
 void Build(LocaleNames& names, const QLocale& locale)
 {
     names = LocaleNames();
@@ -134,6 +235,9 @@ void Build(LocaleNames& names, const QLocale& locale)
         AddMarker(names.pmMarkers, QString::fromLatin1(pm));
     AddMarker(names.amMarkers, locale.amText());
     AddMarker(names.pmMarkers, locale.pmText());
+    AddLiteralWords(names.literalWords, locale.dateFormat(QLocale::ShortFormat));
+    AddMarker(names.literalWords, QStringLiteral("at")); // 5 Jan 1997 at 9:30
+    BuildIndex(names);
 }
 
 const LocaleNames& CurrentNames()
@@ -156,13 +260,10 @@ struct Word
     QStringView view() const { return QStringView(buffer.data(), size); }
 };
 
-// The value named by a word: a whole name, or else a prefix of three or more letters of full names that
-// all mean the same value. 0 or more when found, -1 when not.
-int LookUp(QStringView word, const std::vector<NamedValue>& whole, const std::vector<NamedValue>& full)
+// The value named by a prefix of three or more letters of full names that all mean the same value
+// ("sept", "janu"); -1 when there is none or when they disagree ("ju").
+int LookUpPrefix(QStringView word, const std::vector<NamedValue>& full)
 {
-    for (const NamedValue& n : whole)
-        if (n.name.size() == word.size() && QStringView(n.name) == word)
-            return n.value;
     if (word.size() < 3)
         return -1;
     int found = -1;
@@ -176,22 +277,29 @@ int LookUp(QStringView word, const std::vector<NamedValue>& whole, const std::ve
     return found;
 }
 
-bool IsMarker(QStringView word, const std::vector<QString>& markers)
-{
-    for (const QString& m : markers)
-        if (QStringView(m) == word)
-            return true;
-    return false;
-}
-
 struct Token
 {
-    enum Kind : unsigned char { Number, Month, Weekday, Am, Pm, Colon, Separator, Blank };
+    enum Kind : unsigned char
+    {
+        Number,
+        Month,
+        Weekday,
+        Am,
+        Pm,
+        Colon,
+        Separator,
+        Blank
+    };
+    // Trivial, so that the token buffer of every parse costs nothing to set up.
+    Token() = default;
+    explicit Token(Kind k) : kind(k), separator(0), digits(0), value(0), alsoWeekday(false), alsoMarker(Blank) {}
+
     Kind kind;
-    char16_t separator = 0; // for Separator: one of / - . ,
-    int digits = 0;         // for Number
-    int value = 0;          // for Number: its value; for Month: 1-12
-    bool alsoWeekday = false; // a Month word that is a weekday name too (French "mar", Spanish "mar")
+    char16_t separator; // for Separator: one of / - . ,
+    int digits;         // for Number
+    int value;          // for Number: its value; for Month: 1-12
+    bool alsoWeekday;   // a Month word that is a weekday name too (French "mar", Spanish "mar")
+    Kind alsoMarker;    // a Month word that is an AM/PM marker too (Nheengatu "pm", July)
 };
 
 constexpr int kMaxTokens = 48;
@@ -209,9 +317,75 @@ struct Tokens
     }
 };
 
+// One character of the text as a code point, so that digits and letters beyond the basic plane count too.
+struct CodePoint
+{
+    char32_t value;
+    qsizetype length;
+};
+
+CodePoint At(QStringView text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return {QChar::surrogateToUcs4(c, text.at(i + 1)), 2};
+    return {c.unicode(), 1};
+}
+
+bool IsDigitBefore(QStringView text, qsizetype i)
+{
+    if (i <= 0)
+        return false;
+    if (text.at(i - 1).isLowSurrogate() && i >= 2)
+        return QChar::isDigit(At(text, i - 2).value);
+    return QChar::isDigit(text.at(i - 1).unicode());
+}
+
 bool IsDigitAt(QStringView text, qsizetype i)
 {
-    return i >= 0 && i < text.size() && text.at(i).isDigit();
+    return i < text.size() && QChar::isDigit(At(text, i).value);
+}
+
+bool IsLetterAt(QStringView text, qsizetype i)
+{
+    return i < text.size() && QChar::isLetter(At(text, i).value);
+}
+
+bool IsPunctuation(char32_t c)
+{
+    return c == u'/' || c == u'-' || c == u'.' || c == u',';
+}
+
+Token ClassifyWord(QStringView w, const LocaleNames& names, bool& known)
+{
+    known = true;
+    Token t(Token::Blank);
+    int month = 0;
+    int weekday = -1;
+    Token::Kind marker = Token::Blank;
+    bool literal = false;
+    if (const LocaleNames::Entry* e = FindEntry(names, w)) {
+        month = e->month;
+        weekday = e->weekday;
+        marker = e->marker == 1 ? Token::Am : e->marker == 2 ? Token::Pm : Token::Blank;
+        literal = e->literal;
+    } else {
+        month = std::max(0, LookUpPrefix(w, names.monthFull));
+        weekday = LookUpPrefix(w, names.weekdayFull);
+    }
+    if (month > 0) {
+        t.kind = Token::Month;
+        t.value = month;
+        t.alsoWeekday = weekday >= 0;
+        t.alsoMarker = marker;
+    } else if (marker != Token::Blank) {
+        t.kind = marker;
+    } else if (weekday >= 0 || literal) {
+        t.kind = Token::Weekday; // read and ignored alike
+    } else {
+        known = false;
+    }
+    return t;
 }
 
 // Cuts the text into tokens. False for any character that has no place in a date or a time.
@@ -220,86 +394,90 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
-        const QChar c = text.at(i);
-        if (c.category() == QChar::Other_Format) { // direction marks in some locales' date forms
-            ++i;
+        const CodePoint c = At(text, i);
+        if (c.value >= 0x80 && QChar::category(c.value) == QChar::Other_Format) { // direction marks of some locales
+            i += c.length;
             continue;
         }
-        if (c.isSpace()) {
-            while (i < n && text.at(i).isSpace())
-                ++i;
+        if (QChar::isSpace(c.value)) {
+            while (i < n && QChar::isSpace(At(text, i).value))
+                i += At(text, i).length;
             if (out.size == 0 || out.items[static_cast<std::size_t>(out.size - 1)].kind != Token::Blank)
-                if (!out.push({Token::Blank}))
+                if (!out.push(Token(Token::Blank)))
                     return false;
             continue;
         }
-        if (c.isDigit()) {
-            Token t{Token::Number};
-            while (i < n && text.at(i).isDigit()) {
+        if (QChar::isDigit(c.value)) {
+            Token t(Token::Number);
+            while (i < n) {
+                const CodePoint d = At(text, i);
+                if (!QChar::isDigit(d.value))
+                    break;
                 if (++t.digits > 4)
                     return false; // no part of a date or a time has more than four digits
-                t.value = t.value * 10 + text.at(i).digitValue();
-                ++i;
+                t.value =
+                    t.value * 10 + (d.value < 0x80 ? static_cast<int>(d.value - u'0') : QChar::digitValue(d.value));
+                i += d.length;
             }
             if (!out.push(t))
                 return false;
             continue;
         }
-        if (c == QLatin1Char(':')) {
-            if (!out.push({Token::Colon}))
+        if (c.value == u':') {
+            if (!out.push(Token(Token::Colon)))
                 return false;
             ++i;
             continue;
         }
-        if (c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(',')) {
-            Token t{Token::Separator};
-            t.separator = c.unicode();
+        if (IsPunctuation(c.value)) {
+            Token t(Token::Separator);
+            t.separator = static_cast<char16_t>(c.value);
             if (!out.push(t))
                 return false;
             ++i;
             continue;
         }
-        if (c.isLetter()) {
+        if (QChar::isLetter(c.value)) {
             const qsizetype start = i;
             Word word;
-            while (i < n && text.at(i).isLetter()) {
-                if (word.size == static_cast<qsizetype>(word.buffer.size()))
+            while (i < n) {
+                const CodePoint l = At(text, i);
+                if (!QChar::isLetter(l.value))
+                    break;
+                if (word.size + 2 > static_cast<qsizetype>(word.buffer.size()))
                     return false;
-                word.buffer[static_cast<std::size_t>(word.size++)] = text.at(i).toLower();
-                ++i;
+                const char32_t lower = l.value < 0x80 ? (l.value >= u'A' && l.value <= u'Z' ? l.value + 32 : l.value)
+                                                      : QChar::toLower(l.value);
+                if (QChar::requiresSurrogates(lower)) {
+                    word.buffer[static_cast<std::size_t>(word.size++)] = QChar(QChar::highSurrogate(lower));
+                    word.buffer[static_cast<std::size_t>(word.size++)] = QChar(QChar::lowSurrogate(lower));
+                } else {
+                    word.buffer[static_cast<std::size_t>(word.size++)] = QChar(static_cast<char16_t>(lower));
+                }
+                i += l.length;
             }
             // ISO 8601 puts a T between the date and the time: 2025-03-01T09:30.
-            if (word.size == 1 && word.buffer[0] == QLatin1Char('t') && IsDigitAt(text, start - 1) && IsDigitAt(text, i)) {
-                if (!out.push({Token::Blank}))
+            if (word.size == 1 && word.buffer[0] == QLatin1Char('t') && IsDigitBefore(text, start) &&
+                IsDigitAt(text, i)) {
+                if (!out.push(Token(Token::Blank)))
                     return false;
                 continue;
             }
-            // a.m. and p.m.
-            if (word.size == 1 && (word.buffer[0] == QLatin1Char('a') || word.buffer[0] == QLatin1Char('p')) &&
-                i + 1 < n && text.at(i) == QLatin1Char('.') && text.at(i + 1).toLower() == QLatin1Char('m') &&
-                (i + 2 >= n || !text.at(i + 2).isLetter())) {
-                i += 2;
-                if (i < n && text.at(i) == QLatin1Char('.'))
-                    ++i;
+            // a.m. and p.m., also "a. m." as Spanish writes it.
+            if (word.size == 1 && (word.buffer[0] == QLatin1Char('a') || word.buffer[0] == QLatin1Char('p')) && i < n &&
+                text.at(i) == QLatin1Char('.')) {
+                qsizetype j = i + 1;
+                while (j < n && text.at(j).isSpace())
+                    ++j;
+                if (j < n && text.at(j).toLower() == QLatin1Char('m') && !IsLetterAt(text, j + 1)) {
+                    i = j + 1;
+                    if (i < n && text.at(i) == QLatin1Char('.'))
+                        ++i;
+                }
             }
-            const QStringView w = word.view();
-            const int month = LookUp(w, names.monthNames, names.monthFull);
-            const int weekday = LookUp(w, names.weekdayNames, names.weekdayFull);
-            Token t{Token::Blank};
-            if (month > 0) {
-                t.kind = Token::Month;
-                t.value = month;
-                t.alsoWeekday = weekday >= 0;
-            } else if (IsMarker(w, names.amMarkers)) {
-                t.kind = Token::Am;
-            } else if (IsMarker(w, names.pmMarkers)) {
-                t.kind = Token::Pm;
-            } else if (weekday >= 0) {
-                t.kind = Token::Weekday;
-            } else {
-                return false;
-            }
-            if (!out.push(t))
+            bool known = false;
+            const Token t = ClassifyWord(word.view(), names, known);
+            if (!known || !out.push(t))
                 return false;
             continue;
         }
@@ -353,10 +531,8 @@ std::optional<CivilDate> ReadDate(const std::array<const Token*, 3>& parts, int 
             monthIndex = k;
         }
     }
-    if (months > 1) {
-        // Two names: one of them can only be a weekday spelled like a month (French "mar" 5 "janv").
-        return std::nullopt;
-    }
+    if (months > 1)
+        return std::nullopt; // "Jan Feb 97"
     if (count == 3 && months == 1) {
         // A month name: the stored form dd-MMM-yy puts the day first in every locale; "Jan 5, 1997" and
         // "1997 Jan 5" are read too, a number of three or four digits being the year.
@@ -378,9 +554,15 @@ std::optional<CivilDate> ReadDate(const std::array<const Token*, 3>& parts, int 
         for (DateOrder o : orders) {
             std::optional<CivilDate> d;
             switch (o) {
-            case DateOrder::DMY: d = NumericMonth(a, b, c); break;
-            case DateOrder::MDY: d = NumericMonth(b, a, c); break;
-            case DateOrder::YMD: d = NumericMonth(c, b, a); break;
+            case DateOrder::DMY:
+                d = NumericMonth(a, b, c);
+                break;
+            case DateOrder::MDY:
+                d = NumericMonth(b, a, c);
+                break;
+            case DateOrder::YMD:
+                d = NumericMonth(c, b, a);
+                break;
             }
             if (d)
                 return d;
@@ -397,14 +579,9 @@ std::optional<CivilDate> ReadDate(const std::array<const Token*, 3>& parts, int 
                 return std::nullopt;
             return Validate(day, month.value, *currentYear);
         };
-        if (order == DateOrder::DMY) {
-            if (auto d = dayMonth(a, b))
-                return d;
-            return dayMonth(b, a);
-        }
-        if (auto d = dayMonth(b, a))
-            return d;
-        return dayMonth(a, b);
+        // The year is already taken from the clock; the order is not guessed on top of it, so that a
+        // time typed with a dot (1.30) is not read as 30 January.
+        return order == DateOrder::DMY ? dayMonth(a, b) : dayMonth(b, a);
     }
     return std::nullopt;
 }
@@ -418,9 +595,11 @@ struct TimeGroup
 
 // Finds and checks the one time of day among the tokens. False when the tokens hold a malformed or a
 // second time; true with first = -1 when they hold none.
-bool ReadTime(const Tokens& t, TimeGroup& time)
+bool ReadTime(Tokens& t, TimeGroup& time)
 {
-    auto kindAt = [&](int i) { return i >= 0 && i < t.size ? t.items[static_cast<std::size_t>(i)].kind : Token::Blank; };
+    auto kindAt = [&](int i) {
+        return i >= 0 && i < t.size ? t.items[static_cast<std::size_t>(i)].kind : Token::Blank;
+    };
     auto at = [&](int i) -> const Token& { return t.items[static_cast<std::size_t>(i)]; };
     auto isMarker = [&](int i) { return kindAt(i) == Token::Am || kindAt(i) == Token::Pm; };
     auto isNumber = [&](int i) { return i >= 0 && i < t.size && at(i).kind == Token::Number; };
@@ -465,9 +644,12 @@ bool ReadTime(const Tokens& t, TimeGroup& time)
         if (hourAt < 0)
             return true;
     }
-    // An AM/PM marker right after the time, or right before it.
+    // An AM/PM marker right after the time, or right before it. Right after h:mm a word that also names
+    // a month is the marker.
     int markerAt = -1;
     const int after = kindAt(time.last + 1) == Token::Blank ? time.last + 2 : time.last + 1;
+    if (colon >= 0 && kindAt(after) == Token::Month && at(after).alsoMarker != Token::Blank)
+        t.items[static_cast<std::size_t>(after)].kind = at(after).alsoMarker;
     const int before = kindAt(time.first - 1) == Token::Blank ? time.first - 2 : time.first - 1;
     if (isMarker(after))
         markerAt = after;
@@ -520,10 +702,15 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
     // dropped with the comma or dot that follows them ("Sun, 05-Jan-97").
     struct Element
     {
-        enum Kind : unsigned char { Part, Time, Separator } kind;
+        enum Kind : unsigned char
+        {
+            Part,
+            Time,
+            Separator
+        } kind;
         int token;
     };
-    std::array<Element, kMaxTokens> elements{};
+    std::array<Element, kMaxTokens> elements;
     int count = 0;
     for (int i = 0; i < t.size; ++i) {
         const Token& tok = t.items[static_cast<std::size_t>(i)];
@@ -609,8 +796,10 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
                     return std::nullopt;
                 break;
             }
-            // Only a comma may stand between the date and the time ("05/01/1997, 09:30").
-            if ((prev == Element::Time || next == Element::Time) && sep != u',')
+            // Only a comma may stand between the date and the time ("05/01/1997, 09:30"), or the dot
+            // that ends a date ("1997. 01. 05. 9:30").
+            if ((prev == Element::Time || next == Element::Time) && sep != u',' &&
+                !(sep == u'.' && prev == Element::Part))
                 return std::nullopt;
             break;
         }
@@ -644,4 +833,9 @@ std::optional<DateStamp> ParseStamp(QStringView text, const Clock& clock)
 bool IsStampText(QStringView text)
 {
     return ParseStamp(text).has_value();
+}
+
+bool IsStampText(QStringView text, const Clock& clock)
+{
+    return ParseStamp(text, clock).has_value();
 }

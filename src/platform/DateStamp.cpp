@@ -271,5 +271,14 @@ QDateTime DateTimeFromStamp(DateStamp s)
     const Parts p = SplitStamp(s);
     const QDate date = QDate::fromJulianDay(p.days + kJulianDayOfEpoch);
     const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(p.secondOfDay * 1000));
-    return QDateTime(date, time, Qt::LocalTime);
+    const QDateTime exact(date, time, Qt::LocalTime);
+    if (exact.isValid() || !date.isValid())
+        return exact;
+    // A wall-clock time skipped by a change to summer time: count the seconds from the day's midnight
+    // (or noon, where midnight is the skipped hour), so that 01:30 on the morning the clocks go forward
+    // at 01:00 is 02:30, the moment an alarm clock set to 01:30 would ring.
+    const QDateTime midnight(date, QTime(0, 0), Qt::LocalTime);
+    if (midnight.isValid())
+        return midnight.addSecs(p.secondOfDay);
+    return QDateTime(date, QTime(12, 0), Qt::LocalTime).addSecs(p.secondOfDay - 43200);
 }

@@ -10,7 +10,12 @@ class Clock;
 // A date-time in the OLE Automation form: days since 30 December 1899 00:00, the time of day as the
 // fraction of a day (12:00 is 0.5; a date alone has fraction 0; a time alone has whole part 0).
 // Stamps are compared as numbers, but equality always means "the same whole second": use SameSecond,
-// never == on the raw doubles.
+// never == on the raw doubles. Every part of a stamp (date, hour, minute, second) is read after rounding
+// to the nearest second, so 09:30:00 stored as 0.395833333 reads 09:30:00, never 09:29:59.
+// Days before 30 December 1899 are negative whole numbers as in OLE Automation; a time on such a day
+// is added forward from its midnight (29 December 1899 06:00 is -0.75, where OLE writes -1.25), so that
+// stamps stay ordered as numbers and DateOf + TimeOf is the stamp again. The calendar is the proleptic
+// Gregorian one; texts are read and written for the years 1 to 9999.
 using DateStamp = double;
 
 // Equality of two stamps: both rounded to the nearest second.
@@ -30,6 +35,7 @@ std::optional<DateStamp> ParseStamp(QStringView text);
 // clock's current year: for text the user has just typed, never for stored text.
 std::optional<DateStamp> ParseStamp(QStringView text, const Clock& clock);
 bool IsStampText(QStringView text);
+bool IsStampText(QStringView text, const Clock& clock);
 
 // The whole-day part and the time-of-day part of a stamp, and of a parsed text
 // (nothing when the text does not parse).
@@ -46,11 +52,11 @@ DateStamp MakeDate(int year, int month, int day);
 DateStamp MakeTime(int hour, int minute, int second);
 
 int YearOf(DateStamp s);
-int MonthOf(DateStamp s);  // 1-12
-int DayOf(DateStamp s);    // 1-31
-int HourOf(DateStamp s);   // 0-23
-int MinuteOf(DateStamp s); // 0-59
-int SecondOf(DateStamp s); // 0-59
+int MonthOf(DateStamp s);     // 1-12
+int DayOf(DateStamp s);       // 1-31
+int HourOf(DateStamp s);      // 0-23
+int MinuteOf(DateStamp s);    // 0-59
+int SecondOf(DateStamp s);    // 0-59
 int DayOfYear(DateStamp s);   // 1 January = 1
 int MinuteOfDay(DateStamp s); // HourOf * 60 + MinuteOf
 int WeekdayOf(DateStamp s);   // 1 = Sunday ... 7 = Saturday

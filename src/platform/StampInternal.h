@@ -30,9 +30,9 @@ inline constexpr QLatin1StringView kEnglishMonths[12] = {
     QLatin1StringView("April"),   QLatin1StringView("May"),      QLatin1StringView("June"),
     QLatin1StringView("July"),    QLatin1StringView("August"),   QLatin1StringView("September"),
     QLatin1StringView("October"), QLatin1StringView("November"), QLatin1StringView("December")};
-inline constexpr QLatin1StringView kEnglishWeekdays[7] = {
-    QLatin1StringView("Sunday"),   QLatin1StringView("Monday"), QLatin1StringView("Tuesday"),
-    QLatin1StringView("Wednesday"), QLatin1StringView("Thursday"), QLatin1StringView("Friday"),
-    QLatin1StringView("Saturday")};
+inline constexpr QLatin1StringView kEnglishWeekdays[7] = {QLatin1StringView("Sunday"),   QLatin1StringView("Monday"),
+                                                          QLatin1StringView("Tuesday"),  QLatin1StringView("Wednesday"),
+                                                          QLatin1StringView("Thursday"), QLatin1StringView("Friday"),
+                                                          QLatin1StringView("Saturday")};
 
 } // namespace StampInternal
