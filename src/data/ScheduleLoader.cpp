@@ -5,7 +5,6 @@
 #include "platform/RecordStore.h"
 
 #include <QDir>
-
 #include <exception>
 #include <utility>
 
@@ -15,6 +14,36 @@ ScheduleLoader::ScheduleLoader(QString databasePath, ScheduleSnapshot& snapshot,
 {
 }
 
+namespace {
+
+// One pass over the table on a connection of its own: open, count, read all rows, close.
+bool readTable(const QString& path, RecordDatabase::Access access, ScheduleGrid& grid, qint64& count, QString& reason,
+               bool& needsJournalRollback)
+{
+    RecordDatabase database;
+    if (!database.OpenDatabase(path, access, RecordStore::LoaderBusyTimeoutMs, &reason))
+        return false;
+    ScheduleRecordset recordset;
+    if (!recordset.OpenRecordset(database, &reason)) {
+        needsJournalRollback = recordset.needsJournalRollback();
+        return false;
+    }
+    count = recordset.RecordCount();
+    bool read = true;
+    if (count > 0) {
+        const qint64 rows = recordset.GetRows(count, grid, &reason);
+        if (rows < 0)
+            read = false;
+        else
+            count = rows;
+    }
+    recordset.Close();
+    database.Close();
+    return read;
+}
+
+} // namespace
+
 bool ScheduleLoader::LoadSchedules()
 {
     QString reason;
@@ -23,23 +52,14 @@ bool ScheduleLoader::LoadSchedules()
     bool read = false;
     try {
         // Read-only: the loader must never create, journal or otherwise touch a file it cannot read.
-        RecordDatabase database;
-        if (database.OpenDatabase(m_databasePath, RecordDatabase::Access::ReadOnly, RecordStore::LoaderBusyTimeoutMs,
-                                  &reason)) {
-            ScheduleRecordset recordset;
-            if (recordset.OpenRecordset(database, &reason)) {
-                count = recordset.RecordCount();
-                read = true;
-                if (count > 0) {
-                    const qint64 rows = recordset.GetRows(count, grid, &reason);
-                    if (rows < 0)
-                        read = false;
-                    else
-                        count = rows;
-                }
-                recordset.Close();
-            }
-            database.Close();
+        bool needsJournalRollback = false;
+        read = readTable(m_databasePath, RecordDatabase::Access::ReadOnly, grid, count, reason, needsJournalRollback);
+        // A save cut short by a crash leaves a journal behind that must be rolled back before anyone can read
+        // the table. That takes write access; it restores the last saved rows, as the editor's connection would.
+        if (!read && needsJournalRollback) {
+            reason.clear();
+            read =
+                readTable(m_databasePath, RecordDatabase::Access::ReadWrite, grid, count, reason, needsJournalRollback);
         }
     } catch (const std::exception& e) {
         read = false;

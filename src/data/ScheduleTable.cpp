@@ -67,7 +67,9 @@ bool ensureDatabase(const QString& path, QString* error)
         if (database.OpenDatabase(scratchPath, RecordDatabase::Access::ReadWrite, RecordStore::EditorBusyTimeoutMs,
                                   &reason)) {
             QSqlQuery create(database.connection());
-            built = create.exec(createStatement());
+            // Qt hands text over as UTF-16; stored that way, every load skips a conversion of every text cell.
+            // SQLite converts for tools that want UTF-8, and files made elsewhere in UTF-8 read just the same.
+            built = create.exec(QStringLiteral("PRAGMA encoding = 'UTF-16'")) && create.exec(createStatement());
             if (!built)
                 reason = create.lastError().text();
             create.finish();

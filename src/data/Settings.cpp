@@ -2,7 +2,6 @@
 
 #include <QSettings>
 #include <QStringList>
-
 #include <utility>
 
 namespace {
@@ -15,7 +14,8 @@ const QString AlwaysOnTopKey = QStringLiteral("AlwaysOnTop");
 class SectionScope
 {
 public:
-    SectionScope(QSettings& settings, const QString& section) : m_settings(settings), m_grouped(section != GeneralSection)
+    SectionScope(QSettings& settings, const QString& section)
+        : m_settings(settings), m_grouped(section != GeneralSection)
     {
         if (m_grouped)
             m_settings.beginGroup(section);

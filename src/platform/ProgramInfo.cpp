@@ -44,9 +44,16 @@ QString ProgramInfo::dataFolder()
     // A system-wide install leaves the program folder read-only; the schedule file then lives per user.
     if (info.isDir() && info.isWritable() && !folder.startsWith(QStringLiteral("/usr/")))
         return folder;
-    QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (perUser.isEmpty())
-        perUser = QDir::homePath() + QStringLiteral("/.local/share/tickwell");
+    // Without an application name AppDataLocation is the shared data folder itself; the file must not land
+    // loose in ~/.local/share.
+    QString perUser;
+    if (!QCoreApplication::applicationName().isEmpty())
+        perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (perUser.isEmpty()) {
+        const QString shared = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        perUser = (shared.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : shared) +
+                  QStringLiteral("/tickwell");
+    }
     QDir().mkpath(perUser);
     return perUser;
 }

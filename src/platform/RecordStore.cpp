@@ -3,25 +3,32 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QUrl>
-
 #include <atomic>
 #include <cmath>
 
 namespace {
 
-QString textOfNumber(double n) { return QString::number(n, 'g', 15); }
+QString textOfNumber(double n)
+{
+    return QString::number(n, 'g', 15);
+}
 
 QString textOfVariant(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::QString: return value.toString();
+    case QMetaType::QString:
+        return value.toString();
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::ULongLong:
-    case QMetaType::UInt: return QString::number(value.toLongLong());
-    case QMetaType::Double: return textOfNumber(value.toDouble());
-    case QMetaType::QByteArray: return QString::fromUtf8(value.toByteArray());
-    default: return value.toString();
+    case QMetaType::UInt:
+        return QString::number(value.toLongLong());
+    case QMetaType::Double:
+        return textOfNumber(value.toDouble());
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString();
     }
 }
 
@@ -33,8 +40,10 @@ bool isNumericVariant(const QVariant& value)
     case QMetaType::ULongLong:
     case QMetaType::UInt:
     case QMetaType::Double:
-    case QMetaType::Bool: return true;
-    default: return false;
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -68,28 +77,49 @@ QVariant numberValue(double n)
 
 QString sqlReason(const QSqlError& error)
 {
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
     QString detail = error.databaseText();
     if (detail.isEmpty())
         detail = error.text();
-    if (!ok)
-        return detail;
-    switch (code) {
-    case 5: // SQLITE_BUSY
-    case 6: // SQLITE_LOCKED
-        return QStringLiteral("the file is locked by another program (%1)").arg(detail);
-    case 11: // SQLITE_CORRUPT
-        return QStringLiteral("the database is damaged (%1)").arg(detail);
-    case 14: // SQLITE_CANTOPEN
-        return QStringLiteral("the file cannot be opened (%1)").arg(detail);
-    case 23: // SQLITE_AUTH
-    case 3:  // SQLITE_PERM
-        return QStringLiteral("access to the file is denied (%1)").arg(detail);
-    case 26: // SQLITE_NOTADB
-        return QStringLiteral("the file is not a database (%1)").arg(detail);
-    default: return detail;
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    QString plain;
+    if (ok) {
+        switch (code) {
+        case 3:  // SQLITE_PERM
+        case 23: // SQLITE_AUTH
+            plain = QStringLiteral("access to the file is denied");
+            break;
+        case 5: // SQLITE_BUSY
+        case 6: // SQLITE_LOCKED
+            plain = QStringLiteral("the file is locked by another program");
+            break;
+        case 10:
+            plain = QStringLiteral("the file cannot be read");
+            break; // SQLITE_IOERR
+        case 11:
+            plain = QStringLiteral("the database is damaged");
+            break; // SQLITE_CORRUPT
+        case 14:
+            plain = QStringLiteral("the file cannot be opened");
+            break; // SQLITE_CANTOPEN
+        case 26:
+            plain = QStringLiteral("the file is not a database");
+            break; // SQLITE_NOTADB
+        default:
+            break;
+        }
     }
+    if (plain.isEmpty()) {
+        if (detail.startsWith(QLatin1String("no such table")))
+            plain = QStringLiteral("the file holds no table Schedules");
+        else if (detail.startsWith(QLatin1String("no such column")))
+            plain = QStringLiteral("the table Schedules lacks a column");
+    }
+    if (plain.isEmpty())
+        return detail;
+    if (detail.isEmpty() || plain.endsWith(detail))
+        return plain;
+    return QStringLiteral("%1 (%2)").arg(plain, detail);
 }
 
 // An SQLite URI keeps a path's '?', '#' and '%' literal and lets the mode forbid creating a missing file,
@@ -98,11 +128,17 @@ QString databaseUri(const QString& path, RecordDatabase::Access access)
 {
     QString mode;
     switch (access) {
-    case RecordDatabase::Access::ReadOnly: mode = QStringLiteral("ro"); break;
-    case RecordDatabase::Access::ReadWrite: mode = QStringLiteral("rw"); break;
-    case RecordDatabase::Access::ReadWriteCreate: mode = QStringLiteral("rwc"); break;
+    case RecordDatabase::Access::ReadOnly:
+        mode = QStringLiteral("ro");
+        break;
+    case RecordDatabase::Access::ReadWrite:
+        mode = QStringLiteral("rw");
+        break;
+    case RecordDatabase::Access::ReadWriteCreate:
+        mode = QStringLiteral("rwc");
+        break;
     }
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    const QUrl url = QUrl::fromLocalFile(path);
     return url.toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + mode;
 }
 
@@ -160,8 +196,10 @@ QVariant ValueFromCell(int column, const Cell& cell)
     switch (column) {
     case Col::MsgFlag:
         switch (cell.kind()) {
-        case Cell::Kind::Boolean: return QVariant(qlonglong(cell.booleanValue() ? 1 : 0));
-        case Cell::Kind::Number: return QVariant(qlonglong(cell.numberValue() != 0 ? 1 : 0));
+        case Cell::Kind::Boolean:
+            return QVariant(qlonglong(cell.booleanValue() ? 1 : 0));
+        case Cell::Kind::Number:
+            return QVariant(qlonglong(cell.numberValue() != 0 ? 1 : 0));
         default: {
             bool flag = false;
             if (booleanOfText(cell.textValue(), &flag))
@@ -173,8 +211,10 @@ QVariant ValueFromCell(int column, const Cell& cell)
         }
     case Col::CycleNo:
         switch (cell.kind()) {
-        case Cell::Kind::Number: return numberValue(cell.numberValue());
-        case Cell::Kind::Boolean: return QVariant(qlonglong(cell.booleanValue() ? 1 : 0));
+        case Cell::Kind::Number:
+            return numberValue(cell.numberValue());
+        case Cell::Kind::Boolean:
+            return QVariant(qlonglong(cell.booleanValue() ? 1 : 0));
         default: {
             double n = 0;
             if (parseNumberText(cell.textValue(), &n))
@@ -184,7 +224,8 @@ QVariant ValueFromCell(int column, const Cell& cell)
             return QVariant(cell.textValue());
         }
         }
-    default: return QVariant(cell.toText());
+    default:
+        return QVariant(cell.toText());
     }
 }
 
@@ -192,7 +233,10 @@ QVariant ValueFromCell(int column, const Cell& cell)
 
 // ---------------------------------------------------------------------------------------------------------
 
-RecordDatabase::~RecordDatabase() { Close(); }
+RecordDatabase::~RecordDatabase()
+{
+    Close();
+}
 
 bool RecordDatabase::OpenDatabase(const QString& path, Access access, int busyTimeoutMs, QString* error)
 {
@@ -220,9 +264,17 @@ bool RecordDatabase::OpenDatabase(const QString& path, Access access, int busyTi
             if (error)
                 *error = QStringLiteral("the SQLite driver of Qt SQL is not installed");
         } else {
-            db.setDatabaseName(databaseUri(path, access));
-            QStringList options{QStringLiteral("QSQLITE_OPEN_URI"),
-                                QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, busyTimeoutMs))};
+            QStringList options{QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, busyTimeoutMs))};
+            // A network share (\\server\share) would become a file URI with the server as its authority, which
+            // SQLite refuses; its plain name is opened instead, and the existence check above stands in for the
+            // URI's ban on creating the file.
+            const QString absolute = QFileInfo(path).absoluteFilePath();
+            if (absolute.startsWith(QLatin1String("//"))) {
+                db.setDatabaseName(absolute);
+            } else {
+                db.setDatabaseName(databaseUri(absolute, access));
+                options << QStringLiteral("QSQLITE_OPEN_URI");
+            }
             if (access == Access::ReadOnly)
                 options << QStringLiteral("QSQLITE_OPEN_READONLY");
             db.setConnectOptions(options.join(QLatin1Char(';')));
@@ -258,11 +310,17 @@ bool RecordDatabase::isOpen() const
     return !m_connectionName.isEmpty() && QSqlDatabase::database(m_connectionName, false).isOpen();
 }
 
-QSqlDatabase RecordDatabase::connection() const { return QSqlDatabase::database(m_connectionName, false); }
+QSqlDatabase RecordDatabase::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 
-ScheduleRecordset::~ScheduleRecordset() { Close(); }
+ScheduleRecordset::~ScheduleRecordset()
+{
+    Close();
+}
 
 bool ScheduleRecordset::OpenRecordset(RecordDatabase& database, QString* error)
 {
@@ -273,7 +331,9 @@ bool ScheduleRecordset::OpenRecordset(RecordDatabase& database, QString* error)
             *error = QStringLiteral("the database is not open");
         return false;
     }
+    m_needsJournalRollback = false;
     auto fail = [&](const QSqlError& sqlError) {
+        m_needsJournalRollback = sqlError.nativeErrorCode() == QLatin1String("776"); // SQLITE_READONLY_ROLLBACK
         if (error)
             *error = sqlReason(sqlError);
         m_query.reset();
@@ -324,6 +384,9 @@ qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
         columns[static_cast<size_t>(c)]->clear();
         columns[static_cast<size_t>(c)]->reserve(static_cast<size_t>(qBound<qint64>(0, n, m_recordCount)));
     }
+    // Texts that repeat from one row to the next (window states, periods, times) share one string: a large
+    // table then takes a fraction of the memory, and replacing it frees far fewer blocks.
+    std::array<QString, Col::Count> previous;
     qint64 rows = 0;
     QSqlQuery& query = *m_query;
     while (rows < n && !m_atEnd) {
@@ -331,8 +394,19 @@ qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
             m_atEnd = true;
             break;
         }
-        for (int c = 0; c < Col::Count; ++c)
-            columns[static_cast<size_t>(c)]->push_back(RecordStore::CellFromValue(c, query.value(c)));
+        for (int c = 0; c < Col::Count; ++c) {
+            const QVariant value = query.value(c);
+            std::vector<Cell>& column = *columns[static_cast<size_t>(c)];
+            if (c != Col::MsgFlag && c != Col::CycleNo && value.typeId() == QMetaType::QString && !value.isNull()) {
+                const QString& text = *static_cast<const QString*>(value.constData());
+                QString& last = previous[static_cast<size_t>(c)];
+                if (text.size() != last.size() || text != last)
+                    last = text;
+                column.push_back(Cell::text(last));
+            } else {
+                column.push_back(RecordStore::CellFromValue(c, value));
+            }
+        }
         ++rows;
     }
     if (query.lastError().isValid()) {

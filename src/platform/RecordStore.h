@@ -7,7 +7,6 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
-
 #include <memory>
 
 // The record store under TWell.mdb: SQLite through Qt SQL. Every opener owns its own uniquely named
@@ -46,7 +45,8 @@ bool parseNumberText(const QString& text, double* number);
 class RecordDatabase
 {
 public:
-    enum class Access {
+    enum class Access
+    {
         // Never creates, writes or journals: safe on a file that may not be a database at all.
         ReadOnly,
         // Reads and writes an existing file; never creates one.
@@ -97,10 +97,14 @@ public:
     void Close();
 
     bool isOpen() const { return m_database != nullptr; }
+    // The last open failed because the file holds the journal of a write that never finished (a crash or a
+    // power cut mid-save), which only a connection with write access can roll back.
+    bool needsJournalRollback() const { return m_needsJournalRollback; }
 
 private:
     RecordDatabase* m_database = nullptr;
     std::unique_ptr<QSqlQuery> m_query;
     qint64 m_recordCount = 0;
     bool m_atEnd = false;
+    bool m_needsJournalRollback = false;
 };

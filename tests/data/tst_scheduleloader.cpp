@@ -1,14 +1,15 @@
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleTable.h"
 #include "platform/ProgramInfo.h"
+#include "platform/RecordStore.h"
 #include "support/ScheduleDataFixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 using namespace ScheduleDataFixtures;
@@ -32,6 +33,8 @@ private slots:
     void aNewFailureIsToldAgain();
     void lockedFileFailsThenLoadsAfterUnlock();
     void failedReloadKeepsTheSnapshot();
+    void loadsBesideTheEditorsOpenConnection();
+    void saveCutShortByACrashIsRolledBack();
     void hundredThousandRowsLoadWhole();
 
 private:
@@ -98,13 +101,14 @@ void TestScheduleLoader::threeRowsInTableOrder()
 {
     // Rows inserted out of rowid order, and an index over every column that a query planner could prefer:
     // the table order is still rowid order.
-    QVERIFY(execSql(dbPath(),
-                    {ScheduleTable::createStatement(),
-                     QStringLiteral("CREATE INDEX AllColumns ON Schedules (MessageTxt, MsgFlag, RunWindow, StartTime, "
-                                    "RepeatTime, EndTime, CycleNo, CyclePeriod)"),
-                     QStringLiteral("INSERT INTO Schedules (rowid, MsgFlag, MessageTxt) VALUES (30, 1, 'Alpha third')"),
-                     QStringLiteral("INSERT INTO Schedules (rowid, MsgFlag, MessageTxt) VALUES (10, 1, 'Zulu first')"),
-                     QStringLiteral("INSERT INTO Schedules (rowid, MsgFlag, MessageTxt) VALUES (20, 0, 'Mike second')")}));
+    QVERIFY(
+        execSql(dbPath(),
+                {ScheduleTable::createStatement(),
+                 QStringLiteral("CREATE INDEX AllColumns ON Schedules (MessageTxt, MsgFlag, RunWindow, StartTime, "
+                                "RepeatTime, EndTime, CycleNo, CyclePeriod)"),
+                 QStringLiteral("INSERT INTO Schedules (rowid, MsgFlag, MessageTxt) VALUES (30, 1, 'Alpha third')"),
+                 QStringLiteral("INSERT INTO Schedules (rowid, MsgFlag, MessageTxt) VALUES (10, 1, 'Zulu first')"),
+                 QStringLiteral("INSERT INTO Schedules (rowid, MsgFlag, MessageTxt) VALUES (20, 0, 'Mike second')")}));
     QVERIFY(m_loader->LoadSchedules());
     QCOMPARE(m_snapshot.ScheduleRowCount, 3);
     QCOMPARE(m_caption.m_captions, QStringList{QStringLiteral("Schedules: 3")});
@@ -306,8 +310,7 @@ void TestScheduleLoader::lockedFileFailsThenLoadsAfterUnlock()
         QVERIFY(!m_loader->LoadSchedules());
         QVERIFY(!m_loader->LoadSchedules());
         QCOMPARE(m_messages.m_shown.size(), 1);
-        QVERIFY2(m_messages.m_shown[0].text.contains(QStringLiteral("locked")),
-                 qPrintable(m_messages.m_shown[0].text));
+        QVERIFY2(m_messages.m_shown[0].text.contains(QStringLiteral("locked")), qPrintable(m_messages.m_shown[0].text));
         QCOMPARE(m_snapshot.ScheduleRowCount, 0);
 
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
@@ -335,6 +338,65 @@ void TestScheduleLoader::failedReloadKeepsTheSnapshot()
     QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 1), Cell::text(QStringLiteral("Row 2")));
     QCOMPARE(m_snapshot.generation, 1u);
     QCOMPARE(m_caption.m_captions, QStringList{QStringLiteral("Schedules: 2")});
+}
+
+void TestScheduleLoader::loadsBesideTheEditorsOpenConnection()
+{
+    QVERIFY(buildNumberedTable(dbPath(), 3));
+    // The editor's navigator keeps its own connection, in the middle of reading the table.
+    RecordDatabase editor;
+    QVERIFY(
+        editor.OpenDatabase(dbPath(), RecordDatabase::Access::ReadWrite, RecordStore::EditorBusyTimeoutMs, nullptr));
+    {
+        QSqlQuery reading(editor.connection());
+        reading.setForwardOnly(true);
+        QVERIFY(reading.exec(QStringLiteral("SELECT rowid FROM Schedules ORDER BY rowid")) && reading.next());
+
+        QVERIFY2(m_loader->LoadSchedules(), qPrintable(m_loader->lastError()));
+        QCOMPARE(m_snapshot.ScheduleRowCount, 3);
+        // The loader closed only its own connection.
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList{editor.connectionName()});
+        QVERIFY(reading.next());
+    }
+    // A row the editor saves reaches the next load.
+    QSqlQuery save(editor.connection());
+    QVERIFY(save.exec(QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt) VALUES (1, 'saved')")));
+    save.finish();
+    m_snapshot.ScheduleRowCount = 0;
+    QVERIFY(m_loader->LoadSchedules());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 4);
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 3), Cell::text(QStringLiteral("saved")));
+    editor.Close();
+}
+
+void TestScheduleLoader::saveCutShortByACrashIsRolledBack()
+{
+    // The state a power cut leaves mid-save: the file half rewritten, its journal beside it. Copies of both are
+    // taken while a writer holds an unfinished change that has already spilled into the file.
+    const QString work = m_dir->filePath(QStringLiteral("work.mdb"));
+    QVERIFY(buildNumberedTable(work, 5000));
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crashing"));
+        writer.setDatabaseName(work);
+        QVERIFY(writer.open());
+        QSqlQuery q(writer);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA cache_size = 2")));
+        QVERIFY(q.exec(QStringLiteral("BEGIN")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE Schedules SET MessageTxt = 'half saved'")));
+        QVERIFY(QFile::exists(work + QStringLiteral("-journal")));
+        QVERIFY(QFile::copy(work, dbPath()));
+        QVERIFY(QFile::copy(work + QStringLiteral("-journal"), dbPath() + QStringLiteral("-journal")));
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+        q.finish();
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("crashing"));
+
+    QVERIFY2(m_loader->LoadSchedules(), qPrintable(m_loader->lastError()));
+    QVERIFY(m_messages.m_shown.isEmpty());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 5000);
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 4999), Cell::text(QStringLiteral("Row 5000")));
+    QVERIFY(!QFile::exists(dbPath() + QStringLiteral("-journal")));
 }
 
 void TestScheduleLoader::hundredThousandRowsLoadWhole()

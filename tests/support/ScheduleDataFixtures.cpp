@@ -7,7 +7,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <atomic>
 
 namespace ScheduleDataFixtures {
@@ -20,6 +19,8 @@ bool execSql(const QString& path, const QStringList& statements, QString* error)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
+        // Short, so that a test of a writer shut out by a reader does not sit out Qt's five seconds.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=300"));
         if (!db.open()) {
             ok = false;
             if (error)
