@@ -13,7 +13,10 @@
 namespace {
 // The statements are built once from the fixed column names of the table; nothing typed by the user
 // ever becomes part of their text.
-QString columnList() { return ScheduleTable::columnNames().join(QStringLiteral(", ")); }
+QString columnList()
+{
+    return ScheduleTable::columnNames().join(QStringLiteral(", "));
+}
 
 QString selectRowSql()
 {
@@ -34,7 +37,8 @@ QString updateSql()
     QStringList sets;
     for (const QString& name : ScheduleTable::columnNames())
         sets << name + QStringLiteral(" = ?");
-    return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(ScheduleTable::TableName, sets.join(QStringLiteral(", ")));
+    return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+        .arg(ScheduleTable::TableName, sets.join(QStringLiteral(", ")));
 }
 
 const Cell& emptyCell()
@@ -56,7 +60,10 @@ Recordset::Row newRow()
 
 Recordset::Recordset() = default;
 
-Recordset::~Recordset() { close(); }
+Recordset::~Recordset()
+{
+    close();
+}
 
 bool Recordset::fail(const QString& what, const QString& reason)
 {

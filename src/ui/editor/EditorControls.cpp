@@ -14,4 +14,7 @@ void FieldEdit::focusOutEvent(QFocusEvent* event)
     emit focusLeft(event->reason());
 }
 
-void TwoStateCheckBox::nextCheckState() { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
+void TwoStateCheckBox::nextCheckState()
+{
+    setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}

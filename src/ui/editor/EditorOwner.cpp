@@ -27,8 +27,8 @@ frmSchedItem* EditorOwner::window()
         connect(m_window.data(), &frmSchedItem::discarded, this, &EditorOwner::discard);
         // A window created again shows the stored option, not its design tick: the box always tells what the
         // next start will do. Putting in the value it already has runs nothing.
-        const bool onTop = m_settings.read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"), QStringLiteral("1")) !=
-                           QLatin1String("0");
+        const bool onTop = m_settings.read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"),
+                                           QStringLiteral("1")) != QLatin1String("0");
         m_window->chkAlwaysOnTop()->setCheckState(onTop ? Qt::Checked : Qt::Unchecked);
         emit windowCreated(m_window.data());
     }
@@ -51,7 +51,10 @@ void EditorOwner::setAlwaysOnTopValue(int value)
     window()->chkAlwaysOnTop()->setCheckState(value != 0 ? Qt::Checked : Qt::Unchecked);
 }
 
-int EditorOwner::alwaysOnTopValue() { return window()->chkAlwaysOnTop()->checkState() == Qt::Checked ? 1 : 0; }
+int EditorOwner::alwaysOnTopValue()
+{
+    return window()->chkAlwaysOnTop()->checkState() == Qt::Checked ? 1 : 0;
+}
 
 void EditorOwner::openSchedules()
 {
@@ -66,12 +69,27 @@ void EditorOwner::openSchedules()
     w->activateWindow();
 }
 
-bool EditorOwner::isVisible() { return window()->isVisible(); }
+bool EditorOwner::isVisible()
+{
+    return window()->isVisible();
+}
 
-qint64 EditorOwner::navigatorAbsolutePosition() { return window()->Data1()->AbsolutePosition(); }
+qint64 EditorOwner::navigatorAbsolutePosition()
+{
+    return window()->Data1()->AbsolutePosition();
+}
 
-qint64 EditorOwner::navigatorRecordCount() { return window()->Data1()->RecordCount(); }
+qint64 EditorOwner::navigatorRecordCount()
+{
+    return window()->Data1()->RecordCount();
+}
 
-void EditorOwner::setNavigatorCaption(const QString& caption) { window()->Data1()->setCaption(caption); }
+void EditorOwner::setNavigatorCaption(const QString& caption)
+{
+    window()->Data1()->setCaption(caption);
+}
 
-QString EditorOwner::displayTimeText() { return window()->txtDisplayTime()->text(); }
+QString EditorOwner::displayTimeText()
+{
+    return window()->txtDisplayTime()->text();
+}

@@ -24,6 +24,7 @@ QToolButton* makeButton(QWidget* parent, const QString& name, const QString& tex
     button->setAutoRaise(false);
     // A click takes the focus, so that the field being left is checked before the navigator moves.
     button->setFocusPolicy(Qt::ClickFocus);
+    button->setFixedWidth(Twips::toPixels(240));
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     return button;
 }
@@ -82,9 +83,15 @@ RecordNavigator::~RecordNavigator()
     m_recordset.close();
 }
 
-QString RecordNavigator::Caption() const { return m_caption->text(); }
+QString RecordNavigator::Caption() const
+{
+    return m_caption->text();
+}
 
-void RecordNavigator::setCaption(const QString& caption) { m_caption->setText(caption); }
+void RecordNavigator::setCaption(const QString& caption)
+{
+    m_caption->setText(caption);
+}
 
 void RecordNavigator::bind(QLineEdit* edit, int column)
 {
@@ -130,9 +137,12 @@ bool RecordNavigator::bindingChanged(const Binding& b) const
     if (!b.control)
         return false;
     switch (b.kind) {
-    case Binding::Kind::Edit: return static_cast<QLineEdit*>(b.control.data())->text() != b.shownText;
-    case Binding::Kind::Combo: return static_cast<QComboBox*>(b.control.data())->currentText() != b.shownText;
-    case Binding::Kind::Check: return static_cast<QCheckBox*>(b.control.data())->checkState() != b.shownState;
+    case Binding::Kind::Edit:
+        return static_cast<QLineEdit*>(b.control.data())->text() != b.shownText;
+    case Binding::Kind::Combo:
+        return static_cast<QComboBox*>(b.control.data())->currentText() != b.shownText;
+    case Binding::Kind::Check:
+        return static_cast<QCheckBox*>(b.control.data())->checkState() != b.shownState;
     }
     return false;
 }
@@ -186,6 +196,7 @@ bool RecordNavigator::saveBeforeLeaving(Action action)
         writeControls();
         if (!m_recordset.Update()) {
             report(m_recordset.lastError());
+            emit SaveRefused();
             return false;
         }
     } else if (m_recordset.isAdding()) {
@@ -201,11 +212,20 @@ bool RecordNavigator::move(Action action)
         return false;
     bool ok = true;
     switch (action) {
-    case ActionMoveFirst: ok = m_recordset.MoveFirst(); break;
-    case ActionMoveLast: ok = m_recordset.MoveLast(); break;
-    case ActionMoveNext: ok = m_recordset.MoveNext(); break;
-    case ActionMovePrevious: ok = m_recordset.MovePrevious(); break;
-    default: break;
+    case ActionMoveFirst:
+        ok = m_recordset.MoveFirst();
+        break;
+    case ActionMoveLast:
+        ok = m_recordset.MoveLast();
+        break;
+    case ActionMoveNext:
+        ok = m_recordset.MoveNext();
+        break;
+    case ActionMovePrevious:
+        ok = m_recordset.MovePrevious();
+        break;
+    default:
+        break;
     }
     if (!ok)
         report(m_recordset.lastError());
@@ -247,6 +267,7 @@ bool RecordNavigator::Update()
         writeControls();
     if (!m_recordset.Update()) {
         report(m_recordset.lastError());
+        emit SaveRefused();
         return false;
     }
     showRow();
@@ -273,7 +294,10 @@ bool RecordNavigator::Delete()
     return true;
 }
 
-bool RecordNavigator::Unload() { return saveBeforeLeaving(ActionUnload); }
+bool RecordNavigator::Unload()
+{
+    return saveBeforeLeaving(ActionUnload);
+}
 
 void RecordNavigator::showRow()
 {
@@ -284,7 +308,8 @@ void RecordNavigator::showRow()
     std::vector<const Binding*> ordered;
     for (const Binding& b : m_bindings)
         ordered.push_back(&b);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Binding* a, const Binding* b) { return a->column < b->column; });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Binding* a, const Binding* b) { return a->column < b->column; });
     for (const Binding* b : ordered) {
         if (!b->control)
             continue;
@@ -294,9 +319,19 @@ void RecordNavigator::showRow()
             continue;
         const Cell& cell = m_recordset.value(b->column);
         switch (b->kind) {
-        case Binding::Kind::Edit: static_cast<QLineEdit*>(b->control.data())->setText(cell.toText()); break;
-        case Binding::Kind::Combo: static_cast<QComboBox*>(b->control.data())->setEditText(cell.toText()); break;
-        case Binding::Kind::Check: static_cast<QCheckBox*>(b->control.data())->setCheckState(stateOfCell(cell)); break;
+        case Binding::Kind::Edit: {
+            auto* edit = static_cast<QLineEdit*>(b->control.data());
+            edit->setText(cell.toText());
+            // A text longer than its box shows its beginning.
+            edit->setCursorPosition(0);
+            break;
+        }
+        case Binding::Kind::Combo:
+            static_cast<QComboBox*>(b->control.data())->setEditText(cell.toText());
+            break;
+        case Binding::Kind::Check:
+            static_cast<QCheckBox*>(b->control.data())->setCheckState(stateOfCell(cell));
+            break;
         }
     }
     // What the controls show once every reaction has run is the row as the user sees it; a change is what
@@ -305,9 +340,15 @@ void RecordNavigator::showRow()
         if (!b.control)
             continue;
         switch (b.kind) {
-        case Binding::Kind::Edit: b.shownText = static_cast<QLineEdit*>(b.control.data())->text(); break;
-        case Binding::Kind::Combo: b.shownText = static_cast<QComboBox*>(b.control.data())->currentText(); break;
-        case Binding::Kind::Check: b.shownState = static_cast<QCheckBox*>(b.control.data())->checkState(); break;
+        case Binding::Kind::Edit:
+            b.shownText = static_cast<QLineEdit*>(b.control.data())->text();
+            break;
+        case Binding::Kind::Combo:
+            b.shownText = static_cast<QComboBox*>(b.control.data())->currentText();
+            break;
+        case Binding::Kind::Check:
+            b.shownState = static_cast<QCheckBox*>(b.control.data())->checkState();
+            break;
         }
     }
     m_showing = false;
@@ -322,10 +363,17 @@ void RecordNavigator::emitMouseDown(QObject* source, QMouseEvent* event)
 {
     int button = 0;
     switch (event->button()) {
-    case Qt::LeftButton: button = 1; break;
-    case Qt::RightButton: button = 2; break;
-    case Qt::MiddleButton: button = 4; break;
-    default: break;
+    case Qt::LeftButton:
+        button = 1;
+        break;
+    case Qt::RightButton:
+        button = 2;
+        break;
+    case Qt::MiddleButton:
+        button = 4;
+        break;
+    default:
+        break;
     }
     int shift = 0;
     if (event->modifiers() & Qt::ShiftModifier)

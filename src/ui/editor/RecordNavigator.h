@@ -27,7 +27,8 @@ class RecordNavigator : public QWidget
 
 public:
     // The action that Validate reports.
-    enum Action : int {
+    enum Action : int
+    {
         ActionCancel = 0,
         ActionMoveFirst = 1,
         ActionMovePrevious = 2,
@@ -92,6 +93,9 @@ signals:
     // A mouse press on the navigator: button (1 left, 2 right, 4 middle), shift (1 Shift, 2 Ctrl, 4 Alt) and
     // the position in twips inside the navigator.
     void MouseDown(int button, int shift, double x, double y);
+    // A save that Validate announced did not happen (the store refused, or a check of the window held it):
+    // the row, new or not, is still pending.
+    void SaveRefused();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,7 +106,12 @@ private:
     {
         QPointer<QWidget> control;
         int column = 0;
-        enum class Kind { Edit, Combo, Check } kind = Kind::Edit;
+        enum class Kind
+        {
+            Edit,
+            Combo,
+            Check
+        } kind = Kind::Edit;
         QString shownText;
         int shownState = 0;
     };

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <QWhatsThis>
 
 namespace {
 const QString MessagePrompt = QStringLiteral("Type your message here");
@@ -47,7 +48,10 @@ void greyBackground(QWidget* w)
     w->setPalette(palette);
 }
 
-void selectFromStart(QLineEdit* edit, int length) { edit->setSelection(0, qMin<int>(length, edit->text().size())); }
+void selectFromStart(QLineEdit* edit, int length)
+{
+    edit->setSelection(0, qMin<int>(length, edit->text().size()));
+}
 
 // The file types of the Browse dialog. A Linux program usually has no extension at all, which no pattern
 // can pick out; shell scripts are the one kind that has one, so they join the program types there.
@@ -71,6 +75,11 @@ frmSchedItem::frmSchedItem(const QString& databasePath, SettingsStore& settings,
     setObjectName(QStringLiteral("frmSchedItem"));
     setWindowTitle(QStringLiteral("Schedule Item"));
     setProperty("helpTopic", HelpTopic);
+    // The layout is measured for a small dialog font of 8.25 points; the platform's family at that size keeps
+    // the captions inside their places.
+    QFont dialogFont = font();
+    dialogFont.setPointSizeF(8.25);
+    setFont(dialogFont);
     buildControls();
     creationSteps(databasePath);
 }
@@ -191,7 +200,8 @@ void frmSchedItem::buildControls()
     m_txtCycle = field(m_frame1, "txtCycle", QStringLiteral("1"));
     m_txtCycle->setFont(sansSerif(8.25, true));
     placeTwips(m_txtCycle, 3360, 1365, 495, 345);
-    m_cmbCycle = combo(m_frame1, "cmbCycle", {QStringLiteral("days"), QStringLiteral("months"), QStringLiteral("years")});
+    m_cmbCycle =
+        combo(m_frame1, "cmbCycle", {QStringLiteral("days"), QStringLiteral("months"), QStringLiteral("years")});
     m_cmbCycle->setFont(sansSerif(9.75, false));
     placeTwips(m_cmbCycle, 3990, 1365, 1335, 360);
     m_butAdd = button(m_frame1, "butAdd", QStringLiteral("Add"));
@@ -225,8 +235,8 @@ void frmSchedItem::buildControls()
     m_chkAlwaysOnTop->setProperty("helpTopic", 211);
 
     // Focus order; Qt skips the hidden ones.
-    const QList<QWidget*> order{m_butClose,    m_chkMessage,     m_chkProgram,     m_cmbRunWindow, m_txtMsg,
-                                m_txtDate1st,  m_txtFreq,        m_txtDateLast,    m_txtCycle,     m_cmbCycle,
+    const QList<QWidget*> order{m_butClose,       m_chkMessage,     m_chkProgram,  m_cmbRunWindow, m_txtMsg,
+                                m_txtDate1st,     m_txtFreq,        m_txtDateLast, m_txtCycle,     m_cmbCycle,
                                 m_txtDisplayTime, m_chkAlwaysOnTop, m_butBrowse,   m_butAdd,       m_butDelete};
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
@@ -285,6 +295,15 @@ void frmSchedItem::buildControls()
     });
     connect(m_data1, &RecordNavigator::MouseDown, this,
             [this](int, int, double, double) { m_butAdd->setText(QStringLiteral("Add")); });
+    // The Validate reaction has ended add mode, but the store refused the new row: it is still pending, with
+    // what the user typed, and the buttons must say so.
+    connect(m_data1, &RecordNavigator::SaveRefused, this, [this] {
+        if (!m_data1->isAdding())
+            return;
+        m_newFlag = true;
+        m_butDelete->setText(QStringLiteral("Cancel"));
+        m_butAdd->setText(QStringLiteral("Save"));
+    });
     m_data1->setSaveCheck([this] { return settleFocusedField(); });
     m_data1->setClickGuard([this] { return !commandsHeld(); });
 
@@ -320,9 +339,15 @@ void frmSchedItem::creationSteps(const QString& databasePath)
     m_butClose->setFocus(Qt::OtherFocusReason);
 }
 
-QCheckBox* frmSchedItem::chkAlwaysOnTop() const { return m_chkAlwaysOnTop; }
+QCheckBox* frmSchedItem::chkAlwaysOnTop() const
+{
+    return m_chkAlwaysOnTop;
+}
 
-QLineEdit* frmSchedItem::txtDisplayTime() const { return m_txtDisplayTime; }
+QLineEdit* frmSchedItem::txtDisplayTime() const
+{
+    return m_txtDisplayTime;
+}
 
 void frmSchedItem::chkMessage_Click()
 {
@@ -362,7 +387,10 @@ void frmSchedItem::txtDateLast_Change()
     m_lblLastRem->setText(caption);
 }
 
-void frmSchedItem::chkAlwaysOnTop_Click() { WriteAlwaysOnTop(m_settings, m_chkAlwaysOnTop->checkState() == Qt::Checked); }
+void frmSchedItem::chkAlwaysOnTop_Click()
+{
+    WriteAlwaysOnTop(m_settings, m_chkAlwaysOnTop->checkState() == Qt::Checked);
+}
 
 void frmSchedItem::fieldEntered(FieldEdit* field)
 {
@@ -401,6 +429,7 @@ bool frmSchedItem::settleDateField(FieldEdit* field)
         if (DateOf(value) == 0)
             value = Today(m_clock) + TimeOf(value);
         field->setText(NormalStampText(value));
+        field->setCursorPosition(0);
         return true;
     }
     return text.trimmed().isEmpty();
@@ -449,22 +478,18 @@ bool frmSchedItem::settleFocusedField()
     return accepted;
 }
 
-bool frmSchedItem::commandsHeld() const { return !m_refusedField.isNull(); }
+bool frmSchedItem::commandsHeld() const
+{
+    return !m_refusedField.isNull();
+}
 
 void frmSchedItem::butAdd_Click()
 {
     if (commandsHeld())
         return;
     if (m_newFlag) {
-        if (!m_data1->Update()) {
-            // Refused (and told): the new row and what the user typed stay, and so does add mode.
-            if (m_data1->isAdding()) {
-                m_newFlag = true;
-                m_butDelete->setText(QStringLiteral("Cancel"));
-                m_butAdd->setText(QStringLiteral("Save"));
-            }
-            return;
-        }
+        if (!m_data1->Update())
+            return; // refused and told; add mode is back (SaveRefused)
         m_butAdd->setText(QStringLiteral("Add"));
         m_newFlag = false;
         return;
@@ -542,7 +567,10 @@ int frmSchedItem::helpTopicOf(const QWidget* widget)
     return HelpTopic;
 }
 
-void frmSchedItem::showHelpFor(QWidget* widget, const QPoint& globalPos) { m_help.showPopup(helpTopicOf(widget), globalPos); }
+void frmSchedItem::showHelpFor(QWidget* widget, const QPoint& globalPos)
+{
+    m_help.showPopup(helpTopicOf(widget), globalPos);
+}
 
 bool frmSchedItem::eventFilter(QObject* watched, QEvent* event)
 {
@@ -550,6 +578,7 @@ bool frmSchedItem::eventFilter(QObject* watched, QEvent* event)
     case QEvent::WhatsThis:
         if (auto* w = qobject_cast<QWidget*>(watched)) {
             showHelpFor(w, static_cast<QHelpEvent*>(event)->globalPos());
+            QWhatsThis::leaveWhatsThisMode();
             event->accept();
             return true;
         }
@@ -558,7 +587,8 @@ bool frmSchedItem::eventFilter(QObject* watched, QEvent* event)
         // Every control has a topic (its own or its window's), so the help pointer may click anywhere.
         event->accept();
         return true;
-    default: break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,0 +1,121 @@
+#include "support/EditorFixtures.h"
+
+#include "data/ScheduleTable.h"
+#include "platform/DateStamp.h"
+#include "ui/editor/EditorOwner.h"
+#include "ui/editor/frmSchedItem.h"
+
+#include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <atomic>
+
+namespace EditorFixtures {
+
+namespace {
+std::atomic<int> g_serial{0};
+}
+
+bool writeScheduleFile(const QString& path, const QList<RowValues>& rows, QString* error)
+{
+    if (!ScheduleTable::ensureDatabase(path, error))
+        return false;
+    const QString name = QStringLiteral("editor-fixture-%1").arg(++g_serial);
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ok = db.open();
+        for (const RowValues& row : rows) {
+            if (!ok)
+                break;
+            QSqlQuery insert(db);
+            insert.prepare(
+                QStringLiteral("INSERT INTO Schedules (MsgFlag, RunWindow, MessageTxt, StartTime, RepeatTime, "
+                               "EndTime, CycleNo, CyclePeriod) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+            for (int c = 0; c < 8; ++c)
+                insert.addBindValue(c < row.size() ? row[c] : QVariant());
+            ok = insert.exec();
+            if (!ok && error)
+                *error = insert.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+QList<RowValues> readScheduleFile(const QString& path)
+{
+    QList<RowValues> rows;
+    const QString name = QStringLiteral("editor-reader-%1").arg(++g_serial);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("SELECT MsgFlag, RunWindow, MessageTxt, StartTime, RepeatTime, EndTime, CycleNo, "
+                                      "CyclePeriod FROM Schedules ORDER BY rowid"));
+            while (query.next()) {
+                RowValues row;
+                for (int c = 0; c < 8; ++c)
+                    row << query.value(c);
+                rows << row;
+            }
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+RowValues messageRow(const QString& text, const QString& start)
+{
+    return {1, QVariant(), text, start, QVariant(), QVariant(), QVariant(), QVariant()};
+}
+
+RowValues programRow(const QString& commandLine, const QString& start)
+{
+    return {0, QStringLiteral("Normal window"), commandLine, start, QVariant(), QVariant(), QVariant(), QVariant()};
+}
+
+EditorBed::EditorBed() : m_clock(MakeDate(1997, 1, 5) + MakeTime(10, 0, 0))
+{
+    m_settings = std::make_unique<SettingsStore>(settingsPath());
+}
+
+EditorBed::~EditorBed()
+{
+    m_owner.reset();
+    flushDeletes();
+}
+
+EditorOwner& EditorBed::owner()
+{
+    if (!m_owner)
+        m_owner =
+            std::make_unique<EditorOwner>(databasePath(), *m_settings, m_messages, m_files, m_help, m_clock, m_screen);
+    return *m_owner;
+}
+
+frmSchedItem* EditorBed::shownWindow()
+{
+    frmSchedItem* w = owner().window();
+    w->show();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w))
+        qWarning("the editor window did not become active");
+    return w;
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace EditorFixtures

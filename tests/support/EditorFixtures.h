@@ -1,0 +1,134 @@
+#pragma once
+
+#include "data/Settings.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/HelpSystem.h"
+#include "platform/gui/Twips.h"
+
+#include <QList>
+#include <QPoint>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class EditorOwner;
+class frmSchedItem;
+
+// Fakes and a test bed for the schedule editor: a recording message box and help system, a file dialog
+// that answers from a script, a schedule file in a temporary folder and a separate connection to look at it.
+namespace EditorFixtures {
+
+class RecordingMessages : public MessageBox
+{
+public:
+    struct Shown
+    {
+        QString text;
+        QString caption;
+    };
+    void show(const QString& text, const QString& caption) override
+    {
+        m_shown.append({text, caption});
+        if (m_onShow)
+            m_onShow();
+    }
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const Shown& s : m_shown)
+            t << s.text;
+        return t;
+    }
+    QList<Shown> m_shown;
+    std::function<void()> m_onShow;
+};
+
+class RecordingHelp : public HelpSystem
+{
+public:
+    struct Popup
+    {
+        int topic;
+        QPoint pos;
+    };
+    void InitHelp(QWidget*) override {}
+    void QuitHelp() override {}
+    void showContents() override { ++m_contents; }
+    void showTopic(int topic) override { m_topics << topic; }
+    void showPopup(int topic, const QPoint& globalPos) override { m_popups.append({topic, globalPos}); }
+    QList<int> popupTopics() const
+    {
+        QList<int> t;
+        for (const Popup& p : m_popups)
+            t << p.topic;
+        return t;
+    }
+    QList<Popup> m_popups;
+    QList<int> m_topics;
+    int m_contents = 0;
+};
+
+class ScriptedFileDialog : public FileDialog
+{
+public:
+    struct Call
+    {
+        QString title;
+        QString folder;
+        QStringList filters;
+    };
+    std::optional<QString> getOpenFileName(QWidget*, const QString& title, const QString& folder,
+                                           const QStringList& filters) override
+    {
+        m_calls.append({title, folder, filters});
+        if (m_answers.isEmpty())
+            return std::nullopt;
+        return m_answers.takeFirst();
+    }
+    QList<std::optional<QString>> m_answers;
+    QList<Call> m_calls;
+};
+
+// One row of Schedules as a test writes it: the eight columns in their order (invalid QVariant = NULL).
+using RowValues = QVariantList;
+
+// Creates the schedule file with the given rows (through a connection of the fixture's own).
+bool writeScheduleFile(const QString& path, const QList<RowValues>& rows, QString* error = nullptr);
+// Reads every row of Schedules in rowid order through a separate connection, as another program would.
+QList<RowValues> readScheduleFile(const QString& path);
+// A message row with the given text and start.
+RowValues messageRow(const QString& text, const QString& start);
+RowValues programRow(const QString& commandLine, const QString& start);
+
+// Everything an editor needs, pointed at a temporary folder: the clock stands at 5 January 1997 10:00.
+class EditorBed
+{
+public:
+    EditorBed();
+    ~EditorBed();
+    bool isValid() const { return m_dir.isValid(); }
+    QString databasePath() const { return m_dir.filePath(QStringLiteral("TWell.mdb")); }
+    QString settingsPath() const { return m_dir.filePath(QStringLiteral("TWell.ini")); }
+    EditorOwner& owner();
+    // The window, shown and active, so that focus moves work offscreen.
+    frmSchedItem* shownWindow();
+
+    QTemporaryDir m_dir;
+    ManualClock m_clock;
+    FixedScreen m_screen{12000, 9000};
+    RecordingMessages m_messages;
+    RecordingHelp m_help;
+    ScriptedFileDialog m_files;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<EditorOwner> m_owner;
+};
+
+// Deletes the windows that deleteLater left behind.
+void flushDeletes();
+
+} // namespace EditorFixtures
