@@ -103,7 +103,8 @@ QString ProgramInfo::findHelpFileFor(const QString& programFolder)
         if (QFileInfo(candidate).isFile())
             return candidate;
     }
-    const QString fromXdg = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("tickwell/") + name);
+    const QString fromXdg =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("tickwell/") + name);
     if (!fromXdg.isEmpty())
         return fromXdg;
     return beside;

@@ -93,7 +93,8 @@ private slots:
 
     void systemFolderKeepsDataPerUser()
     {
-        QCOMPARE(ProgramInfo::dataFolderFor(QStringLiteral("/usr/bin")), path(QStringLiteral("home/.local/share/tickwell")));
+        QCOMPARE(ProgramInfo::dataFolderFor(QStringLiteral("/usr/bin")),
+                 path(QStringLiteral("home/.local/share/tickwell")));
         QCOMPARE(ProgramInfo::dataFolderFor(QStringLiteral("/usr/local/bin")),
                  path(QStringLiteral("home/.local/share/tickwell")));
     }

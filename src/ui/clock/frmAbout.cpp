@@ -124,7 +124,10 @@ void frmAbout::applyGeometry()
     move(Twips::point(m_outerLeft, m_outerTop));
 }
 
-bool frmAbout::isDiscarded() const { return m_discarded; }
+bool frmAbout::isDiscarded() const
+{
+    return m_discarded;
+}
 
 void frmAbout::closeEvent(QCloseEvent* event)
 {
@@ -170,7 +173,10 @@ AboutOwner::~AboutOwner()
         delete m_window.data();
 }
 
-bool AboutOwner::exists() const { return m_window && !m_window->isDiscarded(); }
+bool AboutOwner::exists() const
+{
+    return m_window && !m_window->isDiscarded();
+}
 
 frmAbout* AboutOwner::window()
 {

@@ -125,7 +125,9 @@ private slots:
     void damagedFileIsSaidInTheWindow_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("binary garbage") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\xff\xfe", 14);
+        QTest::newRow("binary garbage") << QByteArray("\x7f"
+                                                      "ELF\x02\x01\x01\0\0\0\0\xff\xfe",
+                                                      14);
         QTest::newRow("topic marker without a number") << QByteArray("@contents C\nc\n@topic About\nx\n");
     }
 
