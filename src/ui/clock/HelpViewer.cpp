@@ -116,6 +116,9 @@ HelpViewer::HelpViewer(QString helpFilePath) : QWidget(nullptr), m_path(std::mov
 {
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowTitle(QStringLiteral("Tickwell Help"));
+    // The clock has no task bar button and so does not count as a main window; closing the help window must
+    // not end the program as the last main window would.
+    setAttribute(Qt::WA_QuitOnClose, false);
     auto* splitter = new QSplitter(this);
     m_list = new QListWidget(splitter);
     m_list->setObjectName(QStringLiteral("lstTopics"));

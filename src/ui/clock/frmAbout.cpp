@@ -39,6 +39,8 @@ frmAbout::frmAbout(HelpSystem& help, QWidget* parent)
     setWindowTitle(QStringLiteral("About"));
     setProperty("helpTopic", helpTopic);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Closing the box must never end the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
 
     m_lblApp = new QLabel(this);
     m_lblApp->setObjectName(QStringLiteral("lblApp"));

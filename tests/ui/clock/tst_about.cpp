@@ -98,6 +98,7 @@ private slots:
         // Fixed border: the size cannot be changed.
         QCOMPARE(box->minimumSize(), box->maximumSize());
         QVERIFY(!box->isModal());
+        QVERIFY(!box->testAttribute(Qt::WA_QuitOnClose));
 
         QLabel* label = box->lblApp();
         QCOMPARE(label->objectName(), QStringLiteral("lblApp"));

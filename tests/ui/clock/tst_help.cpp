@@ -51,6 +51,8 @@ private slots:
     {
         HelpViewer help(m_path);
         QCOMPARE(help.objectName(), QStringLiteral("HelpViewer"));
+        // Closing the help window never ends the program.
+        QVERIFY(!help.testAttribute(Qt::WA_QuitOnClose));
         QVERIFY(!help.isVisible());
         help.showTopic(206);
         QVERIFY(help.isVisible());
