@@ -1,0 +1,98 @@
+#include "data/ScheduleLoader.h"
+
+#include "platform/MessageBox.h"
+#include "platform/ProgramInfo.h"
+#include "platform/RecordStore.h"
+
+#include <QDir>
+#include <exception>
+#include <utility>
+
+ScheduleLoader::ScheduleLoader(QString databasePath, ScheduleSnapshot& snapshot, CaptionSink& caption,
+                               MessageBox& messages)
+    : m_databasePath(std::move(databasePath)), m_snapshot(snapshot), m_caption(caption), m_messages(messages)
+{
+}
+
+namespace {
+
+// One pass over the table on a connection of its own: open, count, read all rows, close.
+bool readTable(const QString& path, RecordDatabase::Access access, ScheduleGrid& grid, qint64& count, QString& reason,
+               bool& needsJournalRollback)
+{
+    RecordDatabase database;
+    if (!database.OpenDatabase(path, access, RecordStore::LoaderBusyTimeoutMs, &reason))
+        return false;
+    ScheduleRecordset recordset;
+    if (!recordset.OpenRecordset(database, &reason)) {
+        needsJournalRollback = recordset.needsJournalRollback();
+        return false;
+    }
+    count = recordset.RecordCount();
+    bool read = true;
+    if (count > 0) {
+        const qint64 rows = recordset.GetRows(count, grid, &reason);
+        if (rows < 0)
+            read = false;
+        else
+            count = rows;
+    }
+    recordset.Close();
+    database.Close();
+    return read;
+}
+
+} // namespace
+
+bool ScheduleLoader::LoadSchedules()
+{
+    QString reason;
+    qint64 count = 0;
+    ScheduleGrid grid;
+    bool read = false;
+    try {
+        // Read-only: the loader must never create, journal or otherwise touch a file it cannot read.
+        bool needsJournalRollback = false;
+        read = readTable(m_databasePath, RecordDatabase::Access::ReadOnly, grid, count, reason, needsJournalRollback);
+        // A save cut short by a crash leaves a journal behind that must be rolled back before anyone can read
+        // the table. That takes write access; it restores the last saved rows, as the editor's connection would.
+        if (!read && needsJournalRollback) {
+            reason.clear();
+            read =
+                readTable(m_databasePath, RecordDatabase::Access::ReadWrite, grid, count, reason, needsJournalRollback);
+        }
+    } catch (const std::exception& e) {
+        read = false;
+        reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        read = false;
+        reason = QStringLiteral("an unexpected error");
+    }
+
+    if (!read) {
+        // The snapshot and the count stay as they are: a count of 0 makes the next reload request try again.
+        // The caption is left alone too; the message box has said what is wrong.
+        if (reason.isEmpty())
+            reason = QStringLiteral("an unknown error");
+        m_lastError = reason;
+        const QString text = QStringLiteral("The schedules cannot be loaded from %1:\n%2.")
+                                 .arg(QDir::toNativeSeparators(m_databasePath), reason);
+        // Told once per distinct failure: the tick retries every 500 ms while the count is 0. Recorded before
+        // the box is shown, because ticks go on while it is open and would otherwise stack up more boxes.
+        if (text != m_lastReported) {
+            m_lastReported = text;
+            m_messages.show(text, ProgramInfo::title());
+        }
+        return false;
+    }
+
+    m_lastError.clear();
+    m_lastReported.clear();
+    if (count > 0) {
+        m_snapshot.ScheduleRows = std::move(grid);
+        ++m_snapshot.generation;
+    }
+    m_snapshot.ScheduleRowCount = count;
+    m_caption.setCaption(QStringLiteral("Schedules: ") + QString::number(count));
+    return true;
+}

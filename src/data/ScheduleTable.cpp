@@ -1,0 +1,92 @@
+#include "data/ScheduleTable.h"
+
+#include "platform/RecordStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+
+namespace ScheduleTable {
+
+QStringList columnNames()
+{
+    return {QStringLiteral("MsgFlag"),   QStringLiteral("RunWindow"),  QStringLiteral("MessageTxt"),
+            QStringLiteral("StartTime"), QStringLiteral("RepeatTime"), QStringLiteral("EndTime"),
+            QStringLiteral("CycleNo"),   QStringLiteral("CyclePeriod")};
+}
+
+// The declared types give the affinities that make rows written by other tools read back as the program
+// expects: MsgFlag keeps 1/0, the time columns keep their texts exactly (a TEXT column never turns "0930"
+// into a number), CycleNo turns a typed "3" into the number 3.
+QString createStatement()
+{
+    return QStringLiteral("CREATE TABLE Schedules ("
+                          "MsgFlag INTEGER, "
+                          "RunWindow TEXT, "
+                          "MessageTxt TEXT, "
+                          "StartTime TEXT, "
+                          "RepeatTime TEXT, "
+                          "EndTime TEXT, "
+                          "CycleNo NUMERIC, "
+                          "CyclePeriod TEXT)");
+}
+
+bool ensureDatabase(const QString& path, QString* error)
+{
+    const QFileInfo target(path);
+    if (target.exists() || target.isSymLink())
+        return true;
+
+    const QDir folder = target.absoluteDir();
+    if (!folder.exists() && !QDir().mkpath(folder.absolutePath())) {
+        if (error)
+            *error = QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(folder.path()));
+        return false;
+    }
+
+    // Built beside the target under a temporary name and moved into place only when complete, and only if
+    // nothing has appeared under the target name meanwhile: a half-made file never stands as TWell.mdb, and
+    // a file that another program creates at the same moment is never replaced.
+    QTemporaryFile scratch(folder.filePath(target.fileName() + QStringLiteral(".new-XXXXXX")));
+    if (!scratch.open()) {
+        if (error)
+            *error = QStringLiteral("a file cannot be created in %1 (%2)")
+                         .arg(QDir::toNativeSeparators(folder.path()), scratch.errorString());
+        return false;
+    }
+    const QString scratchPath = scratch.fileName();
+    scratch.close();
+
+    QString reason;
+    bool built = false;
+    {
+        RecordDatabase database;
+        if (database.OpenDatabase(scratchPath, RecordDatabase::Access::ReadWrite, RecordStore::EditorBusyTimeoutMs,
+                                  &reason)) {
+            QSqlQuery create(database.connection());
+            // Qt hands text over as UTF-16; stored that way, every load skips a conversion of every text cell.
+            // SQLite converts for tools that want UTF-8, and files made elsewhere in UTF-8 read just the same.
+            built = create.exec(QStringLiteral("PRAGMA encoding = 'UTF-16'")) && create.exec(createStatement());
+            if (!built)
+                reason = create.lastError().text();
+            create.finish();
+        }
+    }
+    if (built) {
+        scratch.setAutoRemove(false);
+        if (QFile::rename(scratchPath, path))
+            return true;
+        QFile::remove(scratchPath);
+        if (QFileInfo::exists(path))
+            return true; // someone else created it first; theirs stands
+        reason = QStringLiteral("the new file cannot be moved into place");
+    }
+    if (error)
+        *error = reason;
+    return false;
+}
+
+} // namespace ScheduleTable

@@ -1,0 +1,91 @@
+#include "data/Settings.h"
+
+#include <QSettings>
+#include <QStringList>
+#include <utility>
+
+namespace {
+
+const QString GeneralSection = QStringLiteral("General");
+const QString AlwaysOnTopKey = QStringLiteral("AlwaysOnTop");
+
+// QSettings keeps top-level keys of an INI file under [General] and escapes a group named "General" as
+// [%General]. Section "General" therefore maps to the top level, so the file reads [General] as expected.
+class SectionScope
+{
+public:
+    SectionScope(QSettings& settings, const QString& section)
+        : m_settings(settings), m_grouped(section != GeneralSection)
+    {
+        if (m_grouped)
+            m_settings.beginGroup(section);
+    }
+    ~SectionScope()
+    {
+        if (m_grouped)
+            m_settings.endGroup();
+    }
+    SectionScope(const SectionScope&) = delete;
+    SectionScope& operator=(const SectionScope&) = delete;
+
+private:
+    QSettings& m_settings;
+    bool m_grouped;
+};
+
+} // namespace
+
+QString SettingsStore::defaultPath()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("TWell")).fileName();
+}
+
+SettingsStore::SettingsStore(QString iniPath) : m_path(std::move(iniPath)) {}
+
+QString SettingsStore::read(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    QSettings settings(m_path, QSettings::IniFormat);
+    SectionScope scope(settings, section);
+    const QVariant value = settings.value(key);
+    if (!value.isValid())
+        return defaultValue;
+    // An unquoted comma in a hand-edited file makes QSettings split the value; the store deals in plain text.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", "));
+    return value.toString();
+}
+
+void SettingsStore::write(const QString& section, const QString& key, const QString& value)
+{
+    QSettings settings(m_path, QSettings::IniFormat);
+    {
+        SectionScope scope(settings, section);
+        settings.setValue(key, value);
+    }
+    settings.sync();
+}
+
+void SettingsStore::remove(const QString& section, const QString& key)
+{
+    QSettings settings(m_path, QSettings::IniFormat);
+    {
+        SectionScope scope(settings, section);
+        settings.remove(key);
+    }
+    settings.sync();
+}
+
+int ReadAlwaysOnTopAtStartup(SettingsStore& settings)
+{
+    const QString earlier = settings.read(GeneralSection, AlwaysOnTopKey);
+    if (earlier == QLatin1String("True") || earlier == QLatin1String("False"))
+        settings.remove(GeneralSection, AlwaysOnTopKey);
+    const QString stored = settings.read(GeneralSection, AlwaysOnTopKey, QStringLiteral("1"));
+    // Only "0" turns the clock's stay-on-top off; anything unreadable keeps the default.
+    return stored == QLatin1String("0") ? 0 : 1;
+}
+
+void WriteAlwaysOnTop(SettingsStore& settings, bool onTop)
+{
+    settings.write(GeneralSection, AlwaysOnTopKey, onTop ? QStringLiteral("1") : QStringLiteral("0"));
+}

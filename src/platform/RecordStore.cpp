@@ -1,0 +1,433 @@
+#include "platform/RecordStore.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QUrl>
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+QString textOfNumber(double n)
+{
+    return QString::number(n, 'g', 15);
+}
+
+QString textOfVariant(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        return QString::number(value.toLongLong());
+    case QMetaType::Double:
+        return textOfNumber(value.toDouble());
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+bool isNumericVariant(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The boolean texts that other tools store in MsgFlag: Access exports True/False and -1/0, SQLite tools 1/0.
+bool booleanOfText(const QString& text, bool* flag)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        *flag = true;
+        return true;
+    }
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+        *flag = false;
+        return true;
+    }
+    double n = 0;
+    if (RecordStore::parseNumberText(t, &n)) {
+        *flag = n != 0;
+        return true;
+    }
+    return false;
+}
+
+QVariant numberValue(double n)
+{
+    // Whole numbers go in as integers, so the file holds 3 and not 3.0 for a cycle of three.
+    if (std::abs(n) < 9.0e15 && n == std::trunc(n))
+        return QVariant(static_cast<qlonglong>(n));
+    return QVariant(n);
+}
+
+QString sqlReason(const QSqlError& error)
+{
+    QString detail = error.databaseText();
+    if (detail.isEmpty())
+        detail = error.text();
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    QString plain;
+    if (ok) {
+        switch (code) {
+        case 3:  // SQLITE_PERM
+        case 23: // SQLITE_AUTH
+            plain = QStringLiteral("access to the file is denied");
+            break;
+        case 5: // SQLITE_BUSY
+        case 6: // SQLITE_LOCKED
+            plain = QStringLiteral("the file is locked by another program");
+            break;
+        case 10:
+            plain = QStringLiteral("the file cannot be read");
+            break; // SQLITE_IOERR
+        case 11:
+            plain = QStringLiteral("the database is damaged");
+            break; // SQLITE_CORRUPT
+        case 14:
+            plain = QStringLiteral("the file cannot be opened");
+            break; // SQLITE_CANTOPEN
+        case 26:
+            plain = QStringLiteral("the file is not a database");
+            break; // SQLITE_NOTADB
+        default:
+            break;
+        }
+    }
+    if (plain.isEmpty()) {
+        if (detail.startsWith(QLatin1String("no such table")))
+            plain = QStringLiteral("the file holds no table Schedules");
+        else if (detail.startsWith(QLatin1String("no such column")))
+            plain = QStringLiteral("the table Schedules lacks a column");
+    }
+    if (plain.isEmpty())
+        return detail;
+    if (detail.isEmpty() || plain.endsWith(detail))
+        return plain;
+    return QStringLiteral("%1 (%2)").arg(plain, detail);
+}
+
+// An SQLite URI keeps a path's '?', '#' and '%' literal and lets the mode forbid creating a missing file,
+// which plain file names in Qt's driver cannot.
+QString databaseUri(const QString& path, RecordDatabase::Access access)
+{
+    QString mode;
+    switch (access) {
+    case RecordDatabase::Access::ReadOnly:
+        mode = QStringLiteral("ro");
+        break;
+    case RecordDatabase::Access::ReadWrite:
+        mode = QStringLiteral("rw");
+        break;
+    case RecordDatabase::Access::ReadWriteCreate:
+        mode = QStringLiteral("rwc");
+        break;
+    }
+    const QUrl url = QUrl::fromLocalFile(path);
+    return url.toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + mode;
+}
+
+} // namespace
+
+namespace RecordStore {
+
+bool parseNumberText(const QString& text, double* number)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    bool ok = false;
+    const double n = t.toDouble(&ok);
+    if (!ok || !std::isfinite(n))
+        return false;
+    *number = n;
+    return true;
+}
+
+Cell CellFromValue(int column, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return Cell::null();
+    switch (column) {
+    case Col::MsgFlag: {
+        if (isNumericVariant(value))
+            return Cell::boolean(value.toDouble() != 0);
+        const QString text = textOfVariant(value);
+        bool flag = false;
+        if (booleanOfText(text, &flag))
+            return Cell::boolean(flag);
+        return Cell::text(text);
+    }
+    case Col::CycleNo: {
+        if (isNumericVariant(value))
+            return Cell::number(value.toDouble());
+        const QString text = textOfVariant(value);
+        double n = 0;
+        if (parseNumberText(text, &n))
+            return Cell::number(n);
+        return Cell::text(text);
+    }
+    default:
+        if (value.typeId() == QMetaType::QString)
+            return Cell::text(value.toString());
+        return Cell::text(textOfVariant(value));
+    }
+}
+
+QVariant ValueFromCell(int column, const Cell& cell)
+{
+    if (cell.isEmpty() || cell.isNull())
+        return QVariant();
+    switch (column) {
+    case Col::MsgFlag:
+        switch (cell.kind()) {
+        case Cell::Kind::Boolean:
+            return QVariant(qlonglong(cell.booleanValue() ? 1 : 0));
+        case Cell::Kind::Number:
+            return QVariant(qlonglong(cell.numberValue() != 0 ? 1 : 0));
+        default: {
+            bool flag = false;
+            if (booleanOfText(cell.textValue(), &flag))
+                return QVariant(qlonglong(flag ? 1 : 0));
+            if (cell.textValue().trimmed().isEmpty())
+                return QVariant();
+            return QVariant(cell.textValue());
+        }
+        }
+    case Col::CycleNo:
+        switch (cell.kind()) {
+        case Cell::Kind::Number:
+            return numberValue(cell.numberValue());
+        case Cell::Kind::Boolean:
+            return QVariant(qlonglong(cell.booleanValue() ? 1 : 0));
+        default: {
+            double n = 0;
+            if (parseNumberText(cell.textValue(), &n))
+                return numberValue(n);
+            if (cell.textValue().trimmed().isEmpty())
+                return QVariant();
+            return QVariant(cell.textValue());
+        }
+        }
+    default:
+        return QVariant(cell.toText());
+    }
+}
+
+} // namespace RecordStore
+
+// ---------------------------------------------------------------------------------------------------------
+
+RecordDatabase::~RecordDatabase()
+{
+    Close();
+}
+
+bool RecordDatabase::OpenDatabase(const QString& path, Access access, int busyTimeoutMs, QString* error)
+{
+    Close();
+    const QFileInfo info(path);
+    if (access != Access::ReadWriteCreate) {
+        if (!info.exists()) {
+            if (error)
+                *error = QStringLiteral("the file does not exist");
+            return false;
+        }
+        if (!info.isFile()) {
+            if (error)
+                *error = QStringLiteral("it is not a file");
+            return false;
+        }
+    }
+
+    static std::atomic<quint64> serial{0};
+    const QString name = QStringLiteral("tickwell-records-%1").arg(++serial);
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        if (!db.isValid()) {
+            if (error)
+                *error = QStringLiteral("the SQLite driver of Qt SQL is not installed");
+        } else {
+            QStringList options{QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, busyTimeoutMs))};
+            // A network share (\\server\share) would become a file URI with the server as its authority, which
+            // SQLite refuses; its plain name is opened instead, and the existence check above stands in for the
+            // URI's ban on creating the file.
+            const QString absolute = QFileInfo(path).absoluteFilePath();
+            if (absolute.startsWith(QLatin1String("//"))) {
+                db.setDatabaseName(absolute);
+            } else {
+                db.setDatabaseName(databaseUri(absolute, access));
+                options << QStringLiteral("QSQLITE_OPEN_URI");
+            }
+            if (access == Access::ReadOnly)
+                options << QStringLiteral("QSQLITE_OPEN_READONLY");
+            db.setConnectOptions(options.join(QLatin1Char(';')));
+            opened = db.open();
+            if (!opened && error)
+                *error = sqlReason(db.lastError());
+        }
+    }
+    if (!opened) {
+        QSqlDatabase::removeDatabase(name);
+        return false;
+    }
+    m_path = path;
+    m_connectionName = name;
+    return true;
+}
+
+void RecordDatabase::Close()
+{
+    if (m_connectionName.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_connectionName.clear();
+    m_path.clear();
+}
+
+bool RecordDatabase::isOpen() const
+{
+    return !m_connectionName.isEmpty() && QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+QSqlDatabase RecordDatabase::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+ScheduleRecordset::~ScheduleRecordset()
+{
+    Close();
+}
+
+bool ScheduleRecordset::OpenRecordset(RecordDatabase& database, QString* error)
+{
+    Close();
+    QSqlDatabase db = database.connection();
+    if (!db.isOpen()) {
+        if (error)
+            *error = QStringLiteral("the database is not open");
+        return false;
+    }
+    m_needsJournalRollback = false;
+    auto fail = [&](const QSqlError& sqlError) {
+        m_needsJournalRollback = sqlError.nativeErrorCode() == QLatin1String("776"); // SQLITE_READONLY_ROLLBACK
+        if (error)
+            *error = sqlReason(sqlError);
+        m_query.reset();
+        db.rollback();
+        return false;
+    };
+    // One read transaction for the count and the rows: they then describe the same state of the table.
+    if (!db.transaction())
+        return fail(db.lastError());
+
+    {
+        QSqlQuery count(db);
+        count.setForwardOnly(true);
+        if (!count.exec(QStringLiteral("SELECT count(*) FROM Schedules")) || !count.next())
+            return fail(count.lastError());
+        m_recordCount = count.value(0).toLongLong();
+    }
+
+    m_query = std::make_unique<QSqlQuery>(db);
+    m_query->setForwardOnly(true);
+    static const QString columns = QStringLiteral(
+        "SELECT MsgFlag, RunWindow, MessageTxt, StartTime, RepeatTime, EndTime, CycleNo, CyclePeriod FROM Schedules");
+    if (!m_query->exec(columns + QStringLiteral(" ORDER BY rowid"))) {
+        // A table that another tool made WITHOUT ROWID has no rowid; its own key order is its table order.
+        const QSqlError first = m_query->lastError();
+        if (!first.databaseText().contains(QLatin1String("rowid")))
+            return fail(first);
+        m_query = std::make_unique<QSqlQuery>(db);
+        m_query->setForwardOnly(true);
+        if (!m_query->exec(columns))
+            return fail(m_query->lastError());
+    }
+    m_database = &database;
+    m_atEnd = false;
+    return true;
+}
+
+qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
+{
+    if (!isOpen() || !m_query) {
+        if (error)
+            *error = QStringLiteral("the table is not open");
+        return -1;
+    }
+    std::array<std::vector<Cell>*, Col::Count> columns{};
+    for (int c = 0; c < Col::Count; ++c) {
+        columns[static_cast<size_t>(c)] = &grid.column(c);
+        columns[static_cast<size_t>(c)]->clear();
+        columns[static_cast<size_t>(c)]->reserve(static_cast<size_t>(qBound<qint64>(0, n, m_recordCount)));
+    }
+    // Texts that repeat from one row to the next (window states, periods, times) share one string: a large
+    // table then takes a fraction of the memory, and replacing it frees far fewer blocks.
+    std::array<QString, Col::Count> previous;
+    qint64 rows = 0;
+    QSqlQuery& query = *m_query;
+    while (rows < n && !m_atEnd) {
+        if (!query.next()) {
+            m_atEnd = true;
+            break;
+        }
+        for (int c = 0; c < Col::Count; ++c) {
+            const QVariant value = query.value(c);
+            std::vector<Cell>& column = *columns[static_cast<size_t>(c)];
+            if (c != Col::MsgFlag && c != Col::CycleNo && value.typeId() == QMetaType::QString && !value.isNull()) {
+                const QString& text = *static_cast<const QString*>(value.constData());
+                QString& last = previous[static_cast<size_t>(c)];
+                if (text.size() != last.size() || text != last)
+                    last = text;
+                column.push_back(Cell::text(last));
+            } else {
+                column.push_back(RecordStore::CellFromValue(c, value));
+            }
+        }
+        ++rows;
+    }
+    if (query.lastError().isValid()) {
+        if (error)
+            *error = sqlReason(query.lastError());
+        grid.resize(0);
+        return -1;
+    }
+    return rows;
+}
+
+void ScheduleRecordset::Close()
+{
+    m_query.reset();
+    if (m_database) {
+        // Reads only: rolling back ends the read transaction without writing anything.
+        QSqlDatabase db = m_database->connection();
+        if (db.isOpen())
+            db.rollback();
+    }
+    m_database = nullptr;
+    m_recordCount = 0;
+    m_atEnd = false;
+}

@@ -1,0 +1,417 @@
+#include "data/ScheduleLoader.h"
+#include "data/ScheduleTable.h"
+#include "platform/ProgramInfo.h"
+#include "platform/RecordStore.h"
+#include "support/ScheduleDataFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace ScheduleDataFixtures;
+
+class TestScheduleLoader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void emptyTableKeepsTheGridAndOpensEveryTime();
+    void threeRowsInTableOrder();
+    void cellsReadAsTheTableSays_data();
+    void cellsReadAsTheTableSays();
+    void missingFileIsCreatedByEnsureDatabase();
+    void missingFileIsNotCreatedByTheLoader();
+    void unreadableFileIsToldOnceAndLeftAlone_data();
+    void unreadableFileIsToldOnceAndLeftAlone();
+    void aNewFailureIsToldAgain();
+    void lockedFileFailsThenLoadsAfterUnlock();
+    void failedReloadKeepsTheSnapshot();
+    void loadsBesideTheEditorsOpenConnection();
+    void saveCutShortByACrashIsRolledBack();
+    void hundredThousandRowsLoadWhole();
+
+private:
+    QString dbPath() const { return m_dir->filePath(QStringLiteral("TWell.mdb")); }
+    QStringList filesInDir() const { return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+    // A snapshot that a previous load filled: one row whose MessageTxt is "previous".
+    void fillPrevious()
+    {
+        m_snapshot.ScheduleRows.resize(1);
+        m_snapshot.ScheduleRows.at(Col::MessageTxt, 0) = Cell::text(QStringLiteral("previous"));
+        m_snapshot.generation = 7;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScheduleSnapshot m_snapshot;
+    RecordingCaption m_caption;
+    RecordingMessageBox m_messages;
+    std::unique_ptr<ScheduleLoader> m_loader;
+};
+
+void TestScheduleLoader::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_snapshot = ScheduleSnapshot();
+    m_caption.m_captions.clear();
+    m_messages.m_shown.clear();
+    m_loader = std::make_unique<ScheduleLoader>(dbPath(), m_snapshot, m_caption, m_messages);
+}
+
+void TestScheduleLoader::cleanup()
+{
+    m_loader.reset();
+    m_dir.reset();
+}
+
+void TestScheduleLoader::emptyTableKeepsTheGridAndOpensEveryTime()
+{
+    QVERIFY(ScheduleTable::ensureDatabase(dbPath(), nullptr));
+    fillPrevious();
+
+    QVERIFY(m_loader->LoadSchedules());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 0);
+    QCOMPARE(m_caption.m_captions, QStringList{QStringLiteral("Schedules: 0")});
+    // The previous grid stays: it is never read while the count is 0.
+    QCOMPARE(m_snapshot.ScheduleRows.rows(), 1);
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 0), Cell::text(QStringLiteral("previous")));
+    QCOMPARE(m_snapshot.generation, 7u);
+    QVERIFY(m_messages.m_shown.isEmpty());
+    // No connection is held between loads.
+    QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+
+    // The next load opens the file again and sees a row that another program added meanwhile.
+    QVERIFY(execSql(dbPath(), {QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt) VALUES (1, 'added')")}));
+    QVERIFY(m_loader->LoadSchedules());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 1);
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 0), Cell::text(QStringLiteral("added")));
+    QCOMPARE(m_snapshot.generation, 8u);
+    QCOMPARE(m_caption.m_captions.last(), QStringLiteral("Schedules: 1"));
+    QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+}
+
+void TestScheduleLoader::threeRowsInTableOrder()
+{
+    // Rows inserted out of rowid order, and an index over every column that a query planner could prefer:
+    // the table order is still rowid order.
+    QVERIFY(
+        execSql(dbPath(),
+                {ScheduleTable::createStatement(),
+                 QStringLiteral("CREATE INDEX AllColumns ON Schedules (MessageTxt, MsgFlag, RunWindow, StartTime, "
+                                "RepeatTime, EndTime, CycleNo, CyclePeriod)"),
+                 QStringLiteral("INSERT INTO Schedules (rowid, MsgFlag, MessageTxt) VALUES (30, 1, 'Alpha third')"),
+                 QStringLiteral("INSERT INTO Schedules (rowid, MsgFlag, MessageTxt) VALUES (10, 1, 'Zulu first')"),
+                 QStringLiteral("INSERT INTO Schedules (rowid, MsgFlag, MessageTxt) VALUES (20, 0, 'Mike second')")}));
+    QVERIFY(m_loader->LoadSchedules());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 3);
+    QCOMPARE(m_caption.m_captions, QStringList{QStringLiteral("Schedules: 3")});
+    for (int c = 0; c < Col::Count; ++c)
+        QCOMPARE(m_snapshot.ScheduleRows.column(c).size(), size_t(3));
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 0), Cell::text(QStringLiteral("Zulu first")));
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 1), Cell::text(QStringLiteral("Mike second")));
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 2), Cell::text(QStringLiteral("Alpha third")));
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MsgFlag, 1), Cell::boolean(false));
+    QCOMPARE(m_snapshot.generation, 1u);
+}
+
+Q_DECLARE_METATYPE(Cell)
+
+void TestScheduleLoader::cellsReadAsTheTableSays_data()
+{
+    QTest::addColumn<bool>("ownTable");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<Cell>("expected");
+
+    const auto t = [](const char* s) { return Cell::text(QString::fromUtf8(s)); };
+    for (const bool own : {true, false}) {
+        // The same literals in our own table and in one that another tool made without column types.
+        const QByteArray tag = own ? "own table: " : "untyped table: ";
+        auto row = [&](const char* name, int column, const char* literal, const Cell& expected) {
+            QTest::newRow((tag + name).constData()) << own << column << QString::fromUtf8(literal) << expected;
+        };
+        row("MsgFlag 1", Col::MsgFlag, "1", Cell::boolean(true));
+        row("MsgFlag 0", Col::MsgFlag, "0", Cell::boolean(false));
+        row("MsgFlag -1 (Access true)", Col::MsgFlag, "-1", Cell::boolean(true));
+        row("MsgFlag null", Col::MsgFlag, "NULL", Cell::null());
+        row("MsgFlag text True", Col::MsgFlag, "'True'", Cell::boolean(true));
+        row("MsgFlag text false", Col::MsgFlag, "'false'", Cell::boolean(false));
+        row("MsgFlag text 1", Col::MsgFlag, "'1'", Cell::boolean(true));
+        row("MsgFlag text 0", Col::MsgFlag, "'0'", Cell::boolean(false));
+        row("MsgFlag other text", Col::MsgFlag, "'yes'", t("yes"));
+        row("RunWindow", Col::RunWindow, "'Minimized'", t("Minimized"));
+        row("MessageTxt with quotes", Col::MessageTxt, "'\"C:\\Prog\\x.exe\" -a'", t("\"C:\\Prog\\x.exe\" -a"));
+        row("MessageTxt blanks only", Col::MessageTxt, "'   '", t("   "));
+        row("MessageTxt empty text", Col::MessageTxt, "''", t(""));
+        row("MessageTxt null", Col::MessageTxt, "NULL", Cell::null());
+        row("MessageTxt non-ASCII", Col::MessageTxt, "'Zahnarzt um 9 – Müller'", t("Zahnarzt um 9 – Müller"));
+        row("MessageTxt integer from another tool", Col::MessageTxt, "12", t("12"));
+        row("MessageTxt real from another tool", Col::MessageTxt, "2.5", t("2.5"));
+        row("StartTime", Col::StartTime, "'05-Jan-97 09:30 AM'", t("05-Jan-97 09:30 AM"));
+        row("RepeatTime", Col::RepeatTime, "'01:00'", t("01:00"));
+        row("RepeatTime leading zeros kept", Col::RepeatTime, "'0930'", t("0930"));
+        row("EndTime null", Col::EndTime, "NULL", Cell::null());
+        row("CycleNo integer", Col::CycleNo, "3", Cell::number(3));
+        row("CycleNo real", Col::CycleNo, "1.5", Cell::number(1.5));
+        row("CycleNo numeric text", Col::CycleNo, "'12'", Cell::number(12));
+        row("CycleNo null", Col::CycleNo, "NULL", Cell::null());
+        row("CycleNo other text", Col::CycleNo, "'abc'", t("abc"));
+        row("CycleNo blanks", Col::CycleNo, "'  '", t("  "));
+        row("CyclePeriod", Col::CyclePeriod, "'months'", t("months"));
+    }
+    QTest::newRow("untyped table: blob in MessageTxt")
+        << false << int(Col::MessageTxt) << QStringLiteral("x'414243'") << Cell::text(QStringLiteral("ABC"));
+}
+
+void TestScheduleLoader::cellsReadAsTheTableSays()
+{
+    QFETCH(bool, ownTable);
+    QFETCH(int, column);
+    QFETCH(QString, literal);
+    QFETCH(Cell, expected);
+
+    const QString create =
+        ownTable ? ScheduleTable::createStatement()
+                 : QStringLiteral("CREATE TABLE Schedules (MsgFlag, RunWindow, MessageTxt, StartTime, RepeatTime, "
+                                  "EndTime, CycleNo, CyclePeriod)");
+    const QString name = ScheduleTable::columnNames().at(column);
+    // A neighbour row on either side shows that the value lands in its own row and column only.
+    QVERIFY(execSql(dbPath(), {create, QStringLiteral("INSERT INTO Schedules (MessageTxt) VALUES ('before')"),
+                               QStringLiteral("INSERT INTO Schedules (%1) VALUES (%2)").arg(name, literal),
+                               QStringLiteral("INSERT INTO Schedules (MessageTxt) VALUES ('after')")}));
+    QVERIFY2(m_loader->LoadSchedules(), qPrintable(m_loader->lastError()));
+    QCOMPARE(m_snapshot.ScheduleRowCount, 3);
+    QCOMPARE(m_snapshot.ScheduleRows.at(column, 1), expected);
+    for (int c = 0; c < Col::Count; ++c) {
+        if (c != column)
+            QCOMPARE(m_snapshot.ScheduleRows.at(c, 1), Cell::null());
+    }
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 0), Cell::text(QStringLiteral("before")));
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 2), Cell::text(QStringLiteral("after")));
+}
+
+void TestScheduleLoader::missingFileIsCreatedByEnsureDatabase()
+{
+    QString error;
+    QVERIFY2(ScheduleTable::ensureDatabase(dbPath(), &error), qPrintable(error));
+    QVERIFY(QFileInfo::exists(dbPath()));
+    QVERIFY(m_loader->LoadSchedules());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 0);
+    QCOMPARE(m_caption.m_captions, QStringList{QStringLiteral("Schedules: 0")});
+    QVERIFY(m_messages.m_shown.isEmpty());
+}
+
+void TestScheduleLoader::missingFileIsNotCreatedByTheLoader()
+{
+    QVERIFY(!m_loader->LoadSchedules());
+    QVERIFY(!m_loader->LoadSchedules());
+    QVERIFY(filesInDir().isEmpty());
+    QCOMPARE(m_messages.m_shown.size(), 1);
+    QVERIFY(m_messages.m_shown[0].text.contains(QDir::toNativeSeparators(dbPath())));
+    QVERIFY(m_messages.m_shown[0].text.contains(QStringLiteral("does not exist")));
+    QCOMPARE(m_messages.m_shown[0].caption, ProgramInfo::title());
+    QVERIFY(m_caption.m_captions.isEmpty());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 0);
+}
+
+void TestScheduleLoader::unreadableFileIsToldOnceAndLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("reasonPart");
+
+    QByteArray random;
+    for (int i = 0; i < 8192; ++i)
+        random.append(char((i * 7919 + 13) % 251));
+    QTest::newRow("random bytes") << random << QStringList() << QStringLiteral("not a database");
+    QTest::newRow("empty file") << QByteArray("") << QStringList() << QStringLiteral("Schedules");
+    // A real SQLite file of someone else's: it must not gain a table.
+    QTest::newRow("other schema") << QByteArray()
+                                  << QStringList{QStringLiteral("CREATE TABLE Contacts (Name TEXT, Phone TEXT)"),
+                                                 QStringLiteral("INSERT INTO Contacts VALUES ('Ann', '123')")}
+                                  << QStringLiteral("Schedules");
+    QTest::newRow("Schedules without CycleNo")
+        << QByteArray()
+        << QStringList{QStringLiteral("CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT, "
+                                      "StartTime TEXT, RepeatTime TEXT, EndTime TEXT, CyclePeriod TEXT)"),
+                       QStringLiteral("INSERT INTO Schedules (MessageTxt) VALUES ('x')")}
+        << QStringLiteral("CycleNo");
+}
+
+void TestScheduleLoader::unreadableFileIsToldOnceAndLeftAlone()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, statements);
+    QFETCH(QString, reasonPart);
+
+    if (statements.isEmpty())
+        QVERIFY(writeFile(dbPath(), bytes));
+    else
+        QVERIFY(execSql(dbPath(), statements));
+    const QByteArray before = fileHash(dbPath());
+    const QStringList filesBefore = filesInDir();
+    fillPrevious();
+
+    QVERIFY(ScheduleTable::ensureDatabase(dbPath(), nullptr)); // an existing file is left as it is
+    QVERIFY(!m_loader->LoadSchedules());
+    QVERIFY(!m_loader->LoadSchedules());
+
+    QCOMPARE(m_messages.m_shown.size(), 1);
+    QVERIFY2(m_messages.m_shown[0].text.contains(reasonPart), qPrintable(m_messages.m_shown[0].text));
+    QVERIFY(m_messages.m_shown[0].text.contains(QDir::toNativeSeparators(dbPath())));
+    QCOMPARE(m_messages.m_shown[0].caption, ProgramInfo::title());
+    QVERIFY(m_loader->lastError().contains(reasonPart));
+    QCOMPARE(fileHash(dbPath()), before);
+    QCOMPARE(filesInDir(), filesBefore);
+    QCOMPARE(m_snapshot.ScheduleRowCount, 0);
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 0), Cell::text(QStringLiteral("previous")));
+    QCOMPARE(m_snapshot.generation, 7u);
+    QVERIFY(m_caption.m_captions.isEmpty());
+    QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+}
+
+void TestScheduleLoader::aNewFailureIsToldAgain()
+{
+    QVERIFY(!m_loader->LoadSchedules()); // missing
+    QVERIFY(writeFile(dbPath(), QByteArray(4096, 'x')));
+    QVERIFY(!m_loader->LoadSchedules()); // not a database: a different failure
+    QVERIFY(!m_loader->LoadSchedules());
+    QCOMPARE(m_messages.m_shown.size(), 2);
+
+    QVERIFY(QFile::remove(dbPath()));
+    QVERIFY(ScheduleTable::ensureDatabase(dbPath(), nullptr));
+    QVERIFY(m_loader->LoadSchedules());
+    QVERIFY(m_loader->lastError().isEmpty());
+
+    // After a success, the same failure as before is news again.
+    QVERIFY(QFile::remove(dbPath()));
+    QVERIFY(!m_loader->LoadSchedules());
+    QCOMPARE(m_messages.m_shown.size(), 3);
+    QCOMPARE(m_messages.m_shown[2].text, m_messages.m_shown[0].text);
+}
+
+void TestScheduleLoader::lockedFileFailsThenLoadsAfterUnlock()
+{
+    QVERIFY(buildNumberedTable(dbPath(), 3));
+    {
+        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+        locker.setDatabaseName(dbPath());
+        QVERIFY(locker.open());
+        QSqlQuery lock(locker);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+        QVERIFY(!m_loader->LoadSchedules());
+        QVERIFY(!m_loader->LoadSchedules());
+        QCOMPARE(m_messages.m_shown.size(), 1);
+        QVERIFY2(m_messages.m_shown[0].text.contains(QStringLiteral("locked")), qPrintable(m_messages.m_shown[0].text));
+        QCOMPARE(m_snapshot.ScheduleRowCount, 0);
+
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        lock.finish();
+        locker.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+
+    QVERIFY(m_loader->LoadSchedules());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 3);
+    QCOMPARE(m_caption.m_captions.last(), QStringLiteral("Schedules: 3"));
+}
+
+void TestScheduleLoader::failedReloadKeepsTheSnapshot()
+{
+    QVERIFY(buildNumberedTable(dbPath(), 2));
+    QVERIFY(m_loader->LoadSchedules());
+    QCOMPARE(m_snapshot.generation, 1u);
+
+    QVERIFY(QFile::remove(dbPath()));
+    m_snapshot.ScheduleRowCount = 0; // the clock's focus asks for a reload
+    QVERIFY(!m_loader->LoadSchedules());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 0);
+    QCOMPARE(m_snapshot.ScheduleRows.rows(), 2);
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 1), Cell::text(QStringLiteral("Row 2")));
+    QCOMPARE(m_snapshot.generation, 1u);
+    QCOMPARE(m_caption.m_captions, QStringList{QStringLiteral("Schedules: 2")});
+}
+
+void TestScheduleLoader::loadsBesideTheEditorsOpenConnection()
+{
+    QVERIFY(buildNumberedTable(dbPath(), 3));
+    // The editor's navigator keeps its own connection, in the middle of reading the table.
+    RecordDatabase editor;
+    QVERIFY(
+        editor.OpenDatabase(dbPath(), RecordDatabase::Access::ReadWrite, RecordStore::EditorBusyTimeoutMs, nullptr));
+    {
+        QSqlQuery reading(editor.connection());
+        reading.setForwardOnly(true);
+        QVERIFY(reading.exec(QStringLiteral("SELECT rowid FROM Schedules ORDER BY rowid")) && reading.next());
+
+        QVERIFY2(m_loader->LoadSchedules(), qPrintable(m_loader->lastError()));
+        QCOMPARE(m_snapshot.ScheduleRowCount, 3);
+        // The loader closed only its own connection.
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList{editor.connectionName()});
+        QVERIFY(reading.next());
+    }
+    // A row the editor saves reaches the next load.
+    QSqlQuery save(editor.connection());
+    QVERIFY(save.exec(QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt) VALUES (1, 'saved')")));
+    save.finish();
+    m_snapshot.ScheduleRowCount = 0;
+    QVERIFY(m_loader->LoadSchedules());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 4);
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 3), Cell::text(QStringLiteral("saved")));
+    editor.Close();
+}
+
+void TestScheduleLoader::saveCutShortByACrashIsRolledBack()
+{
+    // The state a power cut leaves mid-save: the file half rewritten, its journal beside it. Copies of both are
+    // taken while a writer holds an unfinished change that has already spilled into the file.
+    const QString work = m_dir->filePath(QStringLiteral("work.mdb"));
+    QVERIFY(buildNumberedTable(work, 5000));
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crashing"));
+        writer.setDatabaseName(work);
+        QVERIFY(writer.open());
+        QSqlQuery q(writer);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA cache_size = 2")));
+        QVERIFY(q.exec(QStringLiteral("BEGIN")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE Schedules SET MessageTxt = 'half saved'")));
+        QVERIFY(QFile::exists(work + QStringLiteral("-journal")));
+        QVERIFY(QFile::copy(work, dbPath()));
+        QVERIFY(QFile::copy(work + QStringLiteral("-journal"), dbPath() + QStringLiteral("-journal")));
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+        q.finish();
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("crashing"));
+
+    QVERIFY2(m_loader->LoadSchedules(), qPrintable(m_loader->lastError()));
+    QVERIFY(m_messages.m_shown.isEmpty());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 5000);
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 4999), Cell::text(QStringLiteral("Row 5000")));
+    QVERIFY(!QFile::exists(dbPath() + QStringLiteral("-journal")));
+}
+
+void TestScheduleLoader::hundredThousandRowsLoadWhole()
+{
+    QString error;
+    QVERIFY2(buildNumberedTable(dbPath(), 100000, &error), qPrintable(error));
+    QVERIFY(m_loader->LoadSchedules());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 100000);
+    QCOMPARE(m_caption.m_captions, QStringList{QStringLiteral("Schedules: 100000")});
+    QCOMPARE(m_snapshot.ScheduleRows.rows(), 100000);
+    // Beyond a 16-bit count, and the very last row.
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 32767), Cell::text(QStringLiteral("Row 32768")));
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 99999), Cell::text(QStringLiteral("Row 100000")));
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::CycleNo, 99999), Cell::number(100000 % 7));
+}
+
+QTEST_GUILESS_MAIN(TestScheduleLoader)
+#include "tst_scheduleloader.moc"

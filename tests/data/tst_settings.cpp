@@ -1,0 +1,147 @@
+#include "data/Settings.h"
+#include "support/ScheduleDataFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace ScheduleDataFixtures;
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void defaultPathIsTheUsersTWellIni();
+    void readWriteRemoveBySection();
+    void generalSectionIsTheFilesGeneralSection();
+    void alwaysOnTopAtStartup_data();
+    void alwaysOnTopAtStartup();
+    void writeAlwaysOnTop();
+
+private:
+    QString fileText() const
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromUtf8(file.readAll());
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+void TestSettings::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_path = m_dir->filePath(QStringLiteral("TWell.ini"));
+}
+
+void TestSettings::cleanup()
+{
+    m_dir.reset();
+}
+
+void TestSettings::defaultPathIsTheUsersTWellIni()
+{
+    // The test environment points XDG_CONFIG_HOME into the build tree.
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty())
+        QSKIP("needs the test environment's XDG_CONFIG_HOME");
+    QCOMPARE(SettingsStore::defaultPath(), QDir(configHome).filePath(QStringLiteral("TWell.ini")));
+    QCOMPARE(SettingsStore().path(), SettingsStore::defaultPath());
+}
+
+void TestSettings::readWriteRemoveBySection()
+{
+    SettingsStore store(m_path);
+    QCOMPARE(store.read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop")), QString());
+    QCOMPARE(store.read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"), QStringLiteral("1")),
+             QStringLiteral("1"));
+
+    store.write(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"), QStringLiteral("0"));
+    store.write(QStringLiteral("Editor"), QStringLiteral("AlwaysOnTop"), QStringLiteral("x, y"));
+    // A second store on the same file sees what the first wrote: it is on disk.
+    SettingsStore other(m_path);
+    QCOMPARE(other.read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"), QStringLiteral("1")),
+             QStringLiteral("0"));
+    QCOMPARE(other.read(QStringLiteral("Editor"), QStringLiteral("AlwaysOnTop")), QStringLiteral("x, y"));
+
+    other.remove(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"));
+    QCOMPARE(store.read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"), QStringLiteral("d")),
+             QStringLiteral("d"));
+    // Removing in one section leaves the same key of another section.
+    QCOMPARE(store.read(QStringLiteral("Editor"), QStringLiteral("AlwaysOnTop")), QStringLiteral("x, y"));
+}
+
+void TestSettings::generalSectionIsTheFilesGeneralSection()
+{
+    SettingsStore store(m_path);
+    store.write(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"), QStringLiteral("1"));
+    store.write(QStringLiteral("Other"), QStringLiteral("Key"), QStringLiteral("v"));
+    const QString text = fileText();
+    QVERIFY2(text.contains(QStringLiteral("[General]\nAlwaysOnTop=1\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("[Other]\nKey=v\n")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("%General")), qPrintable(text));
+
+    // A file written by hand with a [General] section is read the same way.
+    QVERIFY(writeFile(m_path, "[General]\nAlwaysOnTop=0\n"));
+    QCOMPARE(SettingsStore(m_path).read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop")), QStringLiteral("0"));
+}
+
+void TestSettings::alwaysOnTopAtStartup_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("storedAfter"); // null: the key is absent afterwards
+
+    QTest::newRow("absent") << QByteArray() << 1 << QString();
+    QTest::newRow("0") << QByteArray("[General]\nAlwaysOnTop=0\n") << 0 << QStringLiteral("0");
+    QTest::newRow("1") << QByteArray("[General]\nAlwaysOnTop=1\n") << 1 << QStringLiteral("1");
+    // The earlier form is dropped, so the default applies once.
+    QTest::newRow("True") << QByteArray("[General]\nAlwaysOnTop=True\n") << 1 << QString();
+    QTest::newRow("False") << QByteArray("[General]\nAlwaysOnTop=False\n") << 1 << QString();
+    // Only the exact earlier texts are dropped; anything else unreadable stays and reads as on top.
+    QTest::newRow("lower-case false") << QByteArray("[General]\nAlwaysOnTop=false\n") << 1 << QStringLiteral("false");
+    QTest::newRow("yes") << QByteArray("[General]\nAlwaysOnTop=yes\n") << 1 << QStringLiteral("yes");
+    QTest::newRow("2") << QByteArray("[General]\nAlwaysOnTop=2\n") << 1 << QStringLiteral("2");
+    QTest::newRow("empty") << QByteArray("[General]\nAlwaysOnTop=\n") << 1 << QStringLiteral("");
+    QTest::newRow("other section only") << QByteArray("[Other]\nAlwaysOnTop=0\n") << 1 << QString();
+}
+
+void TestSettings::alwaysOnTopAtStartup()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, expected);
+    QFETCH(QString, storedAfter);
+    if (!file.isEmpty())
+        QVERIFY(writeFile(m_path, file));
+    SettingsStore store(m_path);
+    QCOMPARE(ReadAlwaysOnTopAtStartup(store), expected);
+
+    const QString marker = QStringLiteral("<absent>");
+    const QString after = SettingsStore(m_path).read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"), marker);
+    QCOMPARE(after, storedAfter.isNull() ? marker : storedAfter);
+    if (storedAfter.isNull())
+        QVERIFY2(!fileText().contains(QStringLiteral("[General]\nAlwaysOnTop")), qPrintable(fileText()));
+}
+
+void TestSettings::writeAlwaysOnTop()
+{
+    SettingsStore store(m_path);
+    WriteAlwaysOnTop(store, false);
+    QVERIFY2(fileText().contains(QStringLiteral("[General]\nAlwaysOnTop=0\n")), qPrintable(fileText()));
+    QCOMPARE(ReadAlwaysOnTopAtStartup(store), 0);
+    WriteAlwaysOnTop(store, true);
+    QVERIFY2(fileText().contains(QStringLiteral("[General]\nAlwaysOnTop=1\n")), qPrintable(fileText()));
+    QCOMPARE(ReadAlwaysOnTopAtStartup(store), 1);
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
