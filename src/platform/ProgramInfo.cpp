@@ -37,25 +37,41 @@ QString ProgramInfo::programFolder()
     return QDir::currentPath();
 }
 
-QString ProgramInfo::dataFolder()
+QString ProgramInfo::dataFolder() { return dataFolderFor(programFolder()); }
+
+namespace {
+// A program folder that is the bin folder of an install prefix: its data sits in ../share/tickwell.
+bool isInstalledLayout(const QString& folder)
 {
-    const QString folder = programFolder();
-    const QFileInfo info(folder);
-    // A system-wide install leaves the program folder read-only; the schedule file then lives per user.
-    if (info.isDir() && info.isWritable() && !folder.startsWith(QStringLiteral("/usr/")))
-        return folder;
-    // Without an application name AppDataLocation is the shared data folder itself; the file must not land
-    // loose in ~/.local/share.
-    QString perUser;
-    if (!QCoreApplication::applicationName().isEmpty())
-        perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (perUser.isEmpty()) {
-        const QString shared = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        perUser = (shared.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : shared) +
-                  QStringLiteral("/tickwell");
-    }
+    const QDir dir(folder);
+    if (dir.dirName() != QLatin1String("bin"))
+        return false;
+    return QFileInfo::exists(dir.filePath(QStringLiteral("../share/tickwell/TWell.hlp")));
+}
+} // namespace
+
+QString ProgramInfo::perUserDataFolder()
+{
+    // Fixed to "tickwell" rather than the application and organisation names, so that the folder stays
+    // the same whatever the program's QCoreApplication names are.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString perUser = QDir(base).filePath(QStringLiteral("tickwell"));
     QDir().mkpath(perUser);
     return perUser;
+}
+
+QString ProgramInfo::dataFolderFor(const QString& programFolder)
+{
+    const QString folder = QDir::cleanPath(QDir(programFolder).absolutePath());
+    const QFileInfo info(folder);
+    // A system-wide or prefix install keeps the program folder for programs only (and usually read-only);
+    // the schedule file then lives per user.
+    if (info.isDir() && info.isWritable() && !folder.startsWith(QStringLiteral("/usr/")) &&
+        !isInstalledLayout(folder))
+        return folder;
+    return perUserDataFolder();
 }
 
 QString ProgramInfo::databasePath() { return QDir(dataFolder()).filePath(QStringLiteral("TWell.mdb")); }
@@ -69,13 +85,27 @@ QString ProgramInfo::helpFilePath()
 
 void ProgramInfo::setHelpFilePath(const QString& path) { helpPathStore() = path; }
 
-QString ProgramInfo::findHelpFile()
+QString ProgramInfo::findHelpFile() { return findHelpFileFor(programFolder()); }
+
+QString ProgramInfo::findHelpFileFor(const QString& programFolder)
 {
-    const QString beside = QDir(programFolder()).filePath(QStringLiteral("TWell.hlp"));
-    if (QFileInfo::exists(beside))
-        return beside;
-    const QString installed = QDir(QStringLiteral(TICKWELL_INSTALL_DATADIR)).filePath(QStringLiteral("TWell.hlp"));
-    if (QFileInfo::exists(installed))
-        return installed;
+    const QString name = QStringLiteral("TWell.hlp");
+    const QDir folder(programFolder);
+    const QString beside = folder.filePath(name);
+    const QStringList candidates = {
+        beside,
+        // Installed under some prefix: <prefix>/bin/tickwell and <prefix>/share/tickwell/TWell.hlp, wherever
+        // the prefix was moved to or chosen at install time.
+        QDir::cleanPath(folder.filePath(QStringLiteral("../share/tickwell/") + name)),
+        QDir(QStringLiteral(TICKWELL_INSTALL_DATADIR)).filePath(name),
+    };
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    const QString fromXdg =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("tickwell/") + name);
+    if (!fromXdg.isEmpty())
+        return fromXdg;
     return beside;
 }

@@ -22,9 +22,17 @@ struct ProgramInfo
     // Where TWell.mdb lives: the program folder when it is writable, else the per-user
     // data folder (QStandardPaths::AppDataLocation), created on demand.
     static QString dataFolder();
+    // The same for a given program folder: the folder itself when it is writable and not part of an
+    // install (under /usr/, or a bin folder beside share/tickwell), else the per-user data folder
+    // ~/.local/share/tickwell ($XDG_DATA_HOME/tickwell), created on demand.
+    static QString dataFolderFor(const QString& programFolder);
+    static QString perUserDataFolder();
     static QString databasePath();
     // TWell.hlp beside the executable, else in the installed data folder. Set at start-up.
     static QString helpFilePath();
     static void setHelpFilePath(const QString& path);
     static QString findHelpFile();
+    // TWell.hlp for a given program folder: beside it, in ../share/tickwell (an install under any prefix),
+    // in the data folder fixed at build time, or in the XDG data folders; beside it when found nowhere.
+    static QString findHelpFileFor(const QString& programFolder);
 };

@@ -146,19 +146,28 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
         const QByteArray contents = "@contents C\ntext\n";
-        QTest::newRow("topic marker without a number") << contents + "@topic Title\nx\n" << "topic number";
-        QTest::newRow("topic marker with nothing after it") << contents + "@topic\nx\n" << "topic number";
-        QTest::newRow("number with letters") << contents + "@topic 12a Title\nx\n" << "topic number";
-        QTest::newRow("number zero") << contents + "@topic 0 Title\nx\n" << "topic number";
-        QTest::newRow("negative number") << contents + "@topic -3 Title\nx\n" << "topic number";
-        QTest::newRow("topic without a title") << contents + "@topic 12\nx\n" << "title";
-        QTest::newRow("same number twice") << contents + "@topic 12 A\nx\n@topic 12 B\ny\n" << "second time";
+        QTest::newRow("topic marker without a number") << contents + "@topic Title\nx\n"
+                                                       << "topic number";
+        QTest::newRow("topic marker with nothing after it") << contents + "@topic\nx\n"
+                                                            << "topic number";
+        QTest::newRow("number with letters") << contents + "@topic 12a Title\nx\n"
+                                             << "topic number";
+        QTest::newRow("number zero") << contents + "@topic 0 Title\nx\n"
+                                     << "topic number";
+        QTest::newRow("negative number") << contents + "@topic -3 Title\nx\n"
+                                         << "topic number";
+        QTest::newRow("topic without a title") << contents + "@topic 12\nx\n"
+                                               << "title";
+        QTest::newRow("same number twice") << contents + "@topic 12 A\nx\n@topic 12 B\ny\n"
+                                           << "second time";
         QTest::newRow("same number twice, apart") << contents + "@topic 12 A\nx\n@topic 13 B\ny\n@topic 12 C\n"
                                                   << "second time";
         QTest::newRow("no contents topic") << QByteArray("@topic 1 One\ntext\n") << "no contents";
-        QTest::newRow("two contents topics") << contents + "@contents D\nx\n" << "second contents";
+        QTest::newRow("two contents topics") << contents + "@contents D\nx\n"
+                                             << "second contents";
         QTest::newRow("text before the first marker") << "stray\n" + contents << "before the first topic";
-        QTest::newRow("unknown marker") << contents + "@topci 12 Typo\nx\n" << "unknown marker";
+        QTest::newRow("unknown marker") << contents + "@topci 12 Typo\nx\n"
+                                        << "unknown marker";
         QTest::newRow("empty file") << QByteArray() << "no contents";
         QTest::newRow("NUL bytes") << contents + QByteArray("\0\x01\x02", 3) << "not a text file";
         QTest::newRow("not UTF-8") << contents + QByteArray("\xff\xfe\xc3\x28 latin1 \xe9\n") << "not UTF-8";

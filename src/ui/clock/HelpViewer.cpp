@@ -50,7 +50,13 @@ QString inlineHtml(const HelpFile& file, const QString& line)
 // lines), and the remaining lines of a paragraph flow together.
 QString topicHtml(const HelpFile& file, const QString& text)
 {
-    enum class Block { None, Paragraph, List, Verbatim };
+    enum class Block
+    {
+        None,
+        Paragraph,
+        List,
+        Verbatim
+    };
     Block block = Block::None;
     QString html;
     QStringList lines;
@@ -61,8 +67,8 @@ QString topicHtml(const HelpFile& file, const QString& text)
                 html += QStringLiteral("<p>") + lines.join(QLatin1Char(' ')) + QStringLiteral("</p>");
                 break;
             case Block::List:
-                html += QStringLiteral("<ul><li>") + lines.join(QStringLiteral("</li><li>")) +
-                        QStringLiteral("</li></ul>");
+                html +=
+                    QStringLiteral("<ul><li>") + lines.join(QStringLiteral("</li><li>")) + QStringLiteral("</li></ul>");
                 break;
             case Block::Verbatim:
                 html += QStringLiteral("<pre>") + lines.join(QLatin1Char('\n')) + QStringLiteral("</pre>");
@@ -110,6 +116,9 @@ HelpViewer::HelpViewer(QString helpFilePath) : QWidget(nullptr), m_path(std::mov
 {
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowTitle(QStringLiteral("Tickwell Help"));
+    // The clock has no task bar button and so does not count as a main window; closing the help window must
+    // not end the program as the last main window would.
+    setAttribute(Qt::WA_QuitOnClose, false);
     auto* splitter = new QSplitter(this);
     m_list = new QListWidget(splitter);
     m_list->setObjectName(QStringLiteral("lstTopics"));
@@ -139,9 +148,15 @@ HelpViewer::~HelpViewer()
         delete m_popup.data();
 }
 
-void HelpViewer::setHelpFilePath(const QString& path) { m_path = path; }
+void HelpViewer::setHelpFilePath(const QString& path)
+{
+    m_path = path;
+}
 
-void HelpViewer::InitHelp(QWidget* owner) { m_owner = owner; }
+void HelpViewer::InitHelp(QWidget* owner)
+{
+    m_owner = owner;
+}
 
 void HelpViewer::QuitHelp()
 {
@@ -150,9 +165,15 @@ void HelpViewer::QuitHelp()
     close();
 }
 
-void HelpViewer::showContents() { showPage(0, QString()); }
+void HelpViewer::showContents()
+{
+    showPage(0, QString());
+}
 
-void HelpViewer::showTopic(int topic) { showPage(topic, QString()); }
+void HelpViewer::showTopic(int topic)
+{
+    showPage(topic, QString());
+}
 
 std::optional<HelpFile> HelpViewer::readFile(QString* error) const
 {
@@ -179,8 +200,8 @@ void HelpViewer::showPage(std::optional<int> topic, const QString& note)
         int number = topic.value_or(0);
         QString shownNote = note;
         if (number != 0 && !file->topic(number)) {
-            shownNote = QStringLiteral("There is no help topic %1 in the help file; here are the contents.")
-                            .arg(number);
+            shownNote =
+                QStringLiteral("There is no help topic %1 in the help file; here are the contents.").arg(number);
             number = 0;
         }
         const HelpFile::Topic shown = number == 0 ? file->contentsTopic() : *file->topic(number);
@@ -222,7 +243,10 @@ void HelpViewer::openLink(const QUrl& url)
         showPage(number, QString());
 }
 
-QString HelpViewer::shownText() const { return m_text->toPlainText(); }
+QString HelpViewer::shownText() const
+{
+    return m_text->toPlainText();
+}
 
 void HelpViewer::showPopup(int topic, const QPoint& globalPos)
 {
@@ -260,7 +284,7 @@ void HelpViewer::showPopup(int topic, const QPoint& globalPos)
     // Below and right of the point, kept on the screen that holds it.
     QRect area = QRect(globalPos + QPoint(8, 8), popup->size());
     if (const QScreen* screen = QGuiApplication::screenAt(globalPos) ? QGuiApplication::screenAt(globalPos)
-                                                                      : QGuiApplication::primaryScreen()) {
+                                                                     : QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
         if (area.right() > available.right())
             area.moveRight(available.right());

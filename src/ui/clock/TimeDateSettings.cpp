@@ -15,7 +15,8 @@ const QList<TimeDateProgram>& TimeDateProgramCandidates()
     // Xfce and MATE ship none of their own; time-admin (the older GNOME system tools) serves them where
     // it is installed.
     static const QList<TimeDateProgram> candidates = {
-        {QStringLiteral("gnome-control-center"), {QStringLiteral("datetime")},
+        {QStringLiteral("gnome-control-center"),
+         {QStringLiteral("datetime")},
          {QStringLiteral("GNOME"), QStringLiteral("Unity")}},
         {QStringLiteral("budgie-control-center"), {QStringLiteral("datetime")}, {QStringLiteral("Budgie")}},
         {QStringLiteral("systemsettings"), {QStringLiteral("kcm_clock")}, {QStringLiteral("KDE")}},
@@ -80,7 +81,10 @@ bool startCommand(const QString& command, MessageBox& messages)
 #endif
 } // namespace
 
-QString FindTimeDateProgram(const QString& pathEnv) { return FindTimeDateProgram(pathEnv, QString()); }
+QString FindTimeDateProgram(const QString& pathEnv)
+{
+    return FindTimeDateProgram(pathEnv, QString());
+}
 
 QString FindTimeDateProgram(const QString& pathEnv, const QString& currentDesktop)
 {
@@ -132,9 +136,9 @@ bool StartTimeDateSettings(MessageBox& messages, const QString&, const QString&)
     process.setArguments({applet});
     if (process.startDetached())
         return true;
-    messages.show(QStringLiteral("The date and time settings could not be started:\n%1\\control.exe %2")
-                      .arg(windows, applet),
-                  ProgramInfo::title());
+    messages.show(
+        QStringLiteral("The date and time settings could not be started:\n%1\\control.exe %2").arg(windows, applet),
+        ProgramInfo::title());
     return false;
 }
 #else

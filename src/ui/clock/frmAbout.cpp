@@ -39,6 +39,8 @@ frmAbout::frmAbout(HelpSystem& help, QWidget* parent)
     setWindowTitle(QStringLiteral("About"));
     setProperty("helpTopic", helpTopic);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Closing the box must never end the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
 
     m_lblApp = new QLabel(this);
     m_lblApp->setObjectName(QStringLiteral("lblApp"));
@@ -124,7 +126,10 @@ void frmAbout::applyGeometry()
     move(Twips::point(m_outerLeft, m_outerTop));
 }
 
-bool frmAbout::isDiscarded() const { return m_discarded; }
+bool frmAbout::isDiscarded() const
+{
+    return m_discarded;
+}
 
 void frmAbout::closeEvent(QCloseEvent* event)
 {
@@ -170,7 +175,10 @@ AboutOwner::~AboutOwner()
         delete m_window.data();
 }
 
-bool AboutOwner::exists() const { return m_window && !m_window->isDiscarded(); }
+bool AboutOwner::exists() const
+{
+    return m_window && !m_window->isDiscarded();
+}
 
 frmAbout* AboutOwner::window()
 {

@@ -30,7 +30,10 @@ QList<frmAbout*> aboutBoxes()
     return boxes;
 }
 
-void deletePending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void deletePending()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 } // namespace
 
 // The About box: its text, its layout in twips, and its life from one About command to the next.
@@ -95,6 +98,7 @@ private slots:
         // Fixed border: the size cannot be changed.
         QCOMPARE(box->minimumSize(), box->maximumSize());
         QVERIFY(!box->isModal());
+        QVERIFY(!box->testAttribute(Qt::WA_QuitOnClose));
 
         QLabel* label = box->lblApp();
         QCOMPARE(label->objectName(), QStringLiteral("lblApp"));
@@ -166,8 +170,8 @@ private slots:
         // and title bar.
         const QMargins frame = box->frameExtents();
         const QSize outer = Twips::size(box->outerWidthTwips(), box->outerHeightTwips());
-        QCOMPARE(box->size(), QSize(outer.width() - frame.left() - frame.right(),
-                                    outer.height() - frame.top() - frame.bottom()));
+        QCOMPARE(box->size(),
+                 QSize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom()));
         QCOMPARE(box->frameGeometry().topLeft(), Twips::point(box->outerLeftTwips(), box->outerTopTwips()));
         // Everything lies inside the client area.
         QVERIFY(box->rect().contains(box->lblApp()->geometry()));

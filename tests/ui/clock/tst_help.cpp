@@ -51,6 +51,8 @@ private slots:
     {
         HelpViewer help(m_path);
         QCOMPARE(help.objectName(), QStringLiteral("HelpViewer"));
+        // Closing the help window never ends the program.
+        QVERIFY(!help.testAttribute(Qt::WA_QuitOnClose));
         QVERIFY(!help.isVisible());
         help.showTopic(206);
         QVERIFY(help.isVisible());
@@ -125,7 +127,9 @@ private slots:
     void damagedFileIsSaidInTheWindow_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("binary garbage") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\xff\xfe", 14);
+        QTest::newRow("binary garbage") << QByteArray("\x7f"
+                                                      "ELF\x02\x01\x01\0\0\0\0\xff\xfe",
+                                                      14);
         QTest::newRow("topic marker without a number") << QByteArray("@contents C\nc\n@topic About\nx\n");
     }
 

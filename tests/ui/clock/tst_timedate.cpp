@@ -55,42 +55,65 @@ private slots:
         QTest::addColumn<QStringList>("programs"); // "folder/name", "folder/name!" for not executable
         QTest::addColumn<QString>("path");         // folders, ':'-separated
         QTest::addColumn<QString>("desktop");
-        QTest::addColumn<QString>("expected");     // "folder/name args", empty for none
+        QTest::addColumn<QString>("expected"); // "folder/name args", empty for none
 
-        QTest::newRow("GNOME") << QStringList{"a/gnome-control-center"} << "a" << ""
+        QTest::newRow("GNOME") << QStringList{"a/gnome-control-center"} << "a"
+                               << ""
                                << "a/gnome-control-center datetime";
-        QTest::newRow("Plasma 5") << QStringList{"a/kcmshell5"} << "a" << "" << "a/kcmshell5 clock";
-        QTest::newRow("Plasma 6") << QStringList{"a/kcmshell6", "a/kcmshell5"} << "a" << ""
+        QTest::newRow("Plasma 5") << QStringList{"a/kcmshell5"} << "a"
+                                  << ""
+                                  << "a/kcmshell5 clock";
+        QTest::newRow("Plasma 6") << QStringList{"a/kcmshell6", "a/kcmshell5"} << "a"
+                                  << ""
                                   << "a/kcmshell6 kcm_clock";
-        QTest::newRow("Plasma 6 system settings") << QStringList{"b/systemsettings", "a/kcmshell6"} << "a:b" << ""
+        QTest::newRow("Plasma 6 system settings") << QStringList{"b/systemsettings", "a/kcmshell6"} << "a:b"
+                                                  << ""
                                                   << "b/systemsettings kcm_clock";
-        QTest::newRow("Cinnamon") << QStringList{"a/cinnamon-settings"} << "a" << ""
+        QTest::newRow("Cinnamon") << QStringList{"a/cinnamon-settings"} << "a"
+                                  << ""
                                   << "a/cinnamon-settings calendar";
-        QTest::newRow("LXQt") << QStringList{"a/lxqt-admin-time"} << "a" << "" << "a/lxqt-admin-time";
-        QTest::newRow("time-admin") << QStringList{"a/time-admin"} << "a" << "" << "a/time-admin";
+        QTest::newRow("LXQt") << QStringList{"a/lxqt-admin-time"} << "a"
+                              << ""
+                              << "a/lxqt-admin-time";
+        QTest::newRow("time-admin") << QStringList{"a/time-admin"} << "a"
+                                    << ""
+                                    << "a/time-admin";
         // The list's order decides, not the order of the folders on PATH.
         QTest::newRow("list order over PATH order")
-            << QStringList{"a/time-admin", "b/kcmshell5", "c/gnome-control-center"} << "a:b:c" << ""
+            << QStringList{"a/time-admin", "b/kcmshell5", "c/gnome-control-center"} << "a:b:c"
+            << ""
             << "c/gnome-control-center datetime";
         // The same program in two folders: the earlier folder on PATH wins.
-        QTest::newRow("earlier folder wins") << QStringList{"a/kcmshell5", "b/kcmshell5"} << "b:a" << ""
+        QTest::newRow("earlier folder wins") << QStringList{"a/kcmshell5", "b/kcmshell5"} << "b:a"
+                                             << ""
                                              << "b/kcmshell5 clock";
-        QTest::newRow("folder not on PATH") << QStringList{"a/gnome-control-center", "b/kcmshell5"} << "b" << ""
+        QTest::newRow("folder not on PATH") << QStringList{"a/gnome-control-center", "b/kcmshell5"} << "b"
+                                            << ""
                                             << "b/kcmshell5 clock";
-        QTest::newRow("not executable is skipped") << QStringList{"a/gnome-control-center!", "a/cinnamon-settings"}
-                                                   << "a" << "" << "a/cinnamon-settings calendar";
-        QTest::newRow("unknown programs only") << QStringList{"a/date", "a/xclock"} << "a" << "" << "";
-        QTest::newRow("empty PATH") << QStringList{"a/gnome-control-center"} << "" << "" << "";
-        QTest::newRow("empty entries are skipped") << QStringList{"a/kcmshell5"} << "::a:" << ""
+        QTest::newRow("not executable is skipped")
+            << QStringList{"a/gnome-control-center!", "a/cinnamon-settings"} << "a"
+            << ""
+            << "a/cinnamon-settings calendar";
+        QTest::newRow("unknown programs only") << QStringList{"a/date", "a/xclock"} << "a"
+                                               << ""
+                                               << "";
+        QTest::newRow("empty PATH") << QStringList{"a/gnome-control-center"} << ""
+                                    << ""
+                                    << "";
+        QTest::newRow("empty entries are skipped") << QStringList{"a/kcmshell5"} << "::a:"
+                                                   << ""
                                                    << "a/kcmshell5 clock";
         // The running desktop's own settings come before the others.
-        QTest::newRow("KDE session with GNOME installed")
-            << QStringList{"a/gnome-control-center", "a/kcmshell5"} << "a" << "KDE" << "a/kcmshell5 clock";
+        QTest::newRow("KDE session with GNOME installed") << QStringList{"a/gnome-control-center", "a/kcmshell5"} << "a"
+                                                          << "KDE"
+                                                          << "a/kcmshell5 clock";
         QTest::newRow("Cinnamon session, desktop list")
-            << QStringList{"a/gnome-control-center", "a/cinnamon-settings"} << "a" << "X-Cinnamon:GNOME"
+            << QStringList{"a/gnome-control-center", "a/cinnamon-settings"} << "a"
+            << "X-Cinnamon:GNOME"
             << "a/cinnamon-settings calendar";
         QTest::newRow("desktop's program missing falls back to the list")
-            << QStringList{"a/gnome-control-center", "a/kcmshell5"} << "a" << "LXQt"
+            << QStringList{"a/gnome-control-center", "a/kcmshell5"} << "a"
+            << "LXQt"
             << "a/gnome-control-center datetime";
     }
 
