@@ -2,6 +2,7 @@
 #include "platform/Clock.h"
 #include "platform/ProgramInfo.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/NativeProgramStarter.h"
 #include "platform/gui/SingleInstance.h"
 #include "platform/gui/TerminationSignals.h"
 #include "platform/gui/Twips.h"
@@ -39,8 +40,10 @@ int main(int argc, char* argv[])
     QtMessageBox messages;
     QtBeeper beeper;
     QtFileDialog files;
+    // With the window state of started programs honoured through the window system.
+    const std::unique_ptr<ProgramStarter> starter = CreateNativeProgramStarter();
     Program program({clock, screen, messages, beeper, files, SettingsStore::defaultPath(), ProgramInfo::databasePath(),
-                     ProgramInfo::findHelpFile(), SingleInstance::defaultServerName(), nullptr});
+                     ProgramInfo::findHelpFile(), SingleInstance::defaultServerName(), *starter});
 
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &program.shell(), &ClockShell::unload);

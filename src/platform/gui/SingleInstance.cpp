@@ -72,7 +72,10 @@ SingleInstance::~SingleInstance()
         m_server->close();
 }
 
-bool SingleInstance::isListening() const { return m_server && m_server->isListening(); }
+bool SingleInstance::isListening() const
+{
+    return m_server && m_server->isListening();
+}
 
 SingleInstance::Claim SingleInstance::claim(int replyTimeoutMs)
 {

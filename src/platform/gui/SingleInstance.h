@@ -19,7 +19,8 @@ class SingleInstance final : public QObject
     Q_OBJECT
 
 public:
-    enum class Claim {
+    enum class Claim
+    {
         First,          // this process is now the running instance
         AnotherRunning, // another instance answered; it was asked to come forward
         Failed          // the socket could not be set up; the program runs without the rule

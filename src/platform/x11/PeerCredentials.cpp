@@ -10,7 +10,9 @@ bool peerIsSameUser(qintptr socketDescriptor)
         return false;
     const int fd = static_cast<int>(socketDescriptor);
 #if defined(SO_PEERCRED)
-    struct ucred credentials {};
+    struct ucred credentials
+    {
+    };
     socklen_t length = sizeof(credentials);
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof(credentials))
         return false;

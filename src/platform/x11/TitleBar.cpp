@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QWidget>
-
 #include <cstring>
 #include <xcb/xcb.h>
 

@@ -5,11 +5,11 @@ Program::Program(const ProgramEnvironment& env)
       m_editor(env.databasePath, m_settings, env.messages, env.files, m_help, env.clock, env.screen),
       m_reminder(env.screen), m_about(env.screen, m_help),
       m_loader(env.databasePath, m_snapshot, m_clockWindow.captionSink(), env.messages),
-      m_starter(env.windowState),
-      m_actions(m_state, m_snapshot, env.screen, m_reminder, m_editor, env.beeper, env.messages, m_starter),
+      m_actions(m_state, m_snapshot, env.screen, m_reminder, m_editor, env.beeper, env.messages, env.starter),
       m_rules(m_snapshot, m_state, env.clock, m_actions),
-      m_tick(env.clock, m_state, m_snapshot, env.screen, m_clockWindow.view(), m_reminder, m_editor,
-             [this] { m_loader.LoadSchedules(); }, m_rules, m_actions),
+      m_tick(
+          env.clock, m_state, m_snapshot, env.screen, m_clockWindow.view(), m_reminder, m_editor,
+          [this] { m_loader.LoadSchedules(); }, m_rules, m_actions),
       m_option(m_editor), m_commands(m_editor, m_help, m_about, env.messages), m_instance(env.instanceName),
       m_shell(m_clockWindow, env.screen, m_settings, m_help, m_option, m_commands, m_instance, m_snapshot,
               env.databasePath)

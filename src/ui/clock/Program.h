@@ -7,7 +7,6 @@
 #include "engine/FiringActions.h"
 #include "engine/OccurrenceRules.h"
 #include "engine/TickDriver.h"
-#include "platform/DetachedProgramStarter.h"
 #include "platform/gui/SingleInstance.h"
 #include "ui/clock/HelpViewer.h"
 #include "ui/clock/ProgramCommands.h"
@@ -24,7 +23,7 @@ class Clock;
 class FileDialog;
 class MessageBox;
 class ScreenInfo;
-class WindowStateRequester;
+class ProgramStarter;
 
 // What the program takes from its surroundings. main() passes the real clock, screen and dialogs and the
 // user's files; tests pass a manual clock, a fixed screen, recording dialogs and temporary files.
@@ -39,8 +38,8 @@ struct ProgramEnvironment
     QString databasePath;
     QString helpFilePath;
     QString instanceName;
-    // Honours the window state asked for a started program; may be null.
-    WindowStateRequester* windowState = nullptr;
+    // Starts the programs of program rows.
+    ProgramStarter& starter;
 };
 
 // The whole program: every window and subsystem, wired together in the order they depend on each other.
@@ -77,7 +76,6 @@ private:
     ReminderOwner m_reminder;
     AboutOwner m_about;
     ScheduleLoader m_loader;
-    DetachedProgramStarter m_starter;
     FiringActions m_actions;
     OccurrenceRules m_rules;
     TickDriver m_tick;

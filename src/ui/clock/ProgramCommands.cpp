@@ -5,9 +5,15 @@
 #include "ui/clock/frmAbout.h"
 #include "ui/editor/EditorOwner.h"
 
-void EditorAlwaysOnTop::setAlwaysOnTopValue(int value) { m_editor.setAlwaysOnTopValue(value); }
+void EditorAlwaysOnTop::setAlwaysOnTopValue(int value)
+{
+    m_editor.setAlwaysOnTopValue(value);
+}
 
-int EditorAlwaysOnTop::alwaysOnTopValue() { return m_editor.alwaysOnTopValue(); }
+int EditorAlwaysOnTop::alwaysOnTopValue()
+{
+    return m_editor.alwaysOnTopValue();
+}
 
 void ProgramMenuCommands::showHelpContents()
 {
@@ -15,8 +21,17 @@ void ProgramMenuCommands::showHelpContents()
     m_help.showContents();
 }
 
-void ProgramMenuCommands::openSchedules() { m_editor.openSchedules(); }
+void ProgramMenuCommands::openSchedules()
+{
+    m_editor.openSchedules();
+}
 
-void ProgramMenuCommands::setTimeDate() { StartTimeDateSettings(m_messages); }
+void ProgramMenuCommands::setTimeDate()
+{
+    StartTimeDateSettings(m_messages);
+}
 
-void ProgramMenuCommands::showAbout() { m_about.showAbout(); }
+void ProgramMenuCommands::showAbout()
+{
+    m_about.showAbout();
+}

@@ -42,14 +42,15 @@ class ClockShell final : public QObject
     Q_OBJECT
 
 public:
-    enum class Outcome {
+    enum class Outcome
+    {
         Running,          // the clock window is shown and Timer1 runs
         DuplicateInstance // another instance runs: it was asked to come forward; this one must end now
     };
 
     ClockShell(frmClock& clock, const ScreenInfo& screen, SettingsStore& settings, HelpSystem& help,
-               AlwaysOnTopOption& option, MenuCommands& commands, SingleInstance& instance,
-               ScheduleSnapshot& snapshot, QString databasePath);
+               AlwaysOnTopOption& option, MenuCommands& commands, SingleInstance& instance, ScheduleSnapshot& snapshot,
+               QString databasePath);
 
     // The start-up sequence, in its order. A second instance runs all but the last step.
     Outcome start();

@@ -15,7 +15,10 @@
 #include <QTimer>
 
 // The resources are compiled into the GUI library, a static library: name them once so the linker keeps them.
-static void initTickwellResources() { Q_INIT_RESOURCE(resources); }
+static void initTickwellResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace {
 QIcon programIcon()
@@ -117,9 +120,15 @@ frmClock::frmClock(QWidget* parent)
 
 frmClock::~frmClock() = default;
 
-ClockView& frmClock::view() { return *m_view; }
+ClockView& frmClock::view()
+{
+    return *m_view;
+}
 
-CaptionSink& frmClock::captionSink() { return *m_caption; }
+CaptionSink& frmClock::captionSink()
+{
+    return *m_caption;
+}
 
 void frmClock::buildMenu()
 {
@@ -157,9 +166,15 @@ int frmClock::msUntilNextTick(qint64 wallClockMs)
     return wait;
 }
 
-void frmClock::startTimer1() { m_timer1->start(msUntilNextTick(QDateTime::currentMSecsSinceEpoch())); }
+void frmClock::startTimer1()
+{
+    m_timer1->start(msUntilNextTick(QDateTime::currentMSecsSinceEpoch()));
+}
 
-void frmClock::stopTimer1() { m_timer1->stop(); }
+void frmClock::stopTimer1()
+{
+    m_timer1->stop();
+}
 
 void frmClock::onTimer1()
 {

@@ -54,8 +54,10 @@ private slots:
         QTest::addColumn<double>("points");
         QTest::addColumn<bool>("blueText");
         // 96,0 1452x204 and 96,192 1452x372 twips, rounded to whole pixels.
-        QTest::newRow("lblDate") << "lblDate" << "Date" << QRect(6, 0, 97, 14) << "Arial" << 9.0 << true;
-        QTest::newRow("lblTime") << "lblTime" << "Time" << QRect(6, 13, 97, 25) << "MS Sans Serif" << 13.5 << false;
+        QTest::newRow("lblDate") << "lblDate"
+                                 << "Date" << QRect(6, 0, 97, 14) << "Arial" << 9.0 << true;
+        QTest::newRow("lblTime") << "lblTime"
+                                 << "Time" << QRect(6, 13, 97, 25) << "MS Sans Serif" << 13.5 << false;
     }
     void labels()
     {
@@ -97,9 +99,9 @@ private slots:
             const char* name;
             const char* caption; // null for a separator
         };
-        const Entry expected[] = {{"mnuHelp", "&Help"},     {"Spacer1", nullptr},       {"mnuSchedules", "&Schedules"},
-                                  {"mnuTime", "Set &Time/Date"}, {"Spacer2", nullptr}, {"mnuClose", "&Close"},
-                                  {"spacer4", nullptr},     {"mnuAbout", "&About"}};
+        const Entry expected[] = {{"mnuHelp", "&Help"},          {"Spacer1", nullptr},  {"mnuSchedules", "&Schedules"},
+                                  {"mnuTime", "Set &Time/Date"}, {"Spacer2", nullptr},  {"mnuClose", "&Close"},
+                                  {"spacer4", nullptr},          {"mnuAbout", "&About"}};
         const QList<QAction*> actions = menu->actions();
         QCOMPARE(actions.size(), qsizetype(std::size(expected)));
         for (qsizetype i = 0; i < actions.size(); ++i) {
@@ -121,9 +123,11 @@ private slots:
         QTest::addColumn<bool>("opens");
 
         const QList<std::pair<const char*, QPoint>> places = {
-            {"lblDate", QPoint(40, 6)}, {"lblTime", QPoint(40, 12)},
+            {"lblDate", QPoint(40, 6)},
+            {"lblTime", QPoint(40, 12)},
             // The 96-twip strip at the left and the 132-twip strip at the right are the window's own.
-            {"left strip", QPoint(2, 20)}, {"right strip", QPoint(108, 20)}};
+            {"left strip", QPoint(2, 20)},
+            {"right strip", QPoint(108, 20)}};
         for (const auto& [place, at] : places) {
             QTest::addRow("%s, right", place) << place << at << Qt::RightButton << true;
             QTest::addRow("%s, left", place) << place << at << Qt::LeftButton << false;

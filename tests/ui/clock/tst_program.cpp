@@ -1,7 +1,6 @@
 #include "data/ScheduleTable.h"
 #include "platform/Clock.h"
 #include "platform/DateStamp.h"
-#include "data/ScheduleTable.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Twips.h"
 #include "support/EngineFakes.h"
@@ -51,14 +50,15 @@ struct ProgramFixture
         program = std::make_unique<Program>(ProgramEnvironment{
             clock, screen, messages, beeper, files, dir.filePath(QStringLiteral("TWell.ini")), databasePath,
             QDir(qEnvironmentVariable("TICKWELL_SOURCE_DIR")).filePath(QStringLiteral("resources/TWell.hlp")),
-            dir.filePath(QStringLiteral("instance")), nullptr});
+            dir.filePath(QStringLiteral("instance")), starter});
     }
     bool addMessageRow(const QString& text, const QString& startTime)
     {
         ScheduleTable::ensureDatabase(databasePath, nullptr);
         return ScheduleDataFixtures::execSql(
-            databasePath, {QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt, StartTime) VALUES (1, '%1', '%2')")
-                               .arg(text, startTime)});
+            databasePath,
+            {QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt, StartTime) VALUES (1, '%1', '%2')")
+                 .arg(text, startTime)});
     }
     // One tick of Timer1, as the clock window's timer delivers it.
     void tick()
@@ -73,6 +73,7 @@ struct ProgramFixture
     RecordingMessageBox messages;
     RecordingBeeper beeper;
     NoFileDialog files;
+    RecordingProgramStarter starter;
     QString databasePath;
     std::unique_ptr<Program> program;
 };
@@ -125,6 +126,27 @@ private slots:
         f.clock.advanceSeconds(0.5);
         f.tick();
         QCOMPARE(reminder->findChild<QLabel*>(QStringLiteral("lblTimeout"))->text(), QStringLiteral("0:50"));
+    }
+
+    void aProgramRowStartsItsProgram()
+    {
+        ProgramFixture f;
+        ScheduleTable::ensureDatabase(f.databasePath, nullptr);
+        QVERIFY(ScheduleDataFixtures::execSql(
+            f.databasePath, {QStringLiteral("INSERT INTO Schedules (MsgFlag, RunWindow, MessageTxt, StartTime) VALUES "
+                                            "(0, 'Minimized', '/usr/bin/xclock -digital', '20-Dec-2026 09:30 AM')")}));
+        f.create();
+        f.program->start();
+        f.program->clockWindow().stopTimer1();
+        f.tick();
+        QVERIFY(f.starter.attempts.isEmpty());
+        f.clock.advanceSeconds(20);
+        f.tick();
+        QCOMPARE(f.starter.attempts.size(), 1);
+        QCOMPARE(f.starter.attempts[0].commandLine, QStringLiteral("/usr/bin/xclock -digital"));
+        QCOMPARE(f.starter.attempts[0].workingFolder, QStringLiteral("/usr/bin/"));
+        QCOMPARE(f.starter.attempts[0].showCode, 6);
+        QVERIFY(!f.program->reminder().isVisible());
     }
 
     void clickingTheClockReloadsTheRows()

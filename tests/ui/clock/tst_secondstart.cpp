@@ -4,7 +4,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 
 // The single-instance rule with the real program: two processes of the same user, each in a program folder,
@@ -66,7 +65,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        const QString built = QDir(qEnvironmentVariable("TICKWELL_BINARY_DIR")).filePath(QStringLiteral("src/tickwell"));
+        const QString built =
+            QDir(qEnvironmentVariable("TICKWELL_BINARY_DIR")).filePath(QStringLiteral("src/tickwell"));
         if (!QFileInfo::exists(built))
             QSKIP("the program has not been built");
         QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("program"))));

@@ -5,7 +5,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>

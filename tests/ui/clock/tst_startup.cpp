@@ -10,8 +10,8 @@
 #include "ui/clock/frmClock.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QFile>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,8 +141,9 @@ private slots:
         QVERIFY(QFile::exists(f.databasePath));
         // An empty table, ready for the editor and the loader.
         QString error;
-        QVERIFY2(ScheduleDataFixtures::execSql(f.databasePath, {QStringLiteral("SELECT COUNT(*) FROM Schedules")}, &error),
-                 qPrintable(error));
+        QVERIFY2(
+            ScheduleDataFixtures::execSql(f.databasePath, {QStringLiteral("SELECT COUNT(*) FROM Schedules")}, &error),
+            qPrintable(error));
     }
 
     void anUnreadableScheduleFileIsLeftAlone()
@@ -170,10 +171,14 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("command");
-        QTest::newRow("Help") << "mnuHelp" << "help contents";
-        QTest::newRow("Schedules") << "mnuSchedules" << "schedules";
-        QTest::newRow("Set Time/Date") << "mnuTime" << "time/date";
-        QTest::newRow("About") << "mnuAbout" << "about";
+        QTest::newRow("Help") << "mnuHelp"
+                              << "help contents";
+        QTest::newRow("Schedules") << "mnuSchedules"
+                                   << "schedules";
+        QTest::newRow("Set Time/Date") << "mnuTime"
+                                       << "time/date";
+        QTest::newRow("About") << "mnuAbout"
+                               << "about";
     }
     void menuCommands()
     {
