@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
 #ifndef Q_OS_WIN
@@ -80,22 +82,40 @@ bool SingleInstance::isListening() const
 SingleInstance::Claim SingleInstance::claim(int replyTimeoutMs)
 {
     m_lastError.clear();
-    if (askRunningInstance(replyTimeoutMs))
-        return Claim::AnotherRunning;
-    if (listen())
-        return Claim::First;
-    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        // Either an instance started in the meantime, or the socket is left from one that was killed.
-        if (askRunningInstance(replyTimeoutMs))
-            return Claim::AnotherRunning;
-        qCInfo(lcInstance) << "removing a socket nobody answers on:" << m_serverName;
+    if (!m_lock) {
+        const QString lockPath = QFileInfo(m_serverName).isAbsolute()
+                                     ? m_serverName + QStringLiteral(".lock")
+                                     : QDir::temp().filePath(m_serverName + QStringLiteral(".lock"));
+        m_lock = std::make_unique<QLockFile>(lockPath);
+        // Held for as long as the instance runs, however long that is; only a lock whose process is gone is stale.
+        m_lock->setStaleLockTime(0);
+    }
+    if (m_lock->tryLock(0)) {
+        // Whatever socket is there was left by an instance that no longer runs.
         QLocalServer::removeServer(m_serverName);
         if (listen())
             return Claim::First;
+        m_lastError = m_server->errorString();
+        qCWarning(lcInstance) << "cannot listen on" << m_serverName << ":" << m_lastError;
+        return Claim::Failed;
     }
-    m_lastError = m_server->errorString();
-    qCWarning(lcInstance) << "cannot listen on" << m_serverName << ":" << m_lastError;
-    return Claim::Failed;
+    if (m_lock->error() != QLockFile::LockFailedError) {
+        // No lock can be taken here at all (an unwritable folder): the rule cannot be kept; the program runs.
+        m_lastError = QStringLiteral("the lock file %1 cannot be created").arg(m_lock->fileName());
+        qCWarning(lcInstance) << m_lastError;
+        if (askRunningInstance(replyTimeoutMs))
+            return Claim::AnotherRunning;
+        return listen() ? Claim::First : Claim::Failed;
+    }
+    // Another instance holds the lock; it may still be starting, so give it a moment to listen.
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        if (askRunningInstance(replyTimeoutMs))
+            return Claim::AnotherRunning;
+        QThread::msleep(100);
+    }
+    // It runs but does not answer (hung, or without its socket): this start ends all the same.
+    qCInfo(lcInstance) << "another instance holds the lock but does not answer";
+    return Claim::AnotherRunning;
 }
 
 bool SingleInstance::askRunningInstance(int replyTimeoutMs)

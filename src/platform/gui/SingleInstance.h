@@ -2,18 +2,21 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class QLocalServer;
 class QLocalSocket;
+class QLockFile;
 
 // True when the process at the other end of a connected local socket runs as the same user as this one.
 // One implementation per platform.
 bool peerIsSameUser(qintptr socketDescriptor);
 
-// The single-instance rule over a per-user local socket (user-only access). The first start listens on it;
-// a later start of the same user connects, asks the running instance to restore and raise its clock window,
-// waits for the answer and ends. A socket left behind by an instance that was killed does not stop the next
-// start: nobody answers on it, so it is removed and listened on afresh.
+// The single-instance rule over a per-user local socket (user-only access). The first start takes a lock file
+// beside the socket and listens on it; a later start of the same user finds the lock held, connects, asks the
+// running instance to restore and raise its clock window, waits for the answer and ends. The lock decides, so
+// two starts at the same moment never both run. An instance that was killed leaves its lock and socket behind;
+// the lock then names a process that no longer runs, so the next start takes it over and listens afresh.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -52,6 +55,7 @@ private:
     void serve(QLocalSocket* socket);
 
     QString m_serverName;
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
     QString m_lastError;
 };

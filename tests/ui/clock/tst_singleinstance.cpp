@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +76,28 @@ private slots:
         QVERIFY(next.isListening());
         SingleInstance after(path);
         QCOMPARE(after.claim(), SingleInstance::Claim::AnotherRunning);
+    }
+
+    void aRunningInstanceThatDoesNotAnswerStillEndsTheSecondStart()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("e"));
+        // Holds the lock like a running instance that never got to listen.
+        QLockFile held(path + QStringLiteral(".lock"));
+        QVERIFY(held.tryLock(0));
+        SingleInstance second(path);
+        QCOMPARE(second.claim(200), SingleInstance::Claim::AnotherRunning);
+        QVERIFY(!second.isListening());
+    }
+
+    void theLockOfAnInstanceThatEndedIsFree()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("f"));
+        {
+            SingleInstance ended(path);
+            QCOMPARE(ended.claim(), SingleInstance::Claim::First);
+        }
+        SingleInstance next(path);
+        QCOMPARE(next.claim(), SingleInstance::Claim::First);
     }
 
     void anythingButTheRequestIsTurnedAway_data()
