@@ -7,12 +7,15 @@
 #include "support/ScheduleDataFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/clock/Program.h"
+#include "ui/editor/frmSchedItem.h"
 #include "ui/reminder/frmMsgOut.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -231,6 +234,30 @@ private slots:
         QVERIFY(f.program->help().isVisible());
         QCOMPARE(f.program->help().currentTopic(), std::optional<int>(0));
         QVERIFY(!f.program->shell().hasEnded());
+    }
+
+    // Last: Close leaves every event loop, which marks the thread as quitting for any loop started later.
+    void closeEndsAtOnceAndSavesNothing()
+    {
+        ProgramFixture f;
+        QVERIFY(f.addMessageRow(QStringLiteral("Kept as it was"), QStringLiteral("21-Dec-2026 09:30 AM")));
+        const QByteArray before = ScheduleDataFixtures::fileHash(f.databasePath);
+        f.create();
+        f.program->start();
+        f.program->clockWindow().mnuSchedules()->trigger();
+        auto* txtMsg = f.program->editor().window()->findChild<QLineEdit*>(QStringLiteral("txtMsg"));
+        QVERIFY(txtMsg);
+        QCOMPARE(txtMsg->text(), QStringLiteral("Kept as it was"));
+        txtMsg->setFocus();
+        QTest::keyClicks(txtMsg, QStringLiteral(" - typed, never saved"));
+
+        QTimer::singleShot(0, f.program->clockWindow().mnuClose(), &QAction::trigger);
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, [&loop] { loop.exit(99); });
+        QCOMPARE(loop.exec(), 0);
+        QVERIFY(f.program->shell().hasEnded());
+        f.program.reset();
+        QCOMPARE(ScheduleDataFixtures::fileHash(f.databasePath), before);
     }
 };
 
