@@ -55,6 +55,7 @@ struct LocaleNames
         int month = 0;    // 1-12, 0 for none
         int weekday = -1; // 0-6, -1 for none
         int marker = 0;   // 1 AM, 2 PM, 0 for none
+        bool leadingMarker = false; // a marker of the user's language, which may stand before the time
         bool literal = false;
     };
     std::vector<Entry> index;
@@ -101,6 +102,9 @@ void BuildIndex(LocaleNames& names)
     }
     for (const QString& w : names.literalWords)
         EntryFor(index, w).literal = true;
+    // English writes AM and PM after the time; languages such as Japanese and Korean put theirs first.
+    for (LocaleNames::Entry& e : index)
+        e.leadingMarker = e.marker != 0 && e.name != u"am" && e.name != u"pm" && e.name != u"a" && e.name != u"p";
     std::sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.hash < b.hash; });
 }
 
@@ -292,7 +296,10 @@ struct Token
     };
     // Trivial, so that the token buffer of every parse costs nothing to set up.
     Token() = default;
-    explicit Token(Kind k) : kind(k), separator(0), digits(0), value(0), alsoWeekday(false), alsoMarker(Blank) {}
+    explicit Token(Kind k)
+        : kind(k), separator(0), digits(0), value(0), alsoWeekday(false), alsoMarker(Blank), leading(false)
+    {
+    }
 
     Kind kind;
     char16_t separator; // for Separator: one of / - . ,
@@ -300,6 +307,7 @@ struct Token
     int value;          // for Number: its value; for Month: 1-12
     bool alsoWeekday;   // a Month word that is a weekday name too (French "mar", Spanish "mar")
     Kind alsoMarker;    // a Month word that is an AM/PM marker too (Nheengatu "pm", July)
+    bool leading;       // an AM/PM marker that may stand before the time (Japanese 午後9:30)
 };
 
 constexpr int kMaxTokens = 48;
@@ -369,6 +377,7 @@ Token ClassifyWord(QStringView w, const LocaleNames& names, bool& known)
         weekday = e->weekday;
         marker = e->marker == 1 ? Token::Am : e->marker == 2 ? Token::Pm : Token::Blank;
         literal = e->literal;
+        t.leading = e->leadingMarker;
     } else {
         month = std::max(0, LookUpPrefix(w, names.monthFull));
         weekday = LookUpPrefix(w, names.weekdayFull);
@@ -457,8 +466,10 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
                 i += l.length;
             }
             // ISO 8601 puts a T between the date and the time: 2025-03-01T09:30.
-            if (word.size == 1 && word.buffer[0] == QLatin1Char('t') && IsDigitBefore(text, start) &&
-                IsDigitAt(text, i)) {
+            const bool timeFollows =
+                IsDigitAt(text, i) && ((i + 1 < n && text.at(i + 1) == QLatin1Char(':')) ||
+                                       (IsDigitAt(text, i + 1) && i + 2 < n && text.at(i + 2) == QLatin1Char(':')));
+            if (word.size == 1 && word.buffer[0] == QLatin1Char('t') && IsDigitBefore(text, start) && timeFollows) {
                 if (!out.push(Token(Token::Blank)))
                     return false;
                 continue;
@@ -633,7 +644,7 @@ bool ReadTime(Tokens& t, TimeGroup& time)
                 const int after = kindAt(i + 1) == Token::Blank ? i + 2 : i + 1;
                 if (isNumber(before))
                     hourAt = before;
-                else if (isNumber(after))
+                else if (isNumber(after) && at(i).leading)
                     hourAt = after;
                 else
                     return false;
@@ -653,7 +664,7 @@ bool ReadTime(Tokens& t, TimeGroup& time)
     const int before = kindAt(time.first - 1) == Token::Blank ? time.first - 2 : time.first - 1;
     if (isMarker(after))
         markerAt = after;
-    else if (isMarker(before))
+    else if (isMarker(before) && at(before).leading)
         markerAt = before;
     if (markerAt >= 0) {
         time.first = std::min(time.first, markerAt);
@@ -698,22 +709,32 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
     if (!ReadTime(t, time))
         return std::nullopt;
 
-    // What is left beside the time: the parts of the date with their separators. Weekday names are
-    // dropped with the comma or dot that follows them ("Sun, 05-Jan-97").
+    // What is left beside the time: the parts of the date with their separators, and the names that are
+    // read and ignored (weekdays, the words of some short date forms), each with the comma or dot that
+    // follows it ("Sun, 05-Jan-97").
     struct Element
     {
         enum Kind : unsigned char
         {
             Part,
             Time,
-            Separator
+            Separator,
+            Name
         } kind;
         int token;
+    };
+    auto item = [&](int i) -> const Token& { return t.items[static_cast<std::size_t>(i)]; };
+    auto afterName = [&](int i) {
+        int j = i + 1;
+        while (j < t.size && (item(j).kind == Token::Blank || (item(j).kind == Token::Separator &&
+                                                               (item(j).separator == u',' || item(j).separator == u'.'))))
+            ++j;
+        return j - 1;
     };
     std::array<Element, kMaxTokens> elements;
     int count = 0;
     for (int i = 0; i < t.size; ++i) {
-        const Token& tok = t.items[static_cast<std::size_t>(i)];
+        const Token& tok = item(i);
         if (i >= time.first && i <= time.last) {
             if (i == time.first)
                 elements[static_cast<std::size_t>(count++)] = {Element::Time, i};
@@ -722,36 +743,23 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
         switch (tok.kind) {
         case Token::Blank:
             break;
-        case Token::Weekday: {
-            int j = i + 1;
-            while (j < t.size && (t.items[static_cast<std::size_t>(j)].kind == Token::Blank ||
-                                  (t.items[static_cast<std::size_t>(j)].kind == Token::Separator &&
-                                   (t.items[static_cast<std::size_t>(j)].separator == u',' ||
-                                    t.items[static_cast<std::size_t>(j)].separator == u'.'))))
-                ++j;
-            i = j - 1;
+        case Token::Weekday:
+            elements[static_cast<std::size_t>(count++)] = {Element::Name, i};
+            i = afterName(i);
+            break;
+        case Token::Month: {
+            // A weekday spelled like a month (French "mar.") is the weekday when another month name is there.
+            bool otherMonth = false;
+            for (int j = 0; tok.alsoWeekday && j < t.size; ++j)
+                otherMonth = otherMonth || (j != i && item(j).kind == Token::Month);
+            if (otherMonth) {
+                elements[static_cast<std::size_t>(count++)] = {Element::Name, i};
+                i = afterName(i);
+            } else {
+                elements[static_cast<std::size_t>(count++)] = {Element::Part, i};
+            }
             break;
         }
-        case Token::Month:
-            if (tok.alsoWeekday) {
-                // Read as a month unless another month name follows or precedes it.
-                bool otherMonth = false;
-                for (int j = 0; j < t.size; ++j)
-                    if (j != i && t.items[static_cast<std::size_t>(j)].kind == Token::Month)
-                        otherMonth = true;
-                if (otherMonth) {
-                    int j = i + 1;
-                    while (j < t.size && (t.items[static_cast<std::size_t>(j)].kind == Token::Blank ||
-                                          (t.items[static_cast<std::size_t>(j)].kind == Token::Separator &&
-                                           (t.items[static_cast<std::size_t>(j)].separator == u',' ||
-                                            t.items[static_cast<std::size_t>(j)].separator == u'.'))))
-                        ++j;
-                    i = j - 1;
-                    break;
-                }
-            }
-            elements[static_cast<std::size_t>(count++)] = {Element::Part, i};
-            break;
         case Token::Number:
             elements[static_cast<std::size_t>(count++)] = {Element::Part, i};
             break;
@@ -767,6 +775,7 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
     int partCount = 0;
     bool timeSeen = false;
     bool partsBeforeTime = false;
+    bool nameAfterParts = false;
     for (int k = 0; k < count; ++k) {
         const Element& e = elements[static_cast<std::size_t>(k)];
         const Element::Kind prev = k > 0 ? elements[static_cast<std::size_t>(k - 1)].kind : Element::Separator;
@@ -778,9 +787,14 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
                 return std::nullopt;
             if (timeSeen && partsBeforeTime)
                 return std::nullopt; // the date must stand on one side of the time
+            if (nameAfterParts)
+                return std::nullopt; // nor may a name stand inside it ("13 Monday 5.1997")
             if (!timeSeen)
                 partsBeforeTime = true;
-            parts[static_cast<std::size_t>(partCount++)] = &t.items[static_cast<std::size_t>(e.token)];
+            parts[static_cast<std::size_t>(partCount++)] = &item(e.token);
+            break;
+        case Element::Name:
+            nameAfterParts = partCount > 0;
             break;
         case Element::Time:
             timeSeen = true;
@@ -789,6 +803,8 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
             const char16_t sep = t.items[static_cast<std::size_t>(e.token)].separator;
             if (first)
                 return std::nullopt; // "-5/1/97", "/09:30"
+            if (prev == Element::Separator)
+                return std::nullopt; // one mark between two parts: "5//1/97", "5/-1/97"
             const Element::Kind next = elements[static_cast<std::size_t>(k + (lastElement ? 0 : 1))].kind;
             if (lastElement) {
                 // A date may end in a dot ("2025. 03. 01."); nothing else ends a text.
