@@ -524,11 +524,20 @@ std::optional<CivilDate> Validate(const Token& day, int month, int year)
     return CivilDate{year, month, day.value};
 }
 
-std::optional<CivilDate> NumericMonth(const Token& day, const Token& month, const Token& year)
+// Whether tokens can stand for a day, a month and a year at all. An order of the parts is chosen by this
+// alone; whether the day exists in that month is checked afterwards, so that 31/02/24 is refused as the
+// impossible 31 February instead of being read in another order as 24 February 2031.
+bool FitsDay(const Token& t)
 {
-    if (month.kind != Token::Number || month.digits > 2 || year.kind != Token::Number)
-        return std::nullopt;
-    return Validate(day, month.value, YearOfToken(year));
+    return t.kind == Token::Number && t.digits <= 2 && t.value >= 1 && t.value <= 31;
+}
+bool FitsMonth(const Token& t)
+{
+    return t.kind == Token::Number && t.digits <= 2 && t.value >= 1 && t.value <= 12;
+}
+bool FitsYear(const Token& t)
+{
+    return t.kind == Token::Number;
 }
 
 std::optional<CivilDate> ReadDate(const std::array<const Token*, 3>& parts, int count, DateOrder order,
@@ -545,38 +554,32 @@ std::optional<CivilDate> ReadDate(const std::array<const Token*, 3>& parts, int 
     if (months > 1)
         return std::nullopt; // "Jan Feb 97"
     if (count == 3 && months == 1) {
-        // A month name: the stored form dd-MMM-yy puts the day first in every locale; "Jan 5, 1997" and
-        // "1997 Jan 5" are read too, a number of three or four digits being the year.
+        // A month name: the first number is the day in every locale, as in the stored form dd-MMM-yy and in
+        // "Jan 5, 1997"; only a first number that cannot be a day makes the second one the day
+        // ("1997 Jan 5", "97-Jan-05").
         const Token* numbers[2];
         int k = 0;
         for (int j = 0; j < 3; ++j)
             if (j != monthIndex)
                 numbers[k++] = parts[static_cast<std::size_t>(j)];
         const int month = parts[static_cast<std::size_t>(monthIndex)]->value;
-        if (auto d = Validate(*numbers[0], month, YearOfToken(*numbers[1])))
-            return d;
+        if (FitsDay(*numbers[0]))
+            return Validate(*numbers[0], month, YearOfToken(*numbers[1]));
         return Validate(*numbers[1], month, YearOfToken(*numbers[0]));
     }
     if (count == 3) {
+        // Numbers: the order of the user's short date form, else the first other order in which every
+        // number can stand for its part (13/1/97 is 13 January in every locale).
         const Token& a = *parts[0];
         const Token& b = *parts[1];
         const Token& c = *parts[2];
         const DateOrder orders[4] = {order, DateOrder::DMY, DateOrder::MDY, DateOrder::YMD};
         for (DateOrder o : orders) {
-            std::optional<CivilDate> d;
-            switch (o) {
-            case DateOrder::DMY:
-                d = NumericMonth(a, b, c);
-                break;
-            case DateOrder::MDY:
-                d = NumericMonth(b, a, c);
-                break;
-            case DateOrder::YMD:
-                d = NumericMonth(c, b, a);
-                break;
-            }
-            if (d)
-                return d;
+            const Token& day = o == DateOrder::DMY ? a : o == DateOrder::MDY ? b : c;
+            const Token& month = o == DateOrder::MDY ? a : b;
+            const Token& year = o == DateOrder::YMD ? a : c;
+            if (FitsDay(day) && FitsMonth(month) && FitsYear(year))
+                return Validate(day, month.value, YearOfToken(year));
         }
         return std::nullopt;
     }

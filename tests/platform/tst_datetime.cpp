@@ -412,6 +412,8 @@ void TestDateTime::parseAccepted_data()
         row(l, "05-Jan-0050", Expected(50, 1, 5, 0, 0, 0));
         row(l, "31-Dec-9999 11:59 PM", Expected(9999, 12, 31, 23, 59, 0));
         row(l, "1997 Jan 5", Expected(1997, 1, 5, 0, 0, 0));
+        row(l, "97-Jan-05", Expected(1997, 1, 5, 0, 0, 0));
+        row(l, "97/01/05", Expected(1997, 1, 5, 0, 0, 0));
         row(l, "5Jan97", Expected(1997, 1, 5, 0, 0, 0));
         row(l, "1997/01/05", Expected(1997, 1, 5, 0, 0, 0));
         row(l, "05-Jan-97\t09:30", Expected(1997, 1, 5, 9, 30, 0));
@@ -535,6 +537,12 @@ void TestDateTime::parseRejected_data()
         row("05/01/1997 1");
         row("5/1/97/3");
         row("05-Jan-97 + 1");
+        // An impossible date is refused, never read in another order as some other day.
+        row("31/02/24");
+        row("02/31/24");
+        row("31 Feb 24");
+        row("Feb 31 24");
+        row("30/02/1997 09:30");
         row("9h30");
         row("2025-03-01T09:30Z");
         row("13T5 Jan");
