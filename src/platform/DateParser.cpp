@@ -11,11 +11,13 @@
 
 // The reader of date and time texts. It works in three steps: the text is cut into numbers, words and
 // separators; the one time of day (the numbers around ":" or before an AM/PM marker) is taken out; what is
-// left must be a date of two or three parts on one side of the time. Dates in numbers are tried in the
-// order of the user's short date form first and then in the other orders, so that 13/1/97 is 13 January
-// in every locale. Names come from English (the language of every stored text) and from the user's
-// language; they are looked up in a per-thread table rebuilt only when the default locale changes, so
-// that reading a few hundred thousand stored texts at load time builds no locale and no pattern per text.
+// left must be a date of two or three parts on one side of the time. Dates in numbers are read in the
+// order of the user's short date form, or else in the first other order in which each number can be its
+// part, so that 13/1/97 is 13 January in every locale. Names come from English (the language of every
+// stored text) and from the user's language; they are looked up in a per-thread table rebuilt only when
+// the default locale changes, so that reading a few hundred thousand stored texts at load time builds no
+// locale and no pattern per text. Names are single words: a spelling with a blank or a hyphen inside
+// (Vietnamese "tháng 1") is not read, only numbers and the one-word spellings.
 
 using namespace CivilCalendar;
 using namespace StampInternal;
@@ -52,9 +54,9 @@ struct LocaleNames
     {
         std::uint32_t hash;
         QString name;
-        int month = 0;    // 1-12, 0 for none
-        int weekday = -1; // 0-6, -1 for none
-        int marker = 0;   // 1 AM, 2 PM, 0 for none
+        int month = 0;              // 1-12, 0 for none
+        int weekday = -1;           // 0-6, -1 for none
+        int marker = 0;             // 1 AM, 2 PM, 0 for none
         bool leadingMarker = false; // a marker of the user's language, which may stand before the time
         bool literal = false;
     };
@@ -729,8 +731,9 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
     auto item = [&](int i) -> const Token& { return t.items[static_cast<std::size_t>(i)]; };
     auto afterName = [&](int i) {
         int j = i + 1;
-        while (j < t.size && (item(j).kind == Token::Blank || (item(j).kind == Token::Separator &&
-                                                               (item(j).separator == u',' || item(j).separator == u'.'))))
+        while (j < t.size &&
+               (item(j).kind == Token::Blank ||
+                (item(j).kind == Token::Separator && (item(j).separator == u',' || item(j).separator == u'.'))))
             ++j;
         return j - 1;
     };

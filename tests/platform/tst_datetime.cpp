@@ -781,9 +781,9 @@ void TestDateTime::roundTripEveryLocale()
 // editor's normal form of it must read back as the same minute, and its parts must be in range.
 void TestDateTime::normalFormOfAnyAcceptedText()
 {
-    const char* pieces[] = {"0",  "5",   "09", "12", "13", "24", "30", "31", "59", "60", "97",  "1997", "2025",
-                            "/",  "-",   ".",  ",",  ":",  " ",  " ",  " ",  "T",  "Jan", "feb", "Sept", "AM",
-                            "pm", "a.m.", "p", "Sun", "Monday", "at", "x", "\t", "+", "'"};
+    const char* pieces[] = {"0",    "5",  "09", "12",   "13", "24",  "30",     "31", "59", "60", "97",  "1997",
+                            "2025", "/",  "-",  ".",    ",",  ":",   " ",      " ",  " ",  "T",  "Jan", "feb",
+                            "Sept", "AM", "pm", "a.m.", "p",  "Sun", "Monday", "at", "x",  "\t", "+",   "'"};
     QRandomGenerator random(1437);
     int accepted = 0;
     for (const char* locale : {"en_GB", "en_US", "de_DE"}) {
