@@ -20,39 +20,15 @@ QString& helpPathStore()
 }
 } // namespace
 
-int ProgramInfo::versionMajor()
-{
-    return TICKWELL_VERSION_MAJOR;
-}
-int ProgramInfo::versionMinor()
-{
-    return TICKWELL_VERSION_MINOR;
-}
-int ProgramInfo::versionRevision()
-{
-    return TICKWELL_VERSION_PATCH;
-}
-QString ProgramInfo::copyright()
-{
-    return QStringLiteral(TICKWELL_COPYRIGHT);
-}
-QString ProgramInfo::supportEmail()
-{
-    return QStringLiteral(TICKWELL_SUPPORT_EMAIL);
-}
-QString ProgramInfo::homePage()
-{
-    return QStringLiteral(TICKWELL_HOME_PAGE);
-}
+int ProgramInfo::versionMajor() { return TICKWELL_VERSION_MAJOR; }
+int ProgramInfo::versionMinor() { return TICKWELL_VERSION_MINOR; }
+int ProgramInfo::versionRevision() { return TICKWELL_VERSION_PATCH; }
+QString ProgramInfo::copyright() { return QStringLiteral(TICKWELL_COPYRIGHT); }
+QString ProgramInfo::supportEmail() { return QStringLiteral(TICKWELL_SUPPORT_EMAIL); }
+QString ProgramInfo::homePage() { return QStringLiteral(TICKWELL_HOME_PAGE); }
 
-QString ProgramInfo::title()
-{
-    return titleStore();
-}
-void ProgramInfo::setTitle(const QString& title)
-{
-    titleStore() = title;
-}
+QString ProgramInfo::title() { return titleStore(); }
+void ProgramInfo::setTitle(const QString& title) { titleStore() = title; }
 
 QString ProgramInfo::programFolder()
 {
@@ -75,10 +51,7 @@ QString ProgramInfo::dataFolder()
     return perUser;
 }
 
-QString ProgramInfo::databasePath()
-{
-    return QDir(dataFolder()).filePath(QStringLiteral("TWell.mdb"));
-}
+QString ProgramInfo::databasePath() { return QDir(dataFolder()).filePath(QStringLiteral("TWell.mdb")); }
 
 QString ProgramInfo::helpFilePath()
 {
@@ -87,10 +60,7 @@ QString ProgramInfo::helpFilePath()
     return helpPathStore();
 }
 
-void ProgramInfo::setHelpFilePath(const QString& path)
-{
-    helpPathStore() = path;
-}
+void ProgramInfo::setHelpFilePath(const QString& path) { helpPathStore() = path; }
 
 QString ProgramInfo::findHelpFile()
 {
