@@ -11,11 +11,13 @@
 
 // The reader of date and time texts. It works in three steps: the text is cut into numbers, words and
 // separators; the one time of day (the numbers around ":" or before an AM/PM marker) is taken out; what is
-// left must be a date of two or three parts on one side of the time. Dates in numbers are tried in the
-// order of the user's short date form first and then in the other orders, so that 13/1/97 is 13 January
-// in every locale. Names come from English (the language of every stored text) and from the user's
-// language; they are looked up in a per-thread table rebuilt only when the default locale changes, so
-// that reading a few hundred thousand stored texts at load time builds no locale and no pattern per text.
+// left must be a date of two or three parts on one side of the time. Dates in numbers are read in the
+// order of the user's short date form, or else in the first other order in which each number can be its
+// part, so that 13/1/97 is 13 January in every locale. Names come from English (the language of every
+// stored text) and from the user's language; they are looked up in a per-thread table rebuilt only when
+// the default locale changes, so that reading a few hundred thousand stored texts at load time builds no
+// locale and no pattern per text. Names are single words: a spelling with a blank or a hyphen inside
+// (Vietnamese "tháng 1") is not read, only numbers and the one-word spellings.
 
 using namespace CivilCalendar;
 using namespace StampInternal;
@@ -52,9 +54,10 @@ struct LocaleNames
     {
         std::uint32_t hash;
         QString name;
-        int month = 0;    // 1-12, 0 for none
-        int weekday = -1; // 0-6, -1 for none
-        int marker = 0;   // 1 AM, 2 PM, 0 for none
+        int month = 0;              // 1-12, 0 for none
+        int weekday = -1;           // 0-6, -1 for none
+        int marker = 0;             // 1 AM, 2 PM, 0 for none
+        bool leadingMarker = false; // a marker of the user's language, which may stand before the time
         bool literal = false;
     };
     std::vector<Entry> index;
@@ -101,6 +104,9 @@ void BuildIndex(LocaleNames& names)
     }
     for (const QString& w : names.literalWords)
         EntryFor(index, w).literal = true;
+    // English writes AM and PM after the time; languages such as Japanese and Korean put theirs first.
+    for (LocaleNames::Entry& e : index)
+        e.leadingMarker = e.marker != 0 && e.name != u"am" && e.name != u"pm" && e.name != u"a" && e.name != u"p";
     std::sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.hash < b.hash; });
 }
 
@@ -292,7 +298,10 @@ struct Token
     };
     // Trivial, so that the token buffer of every parse costs nothing to set up.
     Token() = default;
-    explicit Token(Kind k) : kind(k), separator(0), digits(0), value(0), alsoWeekday(false), alsoMarker(Blank) {}
+    explicit Token(Kind k)
+        : kind(k), separator(0), digits(0), value(0), alsoWeekday(false), alsoMarker(Blank), leading(false)
+    {
+    }
 
     Kind kind;
     char16_t separator; // for Separator: one of / - . ,
@@ -300,6 +309,7 @@ struct Token
     int value;          // for Number: its value; for Month: 1-12
     bool alsoWeekday;   // a Month word that is a weekday name too (French "mar", Spanish "mar")
     Kind alsoMarker;    // a Month word that is an AM/PM marker too (Nheengatu "pm", July)
+    bool leading;       // an AM/PM marker that may stand before the time (Japanese 午後9:30)
 };
 
 constexpr int kMaxTokens = 48;
@@ -369,6 +379,7 @@ Token ClassifyWord(QStringView w, const LocaleNames& names, bool& known)
         weekday = e->weekday;
         marker = e->marker == 1 ? Token::Am : e->marker == 2 ? Token::Pm : Token::Blank;
         literal = e->literal;
+        t.leading = e->leadingMarker;
     } else {
         month = std::max(0, LookUpPrefix(w, names.monthFull));
         weekday = LookUpPrefix(w, names.weekdayFull);
@@ -457,8 +468,10 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
                 i += l.length;
             }
             // ISO 8601 puts a T between the date and the time: 2025-03-01T09:30.
-            if (word.size == 1 && word.buffer[0] == QLatin1Char('t') && IsDigitBefore(text, start) &&
-                IsDigitAt(text, i)) {
+            const bool timeFollows =
+                IsDigitAt(text, i) && ((i + 1 < n && text.at(i + 1) == QLatin1Char(':')) ||
+                                       (IsDigitAt(text, i + 1) && i + 2 < n && text.at(i + 2) == QLatin1Char(':')));
+            if (word.size == 1 && word.buffer[0] == QLatin1Char('t') && IsDigitBefore(text, start) && timeFollows) {
                 if (!out.push(Token(Token::Blank)))
                     return false;
                 continue;
@@ -513,11 +526,20 @@ std::optional<CivilDate> Validate(const Token& day, int month, int year)
     return CivilDate{year, month, day.value};
 }
 
-std::optional<CivilDate> NumericMonth(const Token& day, const Token& month, const Token& year)
+// Whether tokens can stand for a day, a month and a year at all. An order of the parts is chosen by this
+// alone; whether the day exists in that month is checked afterwards, so that 31/02/24 is refused as the
+// impossible 31 February instead of being read in another order as 24 February 2031.
+bool FitsDay(const Token& t)
 {
-    if (month.kind != Token::Number || month.digits > 2 || year.kind != Token::Number)
-        return std::nullopt;
-    return Validate(day, month.value, YearOfToken(year));
+    return t.kind == Token::Number && t.digits <= 2 && t.value >= 1 && t.value <= 31;
+}
+bool FitsMonth(const Token& t)
+{
+    return t.kind == Token::Number && t.digits <= 2 && t.value >= 1 && t.value <= 12;
+}
+bool FitsYear(const Token& t)
+{
+    return t.kind == Token::Number;
 }
 
 std::optional<CivilDate> ReadDate(const std::array<const Token*, 3>& parts, int count, DateOrder order,
@@ -534,38 +556,32 @@ std::optional<CivilDate> ReadDate(const std::array<const Token*, 3>& parts, int 
     if (months > 1)
         return std::nullopt; // "Jan Feb 97"
     if (count == 3 && months == 1) {
-        // A month name: the stored form dd-MMM-yy puts the day first in every locale; "Jan 5, 1997" and
-        // "1997 Jan 5" are read too, a number of three or four digits being the year.
+        // A month name: the first number is the day in every locale, as in the stored form dd-MMM-yy and in
+        // "Jan 5, 1997"; only a first number that cannot be a day makes the second one the day
+        // ("1997 Jan 5", "97-Jan-05").
         const Token* numbers[2];
         int k = 0;
         for (int j = 0; j < 3; ++j)
             if (j != monthIndex)
                 numbers[k++] = parts[static_cast<std::size_t>(j)];
         const int month = parts[static_cast<std::size_t>(monthIndex)]->value;
-        if (auto d = Validate(*numbers[0], month, YearOfToken(*numbers[1])))
-            return d;
+        if (FitsDay(*numbers[0]))
+            return Validate(*numbers[0], month, YearOfToken(*numbers[1]));
         return Validate(*numbers[1], month, YearOfToken(*numbers[0]));
     }
     if (count == 3) {
+        // Numbers: the order of the user's short date form, else the first other order in which every
+        // number can stand for its part (13/1/97 is 13 January in every locale).
         const Token& a = *parts[0];
         const Token& b = *parts[1];
         const Token& c = *parts[2];
         const DateOrder orders[4] = {order, DateOrder::DMY, DateOrder::MDY, DateOrder::YMD};
         for (DateOrder o : orders) {
-            std::optional<CivilDate> d;
-            switch (o) {
-            case DateOrder::DMY:
-                d = NumericMonth(a, b, c);
-                break;
-            case DateOrder::MDY:
-                d = NumericMonth(b, a, c);
-                break;
-            case DateOrder::YMD:
-                d = NumericMonth(c, b, a);
-                break;
-            }
-            if (d)
-                return d;
+            const Token& day = o == DateOrder::DMY ? a : o == DateOrder::MDY ? b : c;
+            const Token& month = o == DateOrder::MDY ? a : b;
+            const Token& year = o == DateOrder::YMD ? a : c;
+            if (FitsDay(day) && FitsMonth(month) && FitsYear(year))
+                return Validate(day, month.value, YearOfToken(year));
         }
         return std::nullopt;
     }
@@ -633,7 +649,7 @@ bool ReadTime(Tokens& t, TimeGroup& time)
                 const int after = kindAt(i + 1) == Token::Blank ? i + 2 : i + 1;
                 if (isNumber(before))
                     hourAt = before;
-                else if (isNumber(after))
+                else if (isNumber(after) && at(i).leading)
                     hourAt = after;
                 else
                     return false;
@@ -653,7 +669,7 @@ bool ReadTime(Tokens& t, TimeGroup& time)
     const int before = kindAt(time.first - 1) == Token::Blank ? time.first - 2 : time.first - 1;
     if (isMarker(after))
         markerAt = after;
-    else if (isMarker(before))
+    else if (isMarker(before) && at(before).leading)
         markerAt = before;
     if (markerAt >= 0) {
         time.first = std::min(time.first, markerAt);
@@ -698,22 +714,33 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
     if (!ReadTime(t, time))
         return std::nullopt;
 
-    // What is left beside the time: the parts of the date with their separators. Weekday names are
-    // dropped with the comma or dot that follows them ("Sun, 05-Jan-97").
+    // What is left beside the time: the parts of the date with their separators, and the names that are
+    // read and ignored (weekdays, the words of some short date forms), each with the comma or dot that
+    // follows it ("Sun, 05-Jan-97").
     struct Element
     {
         enum Kind : unsigned char
         {
             Part,
             Time,
-            Separator
+            Separator,
+            Name
         } kind;
         int token;
+    };
+    auto item = [&](int i) -> const Token& { return t.items[static_cast<std::size_t>(i)]; };
+    auto afterName = [&](int i) {
+        int j = i + 1;
+        while (j < t.size &&
+               (item(j).kind == Token::Blank ||
+                (item(j).kind == Token::Separator && (item(j).separator == u',' || item(j).separator == u'.'))))
+            ++j;
+        return j - 1;
     };
     std::array<Element, kMaxTokens> elements;
     int count = 0;
     for (int i = 0; i < t.size; ++i) {
-        const Token& tok = t.items[static_cast<std::size_t>(i)];
+        const Token& tok = item(i);
         if (i >= time.first && i <= time.last) {
             if (i == time.first)
                 elements[static_cast<std::size_t>(count++)] = {Element::Time, i};
@@ -722,36 +749,23 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
         switch (tok.kind) {
         case Token::Blank:
             break;
-        case Token::Weekday: {
-            int j = i + 1;
-            while (j < t.size && (t.items[static_cast<std::size_t>(j)].kind == Token::Blank ||
-                                  (t.items[static_cast<std::size_t>(j)].kind == Token::Separator &&
-                                   (t.items[static_cast<std::size_t>(j)].separator == u',' ||
-                                    t.items[static_cast<std::size_t>(j)].separator == u'.'))))
-                ++j;
-            i = j - 1;
+        case Token::Weekday:
+            elements[static_cast<std::size_t>(count++)] = {Element::Name, i};
+            i = afterName(i);
+            break;
+        case Token::Month: {
+            // A weekday spelled like a month (French "mar.") is the weekday when another month name is there.
+            bool otherMonth = false;
+            for (int j = 0; tok.alsoWeekday && j < t.size; ++j)
+                otherMonth = otherMonth || (j != i && item(j).kind == Token::Month);
+            if (otherMonth) {
+                elements[static_cast<std::size_t>(count++)] = {Element::Name, i};
+                i = afterName(i);
+            } else {
+                elements[static_cast<std::size_t>(count++)] = {Element::Part, i};
+            }
             break;
         }
-        case Token::Month:
-            if (tok.alsoWeekday) {
-                // Read as a month unless another month name follows or precedes it.
-                bool otherMonth = false;
-                for (int j = 0; j < t.size; ++j)
-                    if (j != i && t.items[static_cast<std::size_t>(j)].kind == Token::Month)
-                        otherMonth = true;
-                if (otherMonth) {
-                    int j = i + 1;
-                    while (j < t.size && (t.items[static_cast<std::size_t>(j)].kind == Token::Blank ||
-                                          (t.items[static_cast<std::size_t>(j)].kind == Token::Separator &&
-                                           (t.items[static_cast<std::size_t>(j)].separator == u',' ||
-                                            t.items[static_cast<std::size_t>(j)].separator == u'.'))))
-                        ++j;
-                    i = j - 1;
-                    break;
-                }
-            }
-            elements[static_cast<std::size_t>(count++)] = {Element::Part, i};
-            break;
         case Token::Number:
             elements[static_cast<std::size_t>(count++)] = {Element::Part, i};
             break;
@@ -767,6 +781,7 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
     int partCount = 0;
     bool timeSeen = false;
     bool partsBeforeTime = false;
+    bool nameAfterParts = false;
     for (int k = 0; k < count; ++k) {
         const Element& e = elements[static_cast<std::size_t>(k)];
         const Element::Kind prev = k > 0 ? elements[static_cast<std::size_t>(k - 1)].kind : Element::Separator;
@@ -778,9 +793,14 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
                 return std::nullopt;
             if (timeSeen && partsBeforeTime)
                 return std::nullopt; // the date must stand on one side of the time
+            if (nameAfterParts)
+                return std::nullopt; // nor may a name stand inside it ("13 Monday 5.1997")
             if (!timeSeen)
                 partsBeforeTime = true;
-            parts[static_cast<std::size_t>(partCount++)] = &t.items[static_cast<std::size_t>(e.token)];
+            parts[static_cast<std::size_t>(partCount++)] = &item(e.token);
+            break;
+        case Element::Name:
+            nameAfterParts = partCount > 0;
             break;
         case Element::Time:
             timeSeen = true;
@@ -789,6 +809,8 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
             const char16_t sep = t.items[static_cast<std::size_t>(e.token)].separator;
             if (first)
                 return std::nullopt; // "-5/1/97", "/09:30"
+            if (prev == Element::Separator)
+                return std::nullopt; // one mark between two parts: "5//1/97", "5/-1/97"
             const Element::Kind next = elements[static_cast<std::size_t>(k + (lastElement ? 0 : 1))].kind;
             if (lastElement) {
                 // A date may end in a dot ("2025. 03. 01."); nothing else ends a text.

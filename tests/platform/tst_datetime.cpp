@@ -76,6 +76,7 @@ private slots:
     void roundTripShortDate();
 
     void roundTripEveryLocale();
+    void normalFormOfAnyAcceptedText();
 
     void manualClock();
     void systemClockIsWholeSeconds();
@@ -411,6 +412,8 @@ void TestDateTime::parseAccepted_data()
         row(l, "05-Jan-0050", Expected(50, 1, 5, 0, 0, 0));
         row(l, "31-Dec-9999 11:59 PM", Expected(9999, 12, 31, 23, 59, 0));
         row(l, "1997 Jan 5", Expected(1997, 1, 5, 0, 0, 0));
+        row(l, "97-Jan-05", Expected(1997, 1, 5, 0, 0, 0));
+        row(l, "97/01/05", Expected(1997, 1, 5, 0, 0, 0));
         row(l, "5Jan97", Expected(1997, 1, 5, 0, 0, 0));
         row(l, "1997/01/05", Expected(1997, 1, 5, 0, 0, 0));
         row(l, "05-Jan-97\t09:30", Expected(1997, 1, 5, 9, 30, 0));
@@ -534,8 +537,23 @@ void TestDateTime::parseRejected_data()
         row("05/01/1997 1");
         row("5/1/97/3");
         row("05-Jan-97 + 1");
+        // An impossible date is refused, never read in another order as some other day.
+        row("31/02/24");
+        row("02/31/24");
+        row("31 Feb 24");
+        row("Feb 31 24");
+        row("30/02/1997 09:30");
         row("9h30");
         row("2025-03-01T09:30Z");
+        row("13T5 Jan");
+        row("5//1/97");
+        row("5/-1/97");
+        // Names are read around the date, not inside it.
+        row("13 Monday 5.1997");
+        row("5 Jan at 1997");
+        // English AM and PM follow the time.
+        row("PM 9:30");
+        row("pm5");
     }
 }
 
@@ -757,6 +775,38 @@ void TestDateTime::roundTripEveryLocale()
             QVERIFY2(SameSecond(ParseStamp(FormatStamp(s, u"hh:mm:ss")).value_or(-1), TimeOf(s)), qPrintable(where));
         }
     }
+}
+
+// Texts put together at random from the pieces of dates and times. Whatever the parser accepts, the
+// editor's normal form of it must read back as the same minute, and its parts must be in range.
+void TestDateTime::normalFormOfAnyAcceptedText()
+{
+    const char* pieces[] = {"0",    "5",  "09", "12",   "13", "24",  "30",     "31", "59", "60", "97",  "1997",
+                            "2025", "/",  "-",  ".",    ",",  ":",   " ",      " ",  " ",  "T",  "Jan", "feb",
+                            "Sept", "AM", "pm", "a.m.", "p",  "Sun", "Monday", "at", "x",  "\t", "+",   "'"};
+    QRandomGenerator random(1437);
+    int accepted = 0;
+    for (const char* locale : {"en_GB", "en_US", "de_DE"}) {
+        TestEnvironment::pinLocale(QString::fromLatin1(locale));
+        for (int i = 0; i < 20000; ++i) {
+            QString text;
+            const int count = 1 + static_cast<int>(random.bounded(9));
+            for (int k = 0; k < count; ++k)
+                text += QString::fromUtf8(pieces[random.bounded(static_cast<quint32>(std::size(pieces)))]);
+            const std::optional<DateStamp> s = ParseStamp(text);
+            if (!s)
+                continue;
+            ++accepted;
+            QVERIFY2(HourOf(*s) <= 23 && MinuteOf(*s) <= 59 && SecondOf(*s) <= 59, qPrintable(text));
+            QVERIFY2(YearOf(*s) >= 1 && YearOf(*s) <= 9999, qPrintable(text));
+            const QString normal = NormalStampText(*s);
+            const std::optional<DateStamp> again = ParseStamp(normal);
+            QVERIFY2(again && MinuteOfStamp(*again) == MinuteOfStamp(*s),
+                     qPrintable(QStringLiteral("%1 -> %2").arg(text, normal)));
+        }
+    }
+    // The pieces do make stamps now and then; otherwise the check above would hold for nothing.
+    QVERIFY(accepted > 100);
 }
 
 void TestDateTime::manualClock()
