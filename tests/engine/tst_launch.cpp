@@ -85,6 +85,7 @@ void LaunchTest::rowWithAMissingProgramIsReported()
     const QString missing = m_dir.path() + QStringLiteral("/gone/tool --now");
     addRow(missing);
     addRow(QStringLiteral("tickwell-surely-not-a-program-4711"));
+    const qint64 lastStarted = m_starter.lastProcessId();
     m_actions.LaunchProgram(0, EvaluatedRow());
     m_actions.LaunchProgram(1, EvaluatedRow());
     QCOMPARE(m_messages.shown.size(), 2);
@@ -92,7 +93,7 @@ void LaunchTest::rowWithAMissingProgramIsReported()
     QCOMPARE(m_messages.shown[0].caption, QStringLiteral("Tickwell"));
     QCOMPARE(m_messages.shown[1].text,
              QStringLiteral("tickwell-surely-not-a-program-4711\r\nProgram could not be executed."));
-    QCOMPARE(m_starter.lastProcessId(), 0);
+    QCOMPARE(m_starter.lastProcessId(), lastStarted);
 }
 
 QTEST_GUILESS_MAIN(LaunchTest)
