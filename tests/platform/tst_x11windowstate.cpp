@@ -111,7 +111,7 @@ void X11WindowStateTest::initTestCase()
     QVERIFY(m_windowManager.waitForStarted(5000));
     // The window manager is ready once it has claimed the root window's EWMH check property.
     QTRY_VERIFY_WITH_TIMEOUT(
-        xprop(0, {QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(QStringLiteral("window id")), 10000);
+        xprop(0, {QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(QStringLiteral("window id")), 20000);
 }
 
 void X11WindowStateTest::cleanup()
@@ -149,7 +149,8 @@ QString X11WindowStateTest::xprop(quint32 window, const QStringList& properties)
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
-// Starts the command line as the engine would, and returns the window whose state was asked for.
+// Starts the command line as the engine would, and returns the window whose state was asked for, once the
+// window manager shows that state.
 QString X11WindowStateTest::startHelper(const QString& commandLine, int showCode, quint32* window)
 {
     X11WindowState state(m_display);
@@ -158,6 +159,7 @@ QString X11WindowStateTest::startHelper(const QString& commandLine, int showCode
     Forwarder forwarder(state);
     DetachedProgramStarter starter(&forwarder);
     QSignalSpy requested(&state, &X11WindowState::windowStateRequested);
+    QSignalSpy reached(&state, &X11WindowState::windowStateReached);
     QSignalSpy gaveUp(&state, &X11WindowState::gaveUp);
     QString error;
     if (!starter.start(commandLine, m_dir.path(), showCode, &error))
@@ -166,13 +168,16 @@ QString X11WindowStateTest::startHelper(const QString& commandLine, int showCode
     // The engine does not wait: the start has returned while the window is still to come.
     if (state.pendingCount() != 1)
         return QStringLiteral("nothing is being watched");
-    if (!QTest::qWaitFor([&] { return !requested.isEmpty() || !gaveUp.isEmpty(); }, 15000))
+    if (!QTest::qWaitFor([&] { return !reached.isEmpty() || !gaveUp.isEmpty(); }, 20000))
         return QStringLiteral("no answer from the watch");
     if (requested.isEmpty())
         return QStringLiteral("no window of the started process turned up");
-    if (requested.first().at(0).toLongLong() != starter.lastProcessId() || requested.first().at(2).toInt() != showCode)
+    if (reached.isEmpty())
+        return QStringLiteral("the window manager did not honour the request");
+    if (reached.first().at(0).toLongLong() != starter.lastProcessId() || reached.first().at(2).toInt() != showCode ||
+        reached.first().at(1) != requested.first().at(1))
         return QStringLiteral("the wrong request");
-    *window = requested.first().at(1).toUInt();
+    *window = reached.first().at(1).toUInt();
     return QString();
 }
 
@@ -200,8 +205,9 @@ void X11WindowStateTest::minimizedAndMaximized()
     const QString problem = startHelper(line, showCode, &window);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
+    QString props;
     auto hasAll = [&] {
-        const QString props = xprop(window, {QStringLiteral("_NET_WM_STATE"), QStringLiteral("WM_STATE")});
+        props = xprop(window, {QStringLiteral("_NET_WM_STATE"), QStringLiteral("WM_STATE")});
         for (const auto& e : expected)
             if (!props.contains(e))
                 return false;
@@ -210,7 +216,7 @@ void X11WindowStateTest::minimizedAndMaximized()
                 return false;
         return true;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(hasAll(), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(hasAll(), qPrintable(props), 5000);
 }
 
 void X11WindowStateTest::windowOfALauncherScriptsChild()

@@ -8,6 +8,9 @@ namespace {
 
 constexpr int ShowMinimized = 6;
 constexpr int ShowMaximized = 3;
+// How long a sent request is given to show before it is sent again, and how often it is sent at most.
+constexpr int ResendAfterMs = 400;
+constexpr int MaxSends = 5;
 
 // ICCCM: the state a client asks for with WM_CHANGE_STATE.
 constexpr quint32 IconicState = 3;
@@ -92,9 +95,11 @@ void X11WindowState::internAtoms()
                                 "_NET_WM_STATE",
                                 "_NET_WM_STATE_MAXIMIZED_VERT",
                                 "_NET_WM_STATE_MAXIMIZED_HORZ",
-                                "_NET_ACTIVE_WINDOW"};
-    quint32* targets[] = {&m_clientList,    &m_wmPid,         &m_changeState, &m_netWmState,
-                          &m_maximizedVert, &m_maximizedHorz, &m_activeWindow};
+                                "_NET_ACTIVE_WINDOW",
+                                "WM_STATE",
+                                "_NET_WM_STATE_HIDDEN"};
+    quint32* targets[] = {&m_clientList,    &m_wmPid,        &m_changeState, &m_netWmState, &m_maximizedVert,
+                          &m_maximizedHorz, &m_activeWindow, &m_wmState,     &m_stateHidden};
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (size_t i = 0; i < std::size(names); ++i)
         cookies[i] = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(names[i].size()), names[i].constData());
@@ -111,7 +116,9 @@ void X11WindowState::requestWindowState(qint64 pid, int showCode)
         return; // a normal window is what the program shows by itself
     if (!m_connection || pid <= 0)
         return;
-    Pending p{pid, showCode, QElapsedTimer()};
+    Pending p;
+    p.pid = pid;
+    p.showCode = showCode;
     p.since.start();
     m_pending.append(p);
     if (!m_timer.isActive())
@@ -152,24 +159,45 @@ void X11WindowState::poll()
     }
 
     for (qsizetype p = 0; p < m_pending.size();) {
-        const Pending& pending = m_pending[p];
-        quint32 found = 0;
-        for (const auto& [window, owner] : owners)
-            if (owner == pending.pid || descendsFrom(owner, pending.pid)) {
-                found = window;
-                break;
+        Pending& pending = m_pending[p];
+        if (!pending.window) {
+            for (const auto& [window, owner] : owners)
+                if (owner == pending.pid || descendsFrom(owner, pending.pid)) {
+                    pending.window = window;
+                    break;
+                }
+            if (pending.window) {
+                apply(pending.window, pending.showCode);
+                pending.sends = 1;
+                pending.lastSend.start();
+                emit windowStateRequested(pending.pid, pending.window, pending.showCode);
+                ++p;
+                continue;
             }
-        if (found) {
-            apply(found, pending.showCode);
-            emit windowStateRequested(pending.pid, found, pending.showCode);
+        } else if (!windows.contains(pending.window)) {
+            // The window is gone (closed, or the program replaced it by another): nothing more to do.
             m_pending.removeAt(p);
-        } else if (pending.since.elapsed() > m_watchLimitMs) {
+            continue;
+        } else if (reached(pending.window, pending.showCode)) {
+            const Pending done = pending;
+            m_pending.removeAt(p);
+            emit windowStateReached(done.pid, done.window, done.showCode);
+            continue;
+        } else if (pending.lastSend.elapsed() >= ResendAfterMs && pending.sends < MaxSends) {
+            // A window manager may drop a request that comes while it is still setting the window up.
+            apply(pending.window, pending.showCode);
+            ++pending.sends;
+            pending.lastSend.start();
+        }
+        const bool lastSendSpent =
+            pending.window && pending.sends >= MaxSends && pending.lastSend.elapsed() >= ResendAfterMs;
+        if (pending.since.elapsed() > m_watchLimitMs || lastSendSpent) {
             const qint64 pid = pending.pid;
             m_pending.removeAt(p);
             emit gaveUp(pid);
-        } else {
-            ++p;
+            continue;
         }
+        ++p;
     }
     xcb_flush(m_connection);
     if (m_pending.isEmpty())
@@ -197,6 +225,34 @@ void X11WindowState::apply(quint32 window, int showCode)
         send(m_netWmState, {NetWmStateAdd, m_maximizedVert, m_maximizedHorz, SourceApplication});
         send(m_activeWindow, {SourceApplication, XCB_CURRENT_TIME, 0});
     }
+}
+
+QList<quint32> X11WindowState::atomsOf(quint32 window, quint32 property, quint32 type)
+{
+    QList<quint32> values;
+    auto cookie = xcb_get_property(m_connection, 0, window, property, type, 0, 64);
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookie, nullptr)) {
+        if (reply->format == 32) {
+            const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+            const int count = xcb_get_property_value_length(reply) / 4;
+            for (int i = 0; i < count; ++i)
+                values.append(data[i]);
+        }
+        free(reply);
+    }
+    return values;
+}
+
+bool X11WindowState::reached(quint32 window, int showCode)
+{
+    if (showCode == ShowMinimized) {
+        const QList<quint32> state = atomsOf(window, m_wmState, m_wmState);
+        if (!state.isEmpty() && state.first() == IconicState)
+            return true;
+        return atomsOf(window, m_netWmState, XCB_ATOM_ATOM).contains(m_stateHidden);
+    }
+    const QList<quint32> states = atomsOf(window, m_netWmState, XCB_ATOM_ATOM);
+    return states.contains(m_maximizedVert) && states.contains(m_maximizedHorz);
 }
 
 bool X11WindowState::descendsFrom(qint64 pid, qint64 ancestor) const

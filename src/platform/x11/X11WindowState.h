@@ -39,21 +39,29 @@ public:
 signals:
     // The state was asked for window (an X window id) of process pid.
     void windowStateRequested(qint64 pid, quint32 window, int showCode);
-    // No window of process pid turned up within the watch limit.
+    // The window manager shows that window in the state asked for.
+    void windowStateReached(qint64 pid, quint32 window, int showCode);
+    // No window of process pid turned up within the watch limit, or the window manager did not honour the
+    // request.
     void gaveUp(qint64 pid);
 
 private:
     struct Pending
     {
-        qint64 pid;
-        int showCode;
+        qint64 pid = 0;
+        int showCode = 0;
         QElapsedTimer since;
+        quint32 window = 0; // found, request sent
+        int sends = 0;
+        QElapsedTimer lastSend;
     };
 
     void connectTo(const char* displayName);
     void internAtoms();
     void poll();
     void apply(quint32 window, int showCode);
+    bool reached(quint32 window, int showCode);
+    QList<quint32> atomsOf(quint32 window, quint32 property, quint32 type);
     bool descendsFrom(qint64 pid, qint64 ancestor) const;
 
     xcb_connection_t* m_connection = nullptr;
@@ -66,6 +74,8 @@ private:
     quint32 m_maximizedVert = 0;
     quint32 m_maximizedHorz = 0;
     quint32 m_activeWindow = 0;
+    quint32 m_wmState = 0;
+    quint32 m_stateHidden = 0;
     QList<Pending> m_pending;
     QTimer m_timer;
     int m_watchLimitMs = 10000;
