@@ -55,7 +55,7 @@ public:
 
     // Frame margins in pixels: the window system's once known, else the estimate.
     QMargins frameMargins() const;
-    // True when the window system has told the frame of this window.
+    // True once the window manager has framed this window, that is after it was first shown.
     bool frameKnown() const;
     void setFrameEstimate(const QMargins& margins);
     static QMargins styleFrameEstimate(const QWidget* window);

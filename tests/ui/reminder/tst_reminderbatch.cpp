@@ -1,0 +1,214 @@
+#include "engine/FiringActions.h"
+#include "engine/TickDriver.h"
+#include "platform/gui/Twips.h"
+#include "support/EngineFakes.h"
+#include "support/TestEnvironment.h"
+#include "ui/reminder/ReminderOwner.h"
+#include "ui/reminder/frmMsgOut.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+
+// The real reminder window under the tick and the firing actions: what the user sees of a batch, from the pass
+// that writes it to the countdown that closes it.
+
+namespace {
+DateStamp At(int hour, int minute, int second)
+{
+    return MakeDate(2026, 12, 20) + MakeTime(hour, minute, second);
+}
+
+bool inked(const QImage& image, const QRect& area)
+{
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            if ((image.pixel(x, y) & 0xffffffu) != 0xc0c0c0u)
+                return true;
+    return false;
+}
+
+QRect lineBand(const frmMsgOut* window, int line)
+{
+    const qreal height = window->lineHeight();
+    const int top = static_cast<int>(std::ceil(line * height));
+    const int bottom = static_cast<int>(std::floor((line + 1) * height));
+    return QRect(0, top, window->canvas().width(), bottom - top);
+}
+
+// Message rows due in every pass, their texts as given.
+struct Rig
+{
+    ManualClock clock{At(10, 30, 0)};
+    EngineState state;
+    ScheduleSnapshot snapshot;
+    FixedScreen screen{12000, 9000};
+    RecordingClockView clockWindow;
+    ReminderOwner reminder{screen};
+    RecordingEditorView editor;
+    RecordingBeeper beeper;
+    RecordingMessageBox messages;
+    RecordingProgramStarter starter;
+    FiringActions actions{state, snapshot, screen, reminder, editor, beeper, messages, starter};
+    ScriptedRowEvaluator rows;
+    TickDriver driver{clock, state, snapshot, screen, clockWindow, reminder, editor, [] {}, rows, actions};
+
+    explicit Rig(const QStringList& messageTexts)
+    {
+        setRows(messageTexts);
+        rows.onRow = [this](qsizetype row) {
+            EvaluatedRow due;
+            due.StartAt = At(10, 30, 0);
+            due.EndAt = At(17, 30, 0);
+            due.IsFinal = row == 1;
+            actions.ShowReminder(row, due);
+        };
+    }
+    void setRows(const QStringList& messageTexts)
+    {
+        snapshot.ScheduleRows.resize(messageTexts.size());
+        for (qsizetype r = 0; r < messageTexts.size(); ++r) {
+            snapshot.ScheduleRows.at(Col::MsgFlag, r) = Cell::boolean(true);
+            snapshot.ScheduleRows.at(Col::MessageTxt, r) = Cell::text(messageTexts.at(r));
+        }
+        snapshot.ScheduleRowCount = messageTexts.size();
+        ++snapshot.generation;
+    }
+    void tick()
+    {
+        driver.tick();
+        clock.advanceSeconds(0.5);
+    }
+    QString countdown() { return reminder.window()->findChild<QLabel*>(QStringLiteral("lblTimeout"))->text(); }
+};
+} // namespace
+
+class ReminderBatchTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        TestEnvironment::pinLocale(QStringLiteral("en_GB"));
+        Twips::setDpiForTesting(96);
+    }
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    void batchIsShownLaidOutAndCountedDown();
+    void okEndsTheBatchAndTheNextTickMakesAFreshWindow();
+    void laterBatchReplacesTheEarlierOne();
+    void movedOffTheScreenComesBack();
+};
+
+void ReminderBatchTest::batchIsShownLaidOutAndCountedDown()
+{
+    Rig rig({QStringLiteral("Dentist at 10"), QStringLiteral("Call the garage")});
+    rig.tick();
+
+    frmMsgOut* w = rig.reminder.window();
+    QVERIFY(w->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(rig.beeper.beeps, 5);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Current Reminders:  2"));
+    QCOMPARE(w->pos(), QPoint(0, 0));
+
+    // Frame1 centred at the bottom of the client area, 100 twips above its edge.
+    auto* frame = w->findChild<QFrame*>(QStringLiteral("Frame1"));
+    QCOMPARE(frame->x(), Twips::toPixels((5160 - 5004) / 2.0));
+    QCOMPARE(frame->y(), Twips::toPixels(rig.reminder.clientHeight() - 784));
+    QVERIFY(frame->geometry().bottom() < w->height());
+
+    // Six lines above the frame: the two entries, nothing after them.
+    const QImage shown = w->grab().toImage();
+    for (int line = 0; line < 6; ++line)
+        QVERIFY2(inked(w->canvas(), lineBand(w, line)), qPrintable(QStringLiteral("line %1").arg(line)));
+    QVERIFY(!inked(w->canvas(), lineBand(w, 6)));
+    QVERIFY(lineBand(w, 4).bottom() < frame->y());
+    for (int line = 0; line < 5; ++line)
+        QVERIFY(inked(shown, lineBand(w, line)));
+
+    // The countdown: 0:50 once, then each second twice; the window goes at the end.
+    rig.tick();
+    QCOMPARE(rig.countdown(), QStringLiteral("0:50"));
+    rig.tick();
+    QCOMPARE(rig.countdown(), QStringLiteral("0:49"));
+    QPointer<frmMsgOut> shownWindow = w;
+    for (int i = 0; i < 98; ++i)
+        rig.tick();
+    QVERIFY(shownWindow);
+    QCOMPARE(rig.countdown(), QStringLiteral("0:00"));
+    rig.tick();
+    QVERIFY(shownWindow.isNull());
+    QVERIFY(!rig.reminder.exists());
+
+    // The next tick finds a fresh hidden window.
+    rig.tick();
+    QVERIFY(rig.reminder.exists());
+    QVERIFY(!rig.reminder.window()->isVisible());
+    QCOMPARE(rig.reminder.window()->windowTitle(), QStringLiteral("Messages"));
+}
+
+void ReminderBatchTest::okEndsTheBatchAndTheNextTickMakesAFreshWindow()
+{
+    Rig rig({QStringLiteral("Dentist at 10")});
+    rig.tick();
+    rig.tick();
+    rig.tick();
+    frmMsgOut* w = rig.reminder.window();
+    QVERIFY(w->isVisible());
+    const double left = rig.state.DisplayCountdown;
+
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("butOK")), Qt::LeftButton);
+    rig.tick();
+    QVERIFY(rig.reminder.exists());
+    frmMsgOut* fresh = rig.reminder.window();
+    QVERIFY(!fresh->isVisible());
+    QCOMPARE(fresh->windowTitle(), QStringLiteral("Messages"));
+    QCOMPARE(rig.countdown(), QString());
+    // The countdown stops with the window.
+    rig.tick();
+    QCOMPARE(rig.state.DisplayCountdown, left);
+    QVERIFY(!inked(fresh->canvas(), fresh->canvas().rect()));
+}
+
+void ReminderBatchTest::laterBatchReplacesTheEarlierOne()
+{
+    Rig rig({QStringLiteral("Dentist at 10"), QStringLiteral("Call the garage")});
+    rig.tick();
+    QPointer<frmMsgOut> first = rig.reminder.window();
+    QVERIFY(first->isVisible());
+
+    rig.setRows({QStringLiteral("Stand-up meeting")});
+    rig.clock.set(At(10, 31, 0));
+    rig.tick();
+    QVERIFY(first.isNull());
+    frmMsgOut* w = rig.reminder.window();
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Current Reminders:  1"));
+    for (int line = 0; line < 3; ++line)
+        QVERIFY(inked(w->canvas(), lineBand(w, line)));
+    QVERIFY(!inked(w->canvas(), lineBand(w, 3)));
+    QCOMPARE(rig.beeper.beeps, 10);
+}
+
+void ReminderBatchTest::movedOffTheScreenComesBack()
+{
+    Rig rig({QStringLiteral("Dentist at 10")});
+    rig.tick();
+    frmMsgOut* w = rig.reminder.window();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // The user drags it half off the right edge of the 12000-twips screen.
+    w->move(700, 40);
+    rig.tick();
+    QCOMPARE(rig.reminder.left(), 12000 - rig.reminder.width());
+    QCOMPARE(rig.reminder.top(), Twips::fromPixels(40));
+    QCOMPARE(w->x(), Twips::toPixels(12000 - rig.reminder.width()));
+}
+
+QTEST_MAIN(ReminderBatchTest)
+#include "tst_reminderbatch.moc"
