@@ -249,6 +249,10 @@ void frmSchedItem::buildControls()
         QWidget* w = focusWidget() ? focusWidget() : this;
         showHelpFor(w, w->mapToGlobal(QPoint(0, w->height())));
     });
+    // Window managers that show no help button in the title bar: Shift+F1 starts the same pointer.
+    auto* pointer = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1), this);
+    pointer->setContext(Qt::WindowShortcut);
+    connect(pointer, &QShortcut::activated, this, [] { QWhatsThis::enterWhatsThisMode(); });
     installEventFilter(this);
     const auto widgets = findChildren<QWidget*>();
     for (QWidget* w : widgets)

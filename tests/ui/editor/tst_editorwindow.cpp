@@ -368,7 +368,9 @@ void TestEditorWindow::helpButtonThenClickAsksForTheClickedControl()
     QCOMPARE(m_bed->m_help.popupTopics(), QList<int>{208});
     QCOMPARE(m_bed->m_help.m_popups.first().pos, date->mapToGlobal(QPoint(5, 5)));
 
-    QWhatsThis::enterWhatsThisMode();
+    // Shift+F1 stands in for the title bar's button where the window manager shows none.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1, Qt::ShiftModifier);
+    QVERIFY(QWhatsThis::inWhatsThisMode());
     QTest::mouseClick(w->Data1()->findChild<QWidget*>(QStringLiteral("MoveLast")), Qt::LeftButton, {}, QPoint(3, 3));
     QCOMPARE(m_bed->m_help.popupTopics(), (QList<int>{208, 201}));
     // The click asked for help and did not move the navigator.
