@@ -223,27 +223,42 @@ bool Recordset::Update()
 {
     if (!m_open)
         return fail(QStringLiteral("The schedule file is not open"), QString());
-    if (!m_adding && (!m_dirty || m_index < 0))
+    if (m_adding)
+        return insertPending();
+    if (!m_dirty || m_index < 0)
         return true;
     QSqlQuery query(m_database.connection());
-    query.prepare(m_adding ? insertSql() : updateSql());
+    query.prepare(updateSql());
     for (int c = 0; c < ColumnCount; ++c)
         query.addBindValue(RecordStore::ValueFromCell(c, m_row[static_cast<size_t>(c)]));
-    if (!m_adding)
-        query.addBindValue(m_rowIds[static_cast<size_t>(m_index)]);
+    query.addBindValue(m_rowIds[static_cast<size_t>(m_index)]);
     if (!query.exec())
         return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path), query.lastError().text());
-    if (m_adding) {
-        const qint64 id = query.lastInsertId().toLongLong();
-        const auto at = std::lower_bound(m_rowIds.begin(), m_rowIds.end(), id);
-        m_index = at - m_rowIds.begin();
-        m_rowIds.insert(at, id);
-        m_adding = false;
-    } else if (query.numRowsAffected() == 0) {
-        return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path),
-                    QStringLiteral("it has been removed from the table"));
+    if (query.numRowsAffected() == 0) {
+        // Another program removed the row while it stood here. The user's edit is newer than that: it
+        // becomes a row of its own rather than vanishing (or holding the window for ever).
+        m_rowIds.erase(m_rowIds.begin() + m_index);
+        m_indexBeforeAdd = qMin(m_index, RecordCount() - 1);
+        m_adding = true;
+        return insertPending();
     }
     // Read back what the file now holds, so that the controls show the stored values.
+    return loadCurrent();
+}
+
+bool Recordset::insertPending()
+{
+    QSqlQuery query(m_database.connection());
+    query.prepare(insertSql());
+    for (int c = 0; c < ColumnCount; ++c)
+        query.addBindValue(RecordStore::ValueFromCell(c, m_row[static_cast<size_t>(c)]));
+    if (!query.exec())
+        return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path), query.lastError().text());
+    const qint64 id = query.lastInsertId().toLongLong();
+    const auto at = std::lower_bound(m_rowIds.begin(), m_rowIds.end(), id);
+    m_index = at - m_rowIds.begin();
+    m_rowIds.insert(at, id);
+    m_adding = false;
     return loadCurrent();
 }
 

@@ -56,7 +56,8 @@ public:
     // Starts a new, empty row and makes it current (the row current before is remembered for CancelUpdate).
     void AddNew();
     // Saves the new row or the edits of the current row. Afterwards a saved new row is the current row.
-    // With nothing pending it does nothing and succeeds.
+    // With nothing pending it does nothing and succeeds. Edits of a row that another program has removed
+    // meanwhile are saved as a new row.
     bool Update();
     // Drops the pending new row (the row current before AddNew is current again) or the pending edits.
     void CancelUpdate();
@@ -72,6 +73,7 @@ public:
 
 private:
     bool readRowIds();
+    bool insertPending();
     bool loadCurrent();
     bool fail(const QString& what, const QString& reason);
 

@@ -27,6 +27,7 @@ private slots:
     void deleteMovesToTheNeighbour();
     void emptyTable();
     void lockedFileRefusesAndKeepsThePendingRow();
+    void editOfARowRemovedElsewhereIsKept();
     void missingFileIsCreatedEmpty();
     void unreadableFileIsLeftAlone_data();
     void unreadableFileIsLeftAlone();
@@ -235,6 +236,25 @@ void TestTableRecordset::lockedFileRefusesAndKeepsThePendingRow()
     QSqlDatabase::removeDatabase(name);
     QVERIFY2(rs.Update(), qPrintable(rs.lastError()));
     QCOMPARE(readScheduleFile(path()).size(), 4);
+}
+
+void TestTableRecordset::editOfARowRemovedElsewhereIsKept()
+{
+    threeRows();
+    Recordset rs;
+    QVERIFY(rs.open(path()));
+    rs.MoveNext();
+    QVERIFY(ScheduleDataFixtures::execSql(path(), {"DELETE FROM Schedules WHERE MessageTxt = 'b'"}));
+    rs.setValue(Col::MessageTxt, Cell::text("b, edited"));
+    QVERIFY2(rs.Update(), qPrintable(rs.lastError()));
+    QVERIFY(!rs.isAdding());
+    QCOMPARE(rs.RecordCount(), 3);
+    QCOMPARE(rs.AbsolutePosition(), 2);
+    QCOMPARE(rs.value(Col::MessageTxt), Cell::text("b, edited"));
+    const auto rows = readScheduleFile(path());
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[2][2].toString(), QStringLiteral("b, edited"));
+    QCOMPARE(rows[1][2].toString(), QStringLiteral("c"));
 }
 
 void TestTableRecordset::missingFileIsCreatedEmpty()

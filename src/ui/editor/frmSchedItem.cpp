@@ -249,6 +249,10 @@ void frmSchedItem::buildControls()
         QWidget* w = focusWidget() ? focusWidget() : this;
         showHelpFor(w, w->mapToGlobal(QPoint(0, w->height())));
     });
+    // Window managers that show no help button in the title bar: Shift+F1 starts the same pointer.
+    auto* pointer = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1), this);
+    pointer->setContext(Qt::WindowShortcut);
+    connect(pointer, &QShortcut::activated, this, [] { QWhatsThis::enterWhatsThisMode(); });
     installEventFilter(this);
     const auto widgets = findChildren<QWidget*>();
     for (QWidget* w : widgets)
@@ -406,7 +410,7 @@ void frmSchedItem::fieldLeft(FieldEdit* field, Qt::FocusReason reason)
         return;
     // While a refused field waits for its message, or gets the focus back after it, the other fields are
     // not checked: two refused fields would otherwise take the focus from each other for ever.
-    if (m_closing || m_returningFocus || m_refusedField || m_data1->isShowingRow())
+    if (m_closing || m_refusedField || m_data1->isShowingRow())
         return;
     const bool accepted = field == m_txtFreq ? settleRepeatField() : settleDateField(field);
     if (accepted)
@@ -456,9 +460,8 @@ void frmSchedItem::refuseField(FieldEdit* field)
     m_refusedField = field;
     m_messages.show(failureMessage(field), ProgramInfo::title());
     m_reselectField = field;
-    m_returningFocus = true;
+    // m_refusedField stays set until the focus is back: the field that loses it now is not checked.
     field->setFocus(Qt::OtherFocusReason);
-    m_returningFocus = false;
     if (field->hasFocus())
         m_reselectField = nullptr;
     selectFromStart(field, RefusedSelection);

@@ -140,6 +140,5 @@ private:
     QPointer<FieldEdit> m_refusedField;
     // The field that gets the focus back after its message keeps the 30-character selection.
     QPointer<FieldEdit> m_reselectField;
-    bool m_returningFocus = false;
     bool m_closing = false;
 };

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWhatsThis>
 
 using namespace EditorFixtures;
@@ -47,6 +48,7 @@ private slots:
     void refusedFieldKeepsTextAndFocus_data();
     void refusedFieldKeepsTextAndFocus();
     void twoRefusedFieldsDoNotTakeTheFocusFromEachOther();
+    void aRealModalBoxTakesTheFocusAndGivesItBack();
     void switchingWindowsChecksNothing();
     void enteringFieldsSelects();
     void enteringAnEmptyLastDateCopiesTheFirst();
@@ -368,7 +370,9 @@ void TestEditorWindow::helpButtonThenClickAsksForTheClickedControl()
     QCOMPARE(m_bed->m_help.popupTopics(), QList<int>{208});
     QCOMPARE(m_bed->m_help.m_popups.first().pos, date->mapToGlobal(QPoint(5, 5)));
 
-    QWhatsThis::enterWhatsThisMode();
+    // Shift+F1 stands in for the title bar's button where the window manager shows none.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1, Qt::ShiftModifier);
+    QVERIFY(QWhatsThis::inWhatsThisMode());
     QTest::mouseClick(w->Data1()->findChild<QWidget*>(QStringLiteral("MoveLast")), Qt::LeftButton, {}, QPoint(3, 3));
     QCOMPARE(m_bed->m_help.popupTopics(), (QList<int>{208, 201}));
     // The click asked for help and did not move the navigator.
@@ -626,6 +630,36 @@ void TestEditorWindow::twoRefusedFieldsDoNotTakeTheFocusFromEachOther()
         QCoreApplication::processEvents();
     QCOMPARE(m_bed->m_messages.texts(), QStringList{QStringLiteral("Incorrect Date/Time function")});
     QVERIFY(first->hasFocus());
+}
+
+// The real box: modal, with its own event loop, taking the focus and the activation away from the editor.
+void TestEditorWindow::aRealModalBoxTakesTheFocusAndGivesItBack()
+{
+    frmSchedItem* w = shown();
+    int boxes = 0;
+    m_bed->m_messages.m_onShow = [&] {
+        ++boxes;
+        QTimer::singleShot(50, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+        QtMessageBox().show(m_bed->m_messages.m_shown.last().text, m_bed->m_messages.m_shown.last().caption);
+    };
+    auto* freq = child<QLineEdit>("txtFreq");
+    freq->setText(QStringLiteral("   "));
+    typeAndLeave("txtDate1st", QStringLiteral("abc"));
+    QTRY_COMPARE(boxes, 1);
+    // Offscreen there is no window manager to hand the activation back after the box: do its part.
+    if (QApplication::activeWindow() != w) {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+    }
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(boxes, 1);
+    QVERIFY(child<QLineEdit>("txtDate1st")->hasFocus());
+    QCOMPARE(child<QLineEdit>("txtDate1st")->selectedText(), QStringLiteral("abc"));
+    QCOMPARE(freq->text(), QStringLiteral("   "));
 }
 
 void TestEditorWindow::switchingWindowsChecksNothing()
