@@ -1,5 +1,7 @@
 #include "ui/clock/Program.h"
 
+#include <QCoreApplication>
+
 Program::Program(const ProgramEnvironment& env)
     : m_settings(env.settingsPath), m_help(env.helpFilePath),
       m_editor(env.databasePath, m_settings, env.messages, env.files, m_help, env.clock, env.screen),
@@ -15,4 +17,7 @@ Program::Program(const ProgramEnvironment& env)
               env.databasePath)
 {
     QObject::connect(&m_clockWindow, &frmClock::timer1Fired, &m_clockWindow, [this] { m_tick.tick(); });
+    // Leaves every event loop, nested ones (a modal message box) included. Unlike QCoreApplication::quit, this
+    // closes no window on the way: the editor asks nothing and saves nothing, and no close can be refused.
+    QObject::connect(&m_shell, &ClockShell::ending, &m_clockWindow, [] { QCoreApplication::exit(0); });
 }

@@ -11,7 +11,6 @@
 #include "ui/clock/frmClock.h"
 
 #include <QAction>
-#include <QCoreApplication>
 
 namespace {
 const QString DuplicateTitle = QStringLiteral("... duplicate instance.");
@@ -94,7 +93,6 @@ void ClockShell::unload()
     ++m_quitHelpCalls;
     m_help.QuitHelp();
     emit ending();
-    QCoreApplication::quit();
 }
 
 void ClockShell::endAtOnce()
@@ -104,8 +102,6 @@ void ClockShell::endAtOnce()
     m_ended = true;
     m_clock.stopTimer1();
     emit ending();
-    // Leaves every event loop, nested ones included; nothing is asked or saved, and no window's unload runs.
-    QCoreApplication::exit(0);
 }
 
 void ClockShell::bringForward()

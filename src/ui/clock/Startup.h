@@ -55,8 +55,8 @@ public:
     // The start-up sequence, in its order. A second instance runs all but the last step.
     Outcome start();
 
-    // The window's unload: QuitHelp, once, and the end of the event loop. Runs when the system closes the
-    // program (the window manager's close, the end of the session, a termination signal).
+    // The window's unload: QuitHelp, once, then the end. Runs when the system closes the program (the window
+    // manager's close, the end of the session, a termination signal).
     void unload();
     // Close on the menu: the end at once. No unload runs, so the help system is not told to quit.
     void endAtOnce();
@@ -69,7 +69,8 @@ public:
     void bringForward();
 
 signals:
-    // The program is ending: after unload() or endAtOnce(); the caller's event loop then returns.
+    // The program ends now: after unload() or endAtOnce(). Whoever runs the event loop leaves it at once,
+    // without closing the other windows first, so that nothing is asked and nothing is saved on the way out.
     void ending();
 
 private:

@@ -196,8 +196,10 @@ private slots:
     {
         StartFixture f;
         f.shell->start();
+        QSignalSpy ending(f.shell.get(), &ClockShell::ending);
         QVERIFY(f.clock.close());
         QCOMPARE(f.help.m_quitCalls, 1);
+        QCOMPARE(ending.size(), 1);
         QVERIFY(f.shell->hasEnded());
         QVERIFY(!f.clock.Timer1()->isActive());
         f.shell->unload();
@@ -233,17 +235,12 @@ private slots:
         ProgramInfo::setTitle(QStringLiteral("Tickwell"));
     }
 
-    // Last: leaving every event loop marks the thread as quitting, which ends any event loop started later.
     void closeEndsAtOnceWithoutQuitHelp()
     {
         StartFixture f;
         f.shell->start();
         QSignalSpy ending(f.shell.get(), &ClockShell::ending);
-        QTimer::singleShot(0, f.clock.mnuClose(), &QAction::trigger);
-        // Close leaves every event loop, this one included.
-        QEventLoop loop;
-        QTimer::singleShot(5000, &loop, [&loop] { loop.exit(99); });
-        QCOMPARE(loop.exec(), 0);
+        f.clock.mnuClose()->trigger();
         QCOMPARE(ending.size(), 1);
         QVERIFY(f.shell->hasEnded());
         QCOMPARE(f.help.m_quitCalls, 0);
@@ -251,6 +248,7 @@ private slots:
         // A late close from the window system runs no unload either.
         f.clock.close();
         QCOMPARE(f.help.m_quitCalls, 0);
+        QCOMPARE(ending.size(), 1);
     }
 };
 
