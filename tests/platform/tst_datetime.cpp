@@ -276,6 +276,12 @@ void TestDateTime::unusableStampsStayDefined()
         QVERIFY(!FormatStamp(s, u"dddd").isEmpty());
     }
     QCOMPARE(StampSeconds(std::nan("")), qint64{0});
+    // The extremes of int roll over without overflow and keep their order.
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    QVERIFY(std::isfinite(MakeDate(kMax, kMax, kMax)) && std::isfinite(MakeDate(kMin, kMin, kMin)));
+    QVERIFY(MakeDate(kMin, kMin, kMin) < MakeDate(0, 1, 1) && MakeDate(0, 1, 1) < MakeDate(kMax, kMax, kMax));
+    QCOMPARE(MakeTime(kMax, 0, 0) * 86400.0, static_cast<double>(kMax) * 3600.0);
 }
 
 void TestDateTime::formatPatterns_data()
