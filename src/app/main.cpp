@@ -1,4 +1,5 @@
 #include "data/Settings.h"
+#include "platform/CachedClock.h"
 #include "platform/Clock.h"
 #include "platform/ProgramInfo.h"
 #include "platform/gui/Dialogs.h"
@@ -35,7 +36,10 @@ int main(int argc, char* argv[])
     // Close or the clock window's unload, never because the editor or the reminder window closed.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    SystemClock clock;
+    // The minute pass reads the date for every row; the cached clock turns the wall clock's time-zone
+    // conversion into one per second.
+    SystemClock wallClock;
+    CachedClock clock(wallClock);
     QtScreenInfo screen;
     QtMessageBox messages;
     QtBeeper beeper;

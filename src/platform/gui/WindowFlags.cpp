@@ -10,10 +10,13 @@ Qt::WindowFlags WindowFlags::noButtonsTool()
 void WindowFlags::setTopmost(QWidget* w, bool topmost)
 {
     const bool wasVisible = w->isVisible();
-    const QRect geometry = w->geometry();
+    // pos() is the frame's corner, size() the client area's: changing the flags re-creates the native
+    // window, and keeping both as they were keeps the window where it stood, frame included.
+    const QPoint framePosition = w->pos();
+    const QSize clientSize = w->size();
     w->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
-    // Changing the flags re-creates the native window; keep position, size and visibility as they were.
-    w->setGeometry(geometry);
+    w->resize(clientSize);
+    w->move(framePosition);
     if (wasVisible)
         w->show();
 }
