@@ -55,6 +55,7 @@ public:
     void setTextColour(int, int, int) override {}
     void setBold(bool) override {}
     void writeAt(int, const QString&, bool) override {}
+    double writtenHeight() override { return 0; }
 
 private:
     QString m_label;

@@ -218,12 +218,21 @@ void FiringActions::FinishPass()
         return;
     for (int i = 0; i < BeepCount; ++i)
         m_beeper.beep();
-    m_reminder.setOuterHeight(EntryHeightTwips * count + m_reminder.frameHeight() + WindowAllowanceTwips);
+    const double frameHeight = m_reminder.frameHeight();
+    const double outerHeight = EntryHeightTwips * count + frameHeight + WindowAllowanceTwips;
+    m_reminder.setOuterHeight(outerHeight);
     m_reminder.setCaption(QStringLiteral("Current Reminders:  ") + QString::number(count));
     // The client area is measured only now, after the height has changed.
     const double frameWidth = m_reminder.frameWidth();
-    const double frameHeight = m_reminder.frameHeight();
-    const double top = m_reminder.clientHeight() - (frameHeight + FrameBottomGapTwips);
+    double top = m_reminder.clientHeight() - (frameHeight + FrameBottomGapTwips);
+    // 600 twips an entry fits three lines of a small font. A larger font, or a first line whose date runs past
+    // column 24 and so takes a line of its own, needs more: the window then grows until Frame1 sits below the
+    // last line written, so that no reminder is hidden behind it.
+    const double written = m_reminder.writtenHeight();
+    if (top < written) {
+        m_reminder.setOuterHeight(outerHeight + (written - top));
+        top = m_reminder.clientHeight() - (frameHeight + FrameBottomGapTwips);
+    }
     const double left = (m_reminder.clientWidth() - frameWidth) / 2.0;
     m_reminder.setFramePosition(left, top);
     m_reminder.show();

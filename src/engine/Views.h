@@ -58,6 +58,8 @@ public:
     // Writes text at column (1-based) of the current line, or of the next line when the write position is
     // already past it; endsLine moves the write position to column 1 of the next line afterwards.
     virtual void writeAt(int column, const QString& text, bool endsLine) = 0;
+    // How far down the canvas the written lines reach, in twips from the top of the client area.
+    virtual double writtenHeight() = 0;
 };
 
 // frmSchedItem as the tick and the firing actions use it.

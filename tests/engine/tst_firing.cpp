@@ -73,6 +73,7 @@ private slots:
 
     void twoEntriesInOnePass();
     void entryLayout();
+    void entriesTallerThanTheirShareStayAboveFrame();
     void lineOneTexts_data();
     void lineOneTexts();
     void messageColour_data();
@@ -125,6 +126,30 @@ void FiringTest::twoEntriesInOnePass()
     QCOMPARE(rig.reminder.shows, 1);
     QCOMPARE(rig.reminder.discards, 1);
     QCOMPARE(rig.state.DisplayCountdown, 50.0);
+}
+
+// A font whose three lines need more than 600 twips (or a first line whose date runs past column 24 and takes
+// a line of its own): the window grows so that Frame1 does not cover the last reminder.
+void FiringTest::entriesTallerThanTheirShareStayAboveFrame()
+{
+    Rig rig;
+    rig.reminder.lineHeightTwips = 300;
+    rig.addRow(true, QStringLiteral("Stand-up meeting"));
+    rig.addRow(true, QStringLiteral("Call the garage"));
+    rig.startPass();
+    rig.actions.ShowReminder(0, Entry(Jan5(9, 30), Jan5(17, 30)));
+    rig.actions.ShowReminder(1, Entry(Jan5(10, 0), Jan5(10, 0), true));
+    rig.actions.FinishPass();
+
+    const double written = 6 * 300.0;
+    QVERIFY2(rig.reminder.frameTop >= written, qPrintable(QString::number(rig.reminder.frameTop)));
+    QCOMPARE(rig.reminder.frameTop, written);
+    // First the stated height, then the grown one; the caption and the count are unchanged.
+    QCOMPARE(rig.reminder.outerHeights.size(), 3);
+    QCOMPARE(rig.reminder.outerHeights[1], 1200.0 + RecordingReminderView::FrameHeight + 400.0);
+    QVERIFY(rig.reminder.outerHeights[2] > rig.reminder.outerHeights[1]);
+    QCOMPARE(rig.reminder.caption, QStringLiteral("Current Reminders:  2"));
+    QVERIFY(rig.reminder.visible);
 }
 
 void FiringTest::entryLayout()

@@ -132,6 +132,16 @@ public:
         use();
         writes.append({column, text, endsLine, m_red, m_green, m_blue, m_bold});
     }
+    // 180 twips a line (a 12-pixel line at 96 DPI) unless a test sets another line height.
+    double writtenHeight() override
+    {
+        use();
+        int lines = 0;
+        for (const CanvasWrite& w : writes)
+            lines += w.endsLine ? 1 : 0;
+        return lines * lineHeightTwips;
+    }
+    double lineHeightTwips = 180;
 
     // The canvas as lines of text: each write padded to its column, a new line after every line end.
     QStringList canvasLines() const;

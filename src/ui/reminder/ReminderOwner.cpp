@@ -183,3 +183,8 @@ void ReminderOwner::writeAt(int column, const QString& text, bool endsLine)
 {
     window()->writeAt(column, text, endsLine);
 }
+
+double ReminderOwner::writtenHeight()
+{
+    return window()->writtenHeight();
+}

@@ -48,6 +48,7 @@ public:
     void setTextColour(int red, int green, int blue) override;
     void setBold(bool bold) override;
     void writeAt(int column, const QString& text, bool endsLine) override;
+    double writtenHeight() override;
 
 private:
     // Takes the window out of use at once; deferred deletion is for discards that start inside the window's

@@ -322,6 +322,14 @@ void frmMsgOut::writeAt(int column, const QString& text, bool endsLine)
         m_writePosition = QPointF(0, m_writePosition.y() + metrics.lineSpacing());
 }
 
+double frmMsgOut::writtenHeight() const
+{
+    // A line that has been ended leaves the write position at the start of the next one, which is the
+    // bottom of the line above; a line still open reaches one line height further down.
+    const qreal bottom = m_writePosition.x() > 0 ? m_writePosition.y() + lineHeight() : m_writePosition.y();
+    return Twips::fromPixels(bottom);
+}
+
 void frmMsgOut::ensureCanvasHeight(int pixels)
 {
     pixels = std::min(pixels, MaxCanvasPixels);

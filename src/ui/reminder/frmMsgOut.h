@@ -76,6 +76,8 @@ public:
     QColor textColour() const { return m_textColour; }
     QFont canvasFont() const { return m_font; }
     QPointF writePosition() const { return m_writePosition; }
+    // The bottom of the lowest line written so far, in twips.
+    double writtenHeight() const;
     qreal columnWidth() const;
     qreal lineHeight() const;
     // The kept image, in device-independent pixels from the top-left corner of the client area.

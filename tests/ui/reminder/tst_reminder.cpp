@@ -541,6 +541,8 @@ void ReminderWindowTest::writeAtColumns()
     const QPointF start =
         nextLine ? QPointF(columnLeft, before.y() + line) : QPointF(std::max(before.x(), columnLeft), before.y());
     QCOMPARE(w->writePosition(), start + QPointF(metrics.horizontalAdvance(second), 0));
+    // The open line reaches one line height below its top; FinishPass keeps Frame1 below this.
+    QCOMPARE(w->writtenHeight(), Twips::fromPixels(start.y() + line));
 
     // The red ink of the second text stands where it was written.
     const QRect red = inkBounds(w->canvas(), w->canvas().rect(),

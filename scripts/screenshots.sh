@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Developer step: screenshots of the real program under Xvfb + openbox for docs/.
+# Needs imagemagick (import) besides the test dependencies. Usage: scripts/screenshots.sh BUILD_DIR OUT_DIR
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+out=$(mkdir -p "${2:-docs}" && cd "${2:-docs}" && pwd)
+work=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+
+exec 3<> "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb LC_ALL=${SHOT_LOCALE:-en_GB.UTF-8} LANG=${SHOT_LOCALE:-en_GB.UTF-8} TZ=${TZ:-Europe/London}
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+# One program folder per shot, each with its own TWell.mdb.
+start_program() { # folder
+    cp "$build/src/tickwell" "$1/"
+    cp "$(dirname "$build")/resources/TWell.hlp" "$1/" 2>/dev/null || true
+    "$1/tickwell" >/dev/null 2>&1 &
+    pids+=($!)
+    echo $!
+}
+make_db() { # folder, SQL
+    mkdir -p "$1"
+    sqlite3 "$1/TWell.mdb" "CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT, StartTime TEXT, RepeatTime TEXT, EndTime TEXT, CycleNo NUMERIC, CyclePeriod TEXT); $2"
+}
+stamp_in() { date -d "+$1 minute" '+%d-%b-%Y %I:%M %p'; }
+
+# The clock and a reminder window with two entries, due at the next minute.
+next=$(stamp_in 1)
+later=$(stamp_in 61)
+make_db "$work/p1" "INSERT INTO Schedules VALUES (1,'Normal window','Call the dentist about the appointment','$next','01:00','$later',0,NULL);
+INSERT INTO Schedules VALUES (1,'Normal window','Team meeting in room 4','$next',NULL,NULL,NULL,NULL);"
+pid=$(start_program "$work/p1")
+sleep 2
+import -window root "$out/clock.png"
+for _ in $(seq 70); do
+    xdotool search --name '^Current Reminders' >/dev/null 2>&1 && break
+    sleep 1
+done
+sleep 1
+import -window root "$out/reminder.png"
+kill "$pid"
+
+# The editor in message mode (first row a message row) and in program mode (first row a program row).
+for mode in message program; do
+    if [ $mode = message ]; then
+        make_db "$work/$mode" "INSERT INTO Schedules VALUES (1,'Normal window','Water the plants','05-Jan-2027 09:30 AM','01:00','05-Jan-2027 05:30 PM',1,'days');"
+    else
+        make_db "$work/$mode" "INSERT INTO Schedules VALUES (0,'Minimized','\"/usr/bin/xmessage\" backup done','05-Jan-2027 06:00 PM',NULL,NULL,1,'months');"
+    fi
+    pid=$(start_program "$work/$mode")
+    sleep 2
+    win=$(xdotool search --onlyvisible --name '^(Tickwell|Schedules: )' | head -n1)
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    xdotool mousemove $((X + 20)) $((Y + 10)) click 3
+    sleep 0.5
+    xdotool key s
+    sleep 1.5
+    import -window root "$out/editor-$mode.png"
+    kill "$pid"
+done
+echo "screenshots written to $out"
