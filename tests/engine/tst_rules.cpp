@@ -12,19 +12,19 @@
 
 namespace {
 
-Cell numberOrText(const QString& spec)
+Cell numberOrText(const QString& value)
 {
     // "" is a null cell, "text:..." a text cell, anything else a number.
-    if (spec.isEmpty())
+    if (value.isEmpty())
         return Cell::null();
-    if (spec.startsWith(QLatin1String("text:")))
-        return Cell::text(spec.mid(5));
-    return Cell::number(spec.toDouble());
+    if (value.startsWith(QLatin1String("text:")))
+        return Cell::text(value.mid(5));
+    return Cell::number(value.toDouble());
 }
 
-Cell periodCell(const QString& spec)
+Cell periodCell(const QString& value)
 {
-    return spec.isEmpty() ? Cell::null() : Cell::text(spec);
+    return value.isEmpty() ? Cell::null() : Cell::text(value);
 }
 
 qint64 minuteNumber(DateStamp s)
