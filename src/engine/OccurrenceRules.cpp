@@ -41,6 +41,55 @@ std::optional<double> readCycleNo(const Cell& cell)
     return std::nullopt;
 }
 
+// What decoding reads from a row's cells: the stamps of its time cells and its cycle length.
+struct DecodedCells
+{
+    DateStamp start = 0.0;      // the StartTime stamp
+    DateStamp repeatSpan = 0.0; // TimeOf(RepeatTime), 0 when absent
+    DateStamp end = 0.0;        // the EndTime stamp, the copied StartTime's when the cell was absent
+    double cycleNo = 0.0;
+};
+
+// The decoding of one row, in the order of its steps: nothing when StartTime is absent or a present cell cannot
+// be read. An absent EndTime cell is given the StartTime cell in the snapshot once StartTime and RepeatTime have
+// been read, so a row that stops at either of them keeps its EndTime as it was.
+std::optional<DecodedCells> decodeCells(ScheduleGrid& grid, qsizetype row)
+{
+    const Cell& startCell = grid.at(Col::StartTime, row);
+    if (startCell.isAbsent())
+        return std::nullopt;
+    const std::optional<DateStamp> start = readStamp(startCell);
+    if (!start)
+        return std::nullopt;
+    DecodedCells cells;
+    cells.start = *start;
+
+    const Cell& repeatCell = grid.at(Col::RepeatTime, row);
+    if (!repeatCell.isAbsent()) {
+        const std::optional<DateStamp> repeat = readStamp(repeatCell);
+        if (!repeat)
+            return std::nullopt;
+        cells.repeatSpan = TimeOf(*repeat);
+    }
+
+    Cell& endCell = grid.at(Col::EndTime, row);
+    if (endCell.isAbsent()) {
+        endCell = startCell;
+        cells.end = cells.start;
+    } else {
+        const std::optional<DateStamp> end = readStamp(endCell);
+        if (!end)
+            return std::nullopt;
+        cells.end = *end;
+    }
+
+    const std::optional<double> cycleNo = readCycleNo(grid.at(Col::CycleNo, row));
+    if (!cycleNo)
+        return std::nullopt;
+    cells.cycleNo = *cycleNo;
+    return cells;
+}
+
 bool isPeriod(const Cell& cell, const char* name)
 {
     return cell.isText() && cell.textValue() == QLatin1String(name);
@@ -108,47 +157,21 @@ void OccurrenceRules::fire(qsizetype row, const EvaluatedRow& evaluated)
         m_actions.LaunchProgram(row, evaluated);
 }
 
-// The rules as they are written, every text parsed where a step reads it. The cached path below must give
-// exactly what this gives.
+// The rules as they are written, every value worked out where a step asks for it. The cached path below must
+// give exactly what this gives.
 void OccurrenceRules::evaluateStepByStep(qsizetype row)
 {
     ScheduleGrid& grid = m_snapshot.ScheduleRows;
     EvaluatedRow ev;
     ev.IsFinal = false;
 
-    const Cell& startCell = grid.at(Col::StartTime, row);
-    if (startCell.isAbsent())
+    const std::optional<DecodedCells> cells = decodeCells(grid, row);
+    if (!cells)
         return;
-    const std::optional<DateStamp> start = readStamp(startCell);
-    if (!start)
-        return;
-    ev.StartAt = DateOf(*start) + TimeOf(*start);
-
-    const Cell& repeatCell = grid.at(Col::RepeatTime, row);
-    if (repeatCell.isAbsent()) {
-        ev.RepeatSpan = 0.0;
-    } else {
-        const std::optional<DateStamp> repeat = readStamp(repeatCell);
-        if (!repeat)
-            return;
-        ev.RepeatSpan = TimeOf(*repeat);
-    }
-
-    Cell& endCell = grid.at(Col::EndTime, row);
-    if (endCell.isAbsent()) {
-        endCell = startCell;
-        ev.EndAt = ev.StartAt;
-    } else {
-        const std::optional<DateStamp> end = readStamp(endCell);
-        if (!end)
-            return;
-        ev.EndAt = DateOf(*end) + TimeOf(*end);
-    }
-
-    const std::optional<double> cycleNo = readCycleNo(grid.at(Col::CycleNo, row));
-    if (!cycleNo)
-        return;
-    ev.CycleNo = *cycleNo;
+    ev.StartAt = DateOf(cells->start) + TimeOf(cells->start);
+    ev.RepeatSpan = cells->repeatSpan;
+    ev.EndAt = DateOf(cells->end) + TimeOf(cells->end);
+    ev.CycleNo = cells->cycleNo;
     ev.CyclePeriod = grid.at(Col::CyclePeriod, row);
 
     const DateStamp passMoment = m_state.PassMoment;
@@ -157,10 +180,9 @@ void OccurrenceRules::evaluateStepByStep(qsizetype row)
     const int repeatMinutes = MinuteOfDay(ev.RepeatSpan);
     int endMinute = MinuteOfDay(ev.EndAt);
 
-    // Both texts parsed before, so these cannot fail now.
-    const DateStamp startTimeOfDay = TimeOf(*readStamp(startCell));
-    const DateStamp startDate = DateOf(*readStamp(startCell));
-    const DateStamp endStamp = *readStamp(endCell);
+    const DateStamp startTimeOfDay = TimeOf(cells->start);
+    const DateStamp startDate = DateOf(cells->start);
+    const DateStamp endStamp = cells->end;
 
     const double daysSinceStart = Today(m_clock) - startDate;
     if (daysSinceStart < 0)
@@ -260,51 +282,24 @@ void OccurrenceRules::syncCache()
     m_cacheEndColumn = endColumn;
 }
 
-// Decoding of one row, made once per load: the same steps, in the same order, with the same stops and the
-// same copy into an absent EndTime cell as the step-by-step path.
+// Decoding of one row, made once per load: the values the decision reads, worked out ahead.
 void OccurrenceRules::decode(qsizetype row, RowCache& out)
 {
     ScheduleGrid& grid = m_snapshot.ScheduleRows;
     out = RowCache{};
     out.state = Decoded::Silent;
 
-    const Cell& startCell = grid.at(Col::StartTime, row);
-    if (startCell.isAbsent())
+    const std::optional<DecodedCells> cells = decodeCells(grid, row);
+    if (!cells)
         return;
-    const std::optional<DateStamp> start = readStamp(startCell);
-    if (!start)
-        return;
-    out.startDate = DateOf(*start);
-    out.startTime = TimeOf(*start);
+    out.startDate = DateOf(cells->start);
+    out.startTime = TimeOf(cells->start);
     out.StartAt = out.startDate + out.startTime;
-
-    const Cell& repeatCell = grid.at(Col::RepeatTime, row);
-    if (!repeatCell.isAbsent()) {
-        const std::optional<DateStamp> repeat = readStamp(repeatCell);
-        if (!repeat)
-            return;
-        out.RepeatSpan = TimeOf(*repeat);
-    }
-
-    Cell& endCell = grid.at(Col::EndTime, row);
-    if (endCell.isAbsent()) {
-        endCell = startCell;
-        out.endDate = out.startDate;
-        out.endTime = out.startTime;
-        out.EndAt = out.StartAt;
-    } else {
-        const std::optional<DateStamp> end = readStamp(endCell);
-        if (!end)
-            return;
-        out.endDate = DateOf(*end);
-        out.endTime = TimeOf(*end);
-        out.EndAt = out.endDate + out.endTime;
-    }
-
-    const std::optional<double> cycleNo = readCycleNo(grid.at(Col::CycleNo, row));
-    if (!cycleNo)
-        return;
-    out.CycleNo = *cycleNo;
+    out.RepeatSpan = cells->repeatSpan;
+    out.endDate = DateOf(cells->end);
+    out.endTime = TimeOf(cells->end);
+    out.EndAt = out.endDate + out.endTime;
+    out.CycleNo = cells->cycleNo;
 
     const Cell& period = grid.at(Col::CyclePeriod, row);
     if (isPeriod(period, "years"))
