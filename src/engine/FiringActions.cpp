@@ -83,11 +83,11 @@ int ShowCodeOf(const Cell& runWindow)
 {
     if (runWindow.isText()) {
         if (runWindow.textValue() == QLatin1String("Minimized"))
-            return 6;
+            return ShowCode::Minimized;
         if (runWindow.textValue() == QLatin1String("Maximized"))
-            return 3;
+            return ShowCode::Maximized;
     }
-    return 4;
+    return ShowCode::Normal;
 }
 
 double LeadingNumber(const QString& text)

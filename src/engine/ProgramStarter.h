@@ -3,8 +3,15 @@
 #include <QString>
 #include <QtGlobal>
 
-// Starts a command line as a new, detached program without a shell. showCode is the window state asked
-// for its first window: 4 normal, 6 minimized, 3 maximized.
+// The show-window codes that a started program's first window is given (the values Windows gives them).
+namespace ShowCode {
+inline constexpr int Maximized = 3; // shown maximized and made active
+inline constexpr int Normal = 4;    // at its normal size and position; the active window stays active
+inline constexpr int Minimized = 6; // shown minimized; the active window stays active
+} // namespace ShowCode
+
+// Starts a command line as a new, detached program without a shell. showCode (ShowCode) is the window state
+// asked for its first window.
 //
 // The folder that a scheduled program is to run in is handed to the new program as its working folder.
 // Tickwell's own current folder never changes, so relative paths used elsewhere in the program (the

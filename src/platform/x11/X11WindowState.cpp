@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int ShowMinimized = 6;
-constexpr int ShowMaximized = 3;
 // How long a sent request is given to show before it is sent again, and how often it is sent at most.
 constexpr int ResendAfterMs = 400;
 constexpr int MaxSends = 5;
@@ -112,7 +110,7 @@ void X11WindowState::internAtoms()
 
 void X11WindowState::requestWindowState(qint64 pid, int showCode)
 {
-    if (showCode != ShowMinimized && showCode != ShowMaximized)
+    if (showCode != ShowCode::Minimized && showCode != ShowCode::Maximized)
         return; // a normal window is what the program shows by itself
     if (!m_connection || pid <= 0)
         return;
@@ -219,9 +217,9 @@ void X11WindowState::apply(quint32 window, int showCode)
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&event));
     };
-    if (showCode == ShowMinimized) {
+    if (showCode == ShowCode::Minimized) {
         send(m_changeState, {IconicState});
-    } else if (showCode == ShowMaximized) {
+    } else if (showCode == ShowCode::Maximized) {
         send(m_netWmState, {NetWmStateAdd, m_maximizedVert, m_maximizedHorz, SourceApplication});
         send(m_activeWindow, {SourceApplication, XCB_CURRENT_TIME, 0});
     }
@@ -245,7 +243,7 @@ QList<quint32> X11WindowState::atomsOf(quint32 window, quint32 property, quint32
 
 bool X11WindowState::reached(quint32 window, int showCode)
 {
-    if (showCode == ShowMinimized) {
+    if (showCode == ShowCode::Minimized) {
         const QList<quint32> state = atomsOf(window, m_wmState, m_wmState);
         if (!state.isEmpty() && state.first() == IconicState)
             return true;
