@@ -108,8 +108,8 @@ void runPass(OccurrenceRules& rules, EngineState& state, ManualClock& clock, qin
         rules.EvaluateRow(i);
 }
 
-// The steady state: one pass a minute over rows decoded at their first pass.
-void BM_MinutePass(benchmark::State& bench)
+// One pass a minute from 3 March 2025 09:00, after a first pass that is not measured.
+void PassesMinuteByMinute(benchmark::State& bench, bool decodeCache)
 {
     const ScheduleGrid grid = mixedRows(bench.range(0));
     ScheduleSnapshot snapshot;
@@ -118,6 +118,7 @@ void BM_MinutePass(benchmark::State& bench)
     ManualClock clock;
     CountingActions actions;
     OccurrenceRules rules(snapshot, state, clock, actions);
+    rules.setDecodeCache(decodeCache);
     DateStamp moment = MakeDate(2025, 3, 3) + MakeTime(9, 0, 0);
     runPass(rules, state, clock, snapshot.ScheduleRowCount, moment);
     for (auto _ : bench) {
@@ -128,16 +129,21 @@ void BM_MinutePass(benchmark::State& bench)
                                                       static_cast<double>(bench.iterations() + 1));
     bench.SetItemsProcessed(bench.iterations() * bench.range(0));
 }
+
+// The steady state: rows decoded at their first pass.
+void BM_MinutePass(benchmark::State& bench)
+{
+    PassesMinuteByMinute(bench, true);
+}
 BENCHMARK(BM_MinutePass)->Arg(1000)->Arg(32767)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The same with the wall clock that the program uses (Today and TimeNow read from the system).
-void BM_MinutePassSystemClock(benchmark::State& bench)
+// Passes at the wall clock's own moment, Today and TimeNow read from clock for every row.
+void PassesOnTheWallClock(benchmark::State& bench, const Clock& clock)
 {
     const ScheduleGrid grid = mixedRows(bench.range(0));
     ScheduleSnapshot snapshot;
     load(snapshot, grid);
     EngineState state;
-    SystemClock clock;
     CountingActions actions;
     OccurrenceRules rules(snapshot, state, clock, actions);
     state.PassMoment = NowStamp(clock);
@@ -147,25 +153,21 @@ void BM_MinutePassSystemClock(benchmark::State& bench)
     }
     bench.SetItemsProcessed(bench.iterations() * bench.range(0));
 }
+
+// The same with the wall clock read directly from the system.
+void BM_MinutePassSystemClock(benchmark::State& bench)
+{
+    SystemClock clock;
+    PassesOnTheWallClock(bench, clock);
+}
 BENCHMARK(BM_MinutePassSystemClock)->Arg(1000)->Arg(32767)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The wall clock read through CachedClock, as the program should hand it to the rules.
+// The wall clock read through CachedClock, as the program hands it to the rules.
 void BM_MinutePassCachedSystemClock(benchmark::State& bench)
 {
-    const ScheduleGrid grid = mixedRows(bench.range(0));
-    ScheduleSnapshot snapshot;
-    load(snapshot, grid);
-    EngineState state;
     SystemClock system;
     CachedClock clock(system);
-    CountingActions actions;
-    OccurrenceRules rules(snapshot, state, clock, actions);
-    state.PassMoment = NowStamp(clock);
-    for (auto _ : bench) {
-        for (qint64 i = 0; i < snapshot.ScheduleRowCount; ++i)
-            rules.EvaluateRow(i);
-    }
-    bench.SetItemsProcessed(bench.iterations() * bench.range(0));
+    PassesOnTheWallClock(bench, clock);
 }
 BENCHMARK(BM_MinutePassCachedSystemClock)->Arg(1000)->Arg(32767)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -192,20 +194,7 @@ BENCHMARK(BM_FirstPassAfterLoad)->Arg(1000)->Arg(32767)->Arg(100000)->Unit(bench
 // For comparison: every pass parsing every row afresh.
 void BM_MinutePassUncached(benchmark::State& bench)
 {
-    const ScheduleGrid grid = mixedRows(bench.range(0));
-    ScheduleSnapshot snapshot;
-    load(snapshot, grid);
-    EngineState state;
-    ManualClock clock;
-    CountingActions actions;
-    OccurrenceRules rules(snapshot, state, clock, actions);
-    rules.setDecodeCache(false);
-    DateStamp moment = MakeDate(2025, 3, 3) + MakeTime(9, 0, 0);
-    for (auto _ : bench) {
-        moment += MakeTime(0, 1, 0);
-        runPass(rules, state, clock, snapshot.ScheduleRowCount, moment);
-    }
-    bench.SetItemsProcessed(bench.iterations() * bench.range(0));
+    PassesMinuteByMinute(bench, false);
 }
 BENCHMARK(BM_MinutePassUncached)->Arg(1000)->Arg(32767)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -78,42 +78,38 @@ public:
     void FinishPass() override {}
 };
 
-void BM_TickWithoutPass(benchmark::State& s)
+// One tick driver over recording windows, at 10:30 on a December day.
+struct TickRig
 {
-    ManualClock clock(MakeDate(2026, 12, 20) + MakeTime(10, 30, 0));
+    ManualClock clock{MakeDate(2026, 12, 20) + MakeTime(10, 30, 0)};
     EngineState state;
     ScheduleSnapshot snapshot;
-    snapshot.ScheduleRowCount = 1;
     Screen screen;
     ClockWindow clockWindow;
     ReminderWindow reminder;
     Editor editor;
     NoRows rows;
-    TickDriver driver(
-        clock, state, snapshot, screen, clockWindow, reminder, editor, [] {}, rows, rows);
-    state.LastMinute = 30;
+    TickDriver driver{clock, state, snapshot, screen, clockWindow, reminder, editor, [] {}, rows, rows};
+};
+
+void BM_TickWithoutPass(benchmark::State& s)
+{
+    TickRig rig;
+    rig.snapshot.ScheduleRowCount = 1;
+    rig.state.LastMinute = 30;
     for (auto _ : s) {
-        state.DisplayCountdown = 50;
-        driver.tick();
+        rig.state.DisplayCountdown = 50;
+        rig.driver.tick();
     }
 }
 BENCHMARK(BM_TickWithoutPass);
 
 void BM_TickWithEmptyPass(benchmark::State& s)
 {
-    ManualClock clock(MakeDate(2026, 12, 20) + MakeTime(10, 30, 0));
-    EngineState state;
-    ScheduleSnapshot snapshot;
-    Screen screen;
-    ClockWindow clockWindow;
-    ReminderWindow reminder;
-    Editor editor;
-    NoRows rows;
-    TickDriver driver(
-        clock, state, snapshot, screen, clockWindow, reminder, editor, [] {}, rows, rows);
+    TickRig rig;
     for (auto _ : s) {
-        state.LastMinute = -1;
-        driver.tick();
+        rig.state.LastMinute = -1;
+        rig.driver.tick();
     }
 }
 BENCHMARK(BM_TickWithEmptyPass);
