@@ -1,3 +1,4 @@
+#include "SnapshotRows.h"
 #include "engine/FiringActions.h"
 #include "platform/ProgramInfo.h"
 #include "platform/gui/Twips.h"
@@ -25,18 +26,7 @@ struct Rig
 
     qsizetype addRow(bool message, const QString& messageTxt, const Cell& runWindow = Cell())
     {
-        const qsizetype row = snapshot.ScheduleRows.rows();
-        ScheduleGrid grown;
-        grown.resize(row + 1);
-        for (int c = 0; c < Col::Count; ++c)
-            for (qsizetype r = 0; r < row; ++r)
-                grown.at(c, r) = snapshot.ScheduleRows.at(c, r);
-        grown.at(Col::MsgFlag, row) = Cell::boolean(message);
-        grown.at(Col::MessageTxt, row) = Cell::text(messageTxt);
-        grown.at(Col::RunWindow, row) = runWindow;
-        snapshot.ScheduleRows = grown;
-        snapshot.ScheduleRowCount = row + 1;
-        return row;
+        return AppendRow(snapshot, message, messageTxt, runWindow);
     }
     // What the tick does before every pass.
     void startPass() { state.PassMessageCount = 0; }

@@ -1,6 +1,7 @@
 // A program row started for real: the command line of the row, the folder derived from its program path as
 // the working folder, and the failure box when the program cannot be started.
 
+#include "SnapshotRows.h"
 #include "engine/FiringActions.h"
 #include "platform/DetachedProgramStarter.h"
 #include "platform/ProgramInfo.h"
@@ -31,17 +32,7 @@ private slots:
 private:
     void addRow(const QString& commandLine)
     {
-        const qsizetype rows = m_snapshot.ScheduleRows.rows();
-        ScheduleGrid grid;
-        grid.resize(rows + 1);
-        for (int c = 0; c < Col::Count; ++c)
-            for (qsizetype r = 0; r < rows; ++r)
-                grid.at(c, r) = m_snapshot.ScheduleRows.at(c, r);
-        grid.at(Col::MsgFlag, rows) = Cell::boolean(false);
-        grid.at(Col::MessageTxt, rows) = Cell::text(commandLine);
-        grid.at(Col::RunWindow, rows) = Cell::text(QStringLiteral("Normal window"));
-        m_snapshot.ScheduleRows = grid;
-        m_snapshot.ScheduleRowCount = rows + 1;
+        AppendRow(m_snapshot, false, commandLine, Cell::text(QStringLiteral("Normal window")));
     }
 
     QTemporaryDir m_dir;
