@@ -49,7 +49,8 @@ QString describe(const RecordedFiring& f, DateStamp moment, bool withRow)
 
 // Runs one minute pass every stepMinutes from `from` to `to` (inclusive), the clock standing at each pass
 // moment, and lists the firings as "YYYY-MM-DDTHH:MM[ final]" (with "rN " in front for several rows).
-QStringList firingMinutes(const QList<RowCells>& rows, const QString& from, const QString& to, int stepMinutes = 1)
+QStringList firingMinutes(const QList<RowCells>& rows, const QString& from, const QString& to, int stepMinutes = 1,
+                          bool decodeCache = true)
 {
     ScheduleSnapshot snapshot;
     fillSnapshot(snapshot, rows);
@@ -57,6 +58,7 @@ QStringList firingMinutes(const QList<RowCells>& rows, const QString& from, cons
     ManualClock clock;
     RecordingRowActions actions;
     OccurrenceRules rules(snapshot, state, clock, actions);
+    rules.setDecodeCache(decodeCache);
     QStringList out;
     const qint64 last = minuteNumber(stampOf(to));
     for (qint64 n = minuteNumber(stampOf(from)); n <= last; n += stepMinutes) {
@@ -289,6 +291,13 @@ void TestOccurrenceRules::firings_data()
         << "10-Jun-2024 09:00 AM" << "02:00" << "10-Jun-2024 01:00 PM" << "1" << "years" << "2025-06-09T00:00"
         << "2025-06-11T23:59" << 1 << QStringList{};
 
+    // A repeat of half a minute is no repeat in whole minutes, yet it is not 0 either: the minute test holds
+    // neither for the start minute nor for the steps, so the monthly occurrence stays silent and only the first
+    // and last moments fire.
+    QTest::newRow("monthly window with a repeat below a minute")
+        << "15-Jan-2025 09:00 AM" << "00:00:30" << "15-Jan-2025 10:00 AM" << "1" << "months" << "2025-01-15T00:00"
+        << "2025-02-15T23:59" << 1 << QStringList{"2025-01-15T09:00", "2025-01-15T10:00 final"};
+
     // Weeks are no cycle unit, and an absent unit is none: only the first and last moments fire, and the
     // repeat-window rule is not taken because CycleNo is not 0.
     QTest::newRow("CycleNo 3 weeks")
@@ -324,8 +333,11 @@ void TestOccurrenceRules::firings()
     QFETCH(int, step);
     QFETCH(QStringList, expected);
 
-    const QStringList got = firingMinutes({row(start, repeat, end, cycleNo, period)}, from, to, step);
-    QCOMPARE(got, expected);
+    // Both ways of decoding: once per load, and afresh in every pass.
+    for (bool cache : {true, false}) {
+        const QStringList got = firingMinutes({row(start, repeat, end, cycleNo, period)}, from, to, step, cache);
+        QCOMPARE(got, expected);
+    }
 }
 
 void TestOccurrenceRules::oneOffNeedsTheExactSecond()
