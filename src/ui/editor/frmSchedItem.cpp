@@ -20,8 +20,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QWhatsThis>
+#include <functional>
 
 namespace {
 const QString MessagePrompt = QStringLiteral("Type your message here");
@@ -51,6 +54,72 @@ void greyBackground(QWidget* w)
 void selectFromStart(QLineEdit* edit, int length)
 {
     edit->setSelection(0, qMin<int>(length, edit->text().size()));
+}
+
+// Where the text of a box is drawn: the style's contents rectangle of its sunken frame, less the text margins,
+// the box's own 2-pixel margin on either side and the cursor.
+int textAreaWidth(const QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    return contents.marginsRemoved(edit->textMargins()).width() - 2 * 2 - 1;
+}
+
+// The layout was measured for a narrow dialog face. Where the desktop's face is wider, a control whose text
+// would be cut off takes the window's font at the largest size, in quarter points down to 6, at which it fits.
+void shrinkFontUntil(QWidget* w, const std::function<bool(const QFont&)>& fits)
+{
+    constexpr double smallestPoints = 6.0;
+    QFont font = w->font();
+    if (font.pointSizeF() <= 0 || fits(font))
+        return;
+    while (font.pointSizeF() - 0.25 >= smallestPoints && !fits(font))
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    w->setFont(font);
+}
+
+// A date box shows the whole normal form (05-Jan-1997 09:30 AM): a date read only in part is easily read wrong.
+// The widest form is that of the widest month name with the widest digit throughout, in the afternoon.
+void fitNormalForm(QLineEdit* edit)
+{
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int room = textAreaWidth(edit);
+    shrinkFontUntil(edit, [room](const QFont& f) {
+        const QFontMetrics metrics(f);
+        QChar digit = QLatin1Char('0');
+        for (char d = '0'; d <= '9'; ++d)
+            if (metrics.horizontalAdvance(QLatin1Char(d)) > metrics.horizontalAdvance(digit))
+                digit = QLatin1Char(d);
+        const QString dd(2, digit);
+        for (const char* month : months)
+            for (const char* half : {"AM", "PM"}) {
+                const QString normal = dd + QLatin1Char('-') + QLatin1String(month) + QLatin1Char('-') + dd + dd +
+                                       QLatin1Char(' ') + dd + QLatin1Char(':') + dd + QLatin1Char(' ') +
+                                       QLatin1String(half);
+                if (metrics.horizontalAdvance(normal) > room)
+                    return false;
+            }
+        return true;
+    });
+}
+
+// A weekday caption shows its weekday, wrapped onto the label's second line; Wednesday is the longest.
+void fitWeekdayCaption(QLabel* label, const QString& prefix)
+{
+    const QString longest = prefix + QStringLiteral(" Wednesday");
+    const QRect room = label->contentsRect();
+    shrinkFontUntil(label, [&](const QFont& f) {
+        const QFontMetrics metrics(f);
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, longest);
+        return needed.width() <= room.width() && needed.height() <= room.height();
+    });
 }
 
 // The file types of the Browse dialog. A Linux program usually has no extension at all, which no pattern
@@ -182,9 +251,15 @@ void frmSchedItem::buildControls()
     m_txtDate1st = field(m_frame1, "txtDate1st", QString());
     placeTwips(m_txtDate1st, 1248, 384, 1836, 300);
     m_lblLastRem = label(m_frame1, "lblLastRem", QStringLiteral("Last Reminder:"));
+    // Two lines high, like lbl1stRem: the weekday goes onto the second line instead of being cut off.
+    m_lblLastRem->setWordWrap(true);
     placeTwips(m_lblLastRem, 96, 768, 1164, 396);
     m_txtDateLast = field(m_frame1, "txtDateLast", QString());
     placeTwips(m_txtDateLast, 1260, 870, 1836, 288);
+    fitNormalForm(m_txtDate1st);
+    fitNormalForm(m_txtDateLast);
+    fitWeekdayCaption(m_lbl1stRem, QStringLiteral("1st Reminder"));
+    fitWeekdayCaption(m_lblLastRem, QStringLiteral("Last Reminder"));
     m_lblEvery = label(m_frame1, "lblEvery", QStringLiteral("then repeat every..."));
     m_lblEvery->setWordWrap(true);
     placeTwips(m_lblEvery, 3360, 285, 870, 390);

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
 #include <QWhatsThis>
@@ -30,6 +32,10 @@ private slots:
     void controlsStandWhereTheLayoutSays_data();
     void controlsStandWhereTheLayoutSays();
     void fontsColoursAndLists();
+    void dateBoxesShowTheWholeNormalForm_data();
+    void dateBoxesShowTheWholeNormalForm();
+    void weekdayCaptionsFitTheirLabels_data();
+    void weekdayCaptionsFitTheirLabels();
     void createdInMessageModeWithDesignCaptions();
     void focusOrderStartsAtCloseAndSkipsHidden();
     void helpTopicsOfControls_data();
@@ -248,6 +254,79 @@ void TestEditorWindow::fontsColoursAndLists()
     QVERIFY(child<QLabel>("lbl1stRem")->wordWrap());
     QVERIFY(child<QLabel>("lblEvery")->wordWrap());
     QVERIFY(child<QLabel>("lblDisplayTime")->wordWrap());
+}
+
+namespace {
+// The part of a text box in which its text is drawn: the style's contents rectangle of a sunken frame, less the
+// text margins and the box's own small margin on either side (QLineEdit keeps 2 pixels there), less the cursor.
+int textAreaWidth(const QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    return contents.marginsRemoved(edit->textMargins()).width() - 2 * 2 - 1;
+}
+} // namespace
+
+void TestEditorWindow::dateBoxesShowTheWholeNormalForm_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("month");
+    // Every month's abbreviation, on a day and at a time with two-digit numbers throughout, in both boxes: the
+    // user reads the whole date without scrolling through it.
+    for (const char* field : {"txtDate1st", "txtDateLast"})
+        for (int month = 1; month <= 12; ++month)
+            QTest::addRow("%s, month %d", field, month) << QString::fromLatin1(field) << month;
+}
+
+void TestEditorWindow::dateBoxesShowTheWholeNormalForm()
+{
+    QFETCH(QString, field);
+    QFETCH(int, month);
+    auto* edit = child<QLineEdit>(field.toLatin1().constData());
+    QVERIFY(edit);
+    const QString normal = NormalStampText(MakeDate(2027, month, 28) + MakeTime(20, 38, 0));
+    QCOMPARE(normal.size(), 20);
+    const int needed = edit->fontMetrics().horizontalAdvance(normal);
+    const int room = textAreaWidth(edit);
+    QVERIFY2(needed <= room,
+             qPrintable(QStringLiteral("%1 needs %2 px, the box has %3").arg(normal).arg(needed).arg(room)));
+    // The box keeps its place and size.
+    QCOMPARE(edit->geometry().width(), Twips::toPixels(1836));
+}
+
+void TestEditorWindow::weekdayCaptionsFitTheirLabels_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("label");
+    // Wednesday is the longest weekday name.
+    QTest::newRow("first reminder") << "txtDate1st"
+                                    << "lbl1stRem";
+    QTest::newRow("last reminder") << "txtDateLast"
+                                   << "lblLastRem";
+}
+
+void TestEditorWindow::weekdayCaptionsFitTheirLabels()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, label);
+    child<QLineEdit>(field.toLatin1().constData())->setText(QStringLiteral("01-Jan-1997 09:00 AM"));
+    auto* caption = child<QLabel>(label.toLatin1().constData());
+    QVERIFY(caption->text().endsWith(QStringLiteral(" Wednesday")));
+    // The caption wraps at word boundaries; every word fits the width and all lines fit the label's height.
+    QVERIFY(caption->wordWrap());
+    const QFontMetrics metrics = caption->fontMetrics();
+    for (const QString& word : caption->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        QVERIFY2(metrics.horizontalAdvance(word) <= caption->contentsRect().width(), qPrintable(word));
+    QVERIFY2(caption->heightForWidth(caption->width()) <= caption->height(),
+             qPrintable(QStringLiteral("%1 needs %2 px height, the label has %3")
+                            .arg(caption->text())
+                            .arg(caption->heightForWidth(caption->width()))
+                            .arg(caption->height())));
 }
 
 // An empty table leaves the window as its creation steps made it: the first list entries, the design texts.
