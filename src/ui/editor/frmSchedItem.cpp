@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTimer>
 #include <QWhatsThis>
@@ -109,17 +110,24 @@ void fitNormalForm(QLineEdit* edit)
     });
 }
 
-// A weekday caption shows its weekday, wrapped onto the label's second line; Wednesday is the longest.
-void fitWeekdayCaption(QLabel* label, const QString& prefix)
+// A caption is read whole: on one line, or wrapped at word boundaries where the label wraps, inside the label.
+void fitCaption(QLabel* label, const QString& text)
 {
-    const QString longest = prefix + QStringLiteral(" Wednesday");
     const QRect room = label->contentsRect();
+    const int flags = Qt::AlignLeft | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
     shrinkFontUntil(label, [&](const QFont& f) {
-        const QFontMetrics metrics(f);
-        const QRect needed =
-            metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, longest);
+        const QRect needed = QFontMetrics(f).boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, text);
         return needed.width() <= room.width() && needed.height() <= room.height();
     });
+}
+
+void fitCaption(QCheckBox* check)
+{
+    QStyleOptionButton option;
+    option.initFrom(check);
+    option.text = check->text();
+    const int room = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check).width();
+    shrinkFontUntil(check, [&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(check->text()) <= room; });
 }
 
 // The file types of the Browse dialog. A Linux program usually has no extension at all, which no pattern
@@ -258,8 +266,6 @@ void frmSchedItem::buildControls()
     placeTwips(m_txtDateLast, 1260, 870, 1836, 288);
     fitNormalForm(m_txtDate1st);
     fitNormalForm(m_txtDateLast);
-    fitWeekdayCaption(m_lbl1stRem, QStringLiteral("1st Reminder"));
-    fitWeekdayCaption(m_lblLastRem, QStringLiteral("Last Reminder"));
     m_lblEvery = label(m_frame1, "lblEvery", QStringLiteral("then repeat every..."));
     m_lblEvery->setWordWrap(true);
     placeTwips(m_lblEvery, 3360, 285, 870, 390);
@@ -293,6 +299,17 @@ void frmSchedItem::buildControls()
     placeTwips(m_lblDisplaySecs, 2310, 315, 390, 330);
     m_chkAlwaysOnTop = check(m_frameOptions, "chkAlwaysOnTop", QStringLiteral("Always on Top"), true);
     placeTwips(m_chkAlwaysOnTop, 3570, 315, 2115, 330);
+
+    // Every caption read whole; the weekday captions with the longest weekday, lblMsg with its longer prompt.
+    fitCaption(m_lbl1stRem, QStringLiteral("1st Reminder Wednesday"));
+    fitCaption(m_lblLastRem, QStringLiteral("Last Reminder Wednesday"));
+    fitCaption(m_lblMsg, ProgramPrompt);
+    for (QLabel* l :
+         {m_lblDateTime, m_lblEvery, m_lblFreq, m_lblUntil, m_lblRepeat, m_lblDisplayTime, m_lblDisplaySecs})
+        fitCaption(l, l->text());
+    for (QCheckBox* c : {static_cast<QCheckBox*>(m_chkMessage), static_cast<QCheckBox*>(m_chkProgram),
+                         static_cast<QCheckBox*>(m_chkAlwaysOnTop)})
+        fitCaption(c);
 
     // Help topics; the controls without one of their own take the window's.
     m_chkMessage->setProperty("helpTopic", 202);

@@ -36,6 +36,8 @@ private slots:
     void dateBoxesShowTheWholeNormalForm();
     void weekdayCaptionsFitTheirLabels_data();
     void weekdayCaptionsFitTheirLabels();
+    void captionsAreReadWhole_data();
+    void captionsAreReadWhole();
     void createdInMessageModeWithDesignCaptions();
     void focusOrderStartsAtCloseAndSkipsHidden();
     void helpTopicsOfControls_data();
@@ -327,6 +329,50 @@ void TestEditorWindow::weekdayCaptionsFitTheirLabels()
                             .arg(caption->text())
                             .arg(caption->heightForWidth(caption->width()))
                             .arg(caption->height())));
+}
+
+void TestEditorWindow::captionsAreReadWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    // The captions that do not change, and the longer of the two texts of lblMsg.
+    for (const char* name : {"chkMessage", "chkProgram", "chkAlwaysOnTop", "lblMsg", "lblDateTime", "lblEvery",
+                             "lblFreq", "lblUntil", "lblRepeat", "lblDisplayTime", "lblDisplaySecs"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestEditorWindow::captionsAreReadWhole()
+{
+    QFETCH(QString, name);
+    frmSchedItem* w = m_bed->owner().window();
+    QWidget* control = w->findChild<QWidget*>(name);
+    QVERIFY(control);
+    if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        // The box, the gap and the text.
+        QStyleOptionButton option;
+        option.initFrom(check);
+        option.text = check->text();
+        const QRect text = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
+        QVERIFY2(check->fontMetrics().horizontalAdvance(check->text()) <= text.width(),
+                 qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                                .arg(check->text())
+                                .arg(check->fontMetrics().horizontalAdvance(check->text()))
+                                .arg(text.width())));
+        return;
+    }
+    auto* label = qobject_cast<QLabel*>(control);
+    QVERIFY(label);
+    if (name == QLatin1String("lblMsg"))
+        w->findChild<QCheckBox*>(QStringLiteral("chkProgram"))->setCheckState(Qt::Checked);
+    const QRect room = label->contentsRect();
+    const QRect needed = label->fontMetrics().boundingRect(
+        QRect(0, 0, room.width(), 1 << 20), label->wordWrap() ? int(Qt::TextWordWrap) : 0, label->text());
+    QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+             qPrintable(QStringLiteral("%1 needs %2 x %3 px, has %4 x %5")
+                            .arg(label->text())
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(room.width())
+                            .arg(room.height())));
 }
 
 // An empty table leaves the window as its creation steps made it: the first list entries, the design texts.
