@@ -22,7 +22,6 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QWhatsThis>
 #include <functional>
@@ -57,20 +56,6 @@ void selectFromStart(QLineEdit* edit, int length)
     edit->setSelection(0, qMin<int>(length, edit->text().size()));
 }
 
-// Where the text of a box is drawn: the style's contents rectangle of its sunken frame, less the text margins,
-// the box's own 2-pixel margin on either side and the cursor.
-int textAreaWidth(const QLineEdit* edit)
-{
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.rect = edit->rect();
-    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-    option.midLineWidth = 0;
-    option.state |= QStyle::State_Sunken;
-    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
-    return contents.marginsRemoved(edit->textMargins()).width() - 2 * 2 - 1;
-}
-
 // The layout was measured for a narrow dialog face. Where the desktop's face is wider, a control whose text
 // would be cut off takes the window's font at the largest size, in quarter points down to 6, at which it fits.
 void shrinkFontUntil(QWidget* w, const std::function<bool(const QFont&)>& fits)
@@ -86,11 +71,11 @@ void shrinkFontUntil(QWidget* w, const std::function<bool(const QFont&)>& fits)
 
 // A date box shows the whole normal form (05-Jan-1997 09:30 AM): a date read only in part is easily read wrong.
 // The widest form is that of the widest month name with the widest digit throughout, in the afternoon.
-void fitNormalForm(QLineEdit* edit)
+void fitNormalForm(FieldEdit* edit)
 {
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const int room = textAreaWidth(edit);
+    const int room = edit->textAreaWidth();
     shrinkFontUntil(edit, [room](const QFont& f) {
         const QFontMetrics metrics(f);
         QChar digit = QLatin1Char('0');

@@ -1,5 +1,6 @@
 #include "platform/DateStamp.h"
 #include "support/EditorFixtures.h"
+#include "ui/editor/EditorControls.h"
 #include "ui/editor/EditorOwner.h"
 #include "ui/editor/RecordNavigator.h"
 #include "ui/editor/frmSchedItem.h"
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
 #include <QWhatsThis>
@@ -258,22 +258,6 @@ void TestEditorWindow::fontsColoursAndLists()
     QVERIFY(child<QLabel>("lblDisplayTime")->wordWrap());
 }
 
-namespace {
-// The part of a text box in which its text is drawn: the style's contents rectangle of a sunken frame, less the
-// text margins and the box's own small margin on either side (QLineEdit keeps 2 pixels there), less the cursor.
-int textAreaWidth(const QLineEdit* edit)
-{
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.rect = edit->rect();
-    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-    option.midLineWidth = 0;
-    option.state |= QStyle::State_Sunken;
-    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
-    return contents.marginsRemoved(edit->textMargins()).width() - 2 * 2 - 1;
-}
-} // namespace
-
 void TestEditorWindow::dateBoxesShowTheWholeNormalForm_data()
 {
     QTest::addColumn<QString>("field");
@@ -289,12 +273,12 @@ void TestEditorWindow::dateBoxesShowTheWholeNormalForm()
 {
     QFETCH(QString, field);
     QFETCH(int, month);
-    auto* edit = child<QLineEdit>(field.toLatin1().constData());
+    auto* edit = child<FieldEdit>(field.toLatin1().constData());
     QVERIFY(edit);
     const QString normal = NormalStampText(MakeDate(2027, month, 28) + MakeTime(20, 38, 0));
     QCOMPARE(normal.size(), 20);
     const int needed = edit->fontMetrics().horizontalAdvance(normal);
-    const int room = textAreaWidth(edit);
+    const int room = edit->textAreaWidth();
     QVERIFY2(needed <= room,
              qPrintable(QStringLiteral("%1 needs %2 px, the box has %3").arg(normal).arg(needed).arg(room)));
     // The box keeps its place and size.
