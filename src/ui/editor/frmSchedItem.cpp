@@ -450,22 +450,22 @@ void frmSchedItem::chkProgram_Click()
     m_lblLastRem->setText(M ? QStringLiteral("Last Reminder") : QStringLiteral("Last Run"));
 }
 
-void frmSchedItem::txtDate1st_Change()
+QString frmSchedItem::weekdayCaption(const QString& prefix, const QString& text) const
 {
-    const QString text = m_txtDate1st->text();
-    QString caption = QStringLiteral("1st Reminder ");
+    QString caption = prefix + QLatin1Char(' ');
     if (const auto stamp = ParseStamp(text, m_clock))
         caption += FormatStamp(*stamp, u"dddd");
-    m_lbl1stRem->setText(caption);
+    return caption;
+}
+
+void frmSchedItem::txtDate1st_Change()
+{
+    m_lbl1stRem->setText(weekdayCaption(QStringLiteral("1st Reminder"), m_txtDate1st->text()));
 }
 
 void frmSchedItem::txtDateLast_Change()
 {
-    const QString text = m_txtDateLast->text();
-    QString caption = QStringLiteral("Last Reminder ");
-    if (const auto stamp = ParseStamp(text, m_clock))
-        caption += FormatStamp(*stamp, u"dddd");
-    m_lblLastRem->setText(caption);
+    m_lblLastRem->setText(weekdayCaption(QStringLiteral("Last Reminder"), m_txtDateLast->text()));
 }
 
 void frmSchedItem::chkAlwaysOnTop_Click()

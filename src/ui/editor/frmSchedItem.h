@@ -74,6 +74,8 @@ private:
 
     void chkMessage_Click();
     void chkProgram_Click();
+    // The prefix, a blank and the weekday of text when text is a date-time; the prefix and the blank alone else.
+    QString weekdayCaption(const QString& prefix, const QString& text) const;
     void txtDate1st_Change();
     void txtDateLast_Change();
     void chkAlwaysOnTop_Click();
