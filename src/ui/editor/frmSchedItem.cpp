@@ -170,32 +170,32 @@ void frmSchedItem::setTwipsWidth(QWidget* w, double width)
 
 void frmSchedItem::buildControls()
 {
-    auto label = [](QWidget* parent, const char* name, const QString& text) {
-        auto* l = new QLabel(text, parent);
-        l->setObjectName(QLatin1String(name));
+    // Each control is made with its name and its place and size in twips (left, top, width, height).
+    auto made = [this](auto* w, const char* name, const QRectF& twips) {
+        w->setObjectName(QLatin1String(name));
+        placeTwips(w, twips.left(), twips.top(), twips.width(), twips.height());
+        return w;
+    };
+    auto label = [&made](QWidget* parent, const char* name, const QString& text, const QRectF& twips) {
+        auto* l = made(new QLabel(text, parent), name, twips);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return l;
     };
-    auto field = [](QWidget* parent, const char* name, const QString& text) {
-        auto* e = new FieldEdit(text, parent);
-        e->setObjectName(QLatin1String(name));
-        return e;
+    auto field = [&made](QWidget* parent, const char* name, const QString& text, const QRectF& twips) {
+        return made(new FieldEdit(text, parent), name, twips);
     };
-    auto button = [](QWidget* parent, const char* name, const QString& text) {
-        auto* b = new QPushButton(text, parent);
-        b->setObjectName(QLatin1String(name));
+    auto button = [&made](QWidget* parent, const char* name, const QString& text, const QRectF& twips) {
+        auto* b = made(new QPushButton(text, parent), name, twips);
         b->setAutoDefault(false);
         return b;
     };
-    auto check = [](QWidget* parent, const char* name, const QString& text, bool ticked) {
-        auto* c = new TwoStateCheckBox(text, parent);
-        c->setObjectName(QLatin1String(name));
+    auto check = [&made](QWidget* parent, const char* name, const QString& text, bool ticked, const QRectF& twips) {
+        auto* c = made(new TwoStateCheckBox(text, parent), name, twips);
         c->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
         return c;
     };
-    auto combo = [](QWidget* parent, const char* name, const QStringList& items) {
-        auto* c = new QComboBox(parent);
-        c->setObjectName(QLatin1String(name));
+    auto combo = [&made](QWidget* parent, const char* name, const QStringList& items, const QRectF& twips) {
+        auto* c = made(new QComboBox(parent), name, twips);
         c->setEditable(true);
         // Any typed text is accepted and kept as typed; it never becomes a list entry.
         c->setInsertPolicy(QComboBox::NoInsert);
@@ -210,82 +210,58 @@ void frmSchedItem::buildControls()
     m_data1->setProperty("helpTopic", 201);
 
     m_cmbRunWindow = combo(this, "cmbRunWindow",
-                           {QStringLiteral("Normal window"), QStringLiteral("Minimized"), QStringLiteral("Maximized")});
-    placeTwips(m_cmbRunWindow, 2625, 0, 1800, 315);
+                           {QStringLiteral("Normal window"), QStringLiteral("Minimized"), QStringLiteral("Maximized")},
+                           {2625, 0, 1800, 315});
     m_cmbRunWindow->hide();
 
-    m_chkMessage = check(this, "chkMessage", QStringLiteral("Message"), true);
-    placeTwips(m_chkMessage, 420, 420, 1068, 300);
-    m_chkProgram = check(this, "chkProgram", QStringLiteral("Run Program"), false);
-    placeTwips(m_chkProgram, 2625, 420, 1260, 300);
+    m_chkMessage = check(this, "chkMessage", QStringLiteral("Message"), true, {420, 420, 1068, 300});
+    m_chkProgram = check(this, "chkProgram", QStringLiteral("Run Program"), false, {2625, 420, 1260, 300});
 
-    m_lblMsg = label(this, "lblMsg", QStringLiteral("Message/Program"));
-    placeTwips(m_lblMsg, 285, 840, 4710, 210);
-    m_txtMsg = field(this, "txtMsg", QStringLiteral("Type message or Program name here"));
-    placeTwips(m_txtMsg, 315, 1050, 4560, 285);
+    m_lblMsg = label(this, "lblMsg", QStringLiteral("Message/Program"), {285, 840, 4710, 210});
+    m_txtMsg = field(this, "txtMsg", QStringLiteral("Type message or Program name here"), {315, 1050, 4560, 285});
 
-    m_butClose = button(this, "butClose", QStringLiteral("Close"));
-    placeTwips(m_butClose, 5145, 105, 972, 396);
-    m_butBrowse = button(this, "butBrowse", QStringLiteral("Browse"));
-    placeTwips(m_butBrowse, 5145, 945, 975, 435);
+    m_butClose = button(this, "butClose", QStringLiteral("Close"), {5145, 105, 972, 396});
+    m_butBrowse = button(this, "butBrowse", QStringLiteral("Browse"), {5145, 945, 975, 435});
 
-    m_frame1 = new QGroupBox(QString(), this);
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    placeTwips(m_frame1, 315, 1470, 5820, 1905);
-    m_frameOptions = new QGroupBox(QStringLiteral("Options"), this);
-    m_frameOptions->setObjectName(QStringLiteral("frameOptions"));
-    placeTwips(m_frameOptions, 315, 3465, 5790, 750);
+    m_frame1 = made(new QGroupBox(QString(), this), "Frame1", {315, 1470, 5820, 1905});
+    m_frameOptions = made(new QGroupBox(QStringLiteral("Options"), this), "frameOptions", {315, 3465, 5790, 750});
 
-    m_lbl1stRem = label(m_frame1, "lbl1stRem", QStringLiteral("1st Reminder:"));
+    m_lbl1stRem = label(m_frame1, "lbl1stRem", QStringLiteral("1st Reminder:"), {96, 288, 1164, 396});
     m_lbl1stRem->setWordWrap(true);
-    placeTwips(m_lbl1stRem, 96, 288, 1164, 396);
-    m_lblDateTime = label(m_frame1, "lblDateTime", QStringLiteral(" Date/Time"));
-    placeTwips(m_lblDateTime, 1248, 192, 1644, 204);
-    m_txtDate1st = field(m_frame1, "txtDate1st", QString());
-    placeTwips(m_txtDate1st, 1248, 384, 1836, 300);
-    m_lblLastRem = label(m_frame1, "lblLastRem", QStringLiteral("Last Reminder:"));
+    m_lblDateTime = label(m_frame1, "lblDateTime", QStringLiteral(" Date/Time"), {1248, 192, 1644, 204});
+    m_txtDate1st = field(m_frame1, "txtDate1st", QString(), {1248, 384, 1836, 300});
+    m_lblLastRem = label(m_frame1, "lblLastRem", QStringLiteral("Last Reminder:"), {96, 768, 1164, 396});
     // Two lines high, like lbl1stRem: the weekday goes onto the second line instead of being cut off.
     m_lblLastRem->setWordWrap(true);
-    placeTwips(m_lblLastRem, 96, 768, 1164, 396);
-    m_txtDateLast = field(m_frame1, "txtDateLast", QString());
-    placeTwips(m_txtDateLast, 1260, 870, 1836, 288);
+    m_txtDateLast = field(m_frame1, "txtDateLast", QString(), {1260, 870, 1836, 288});
+    m_lblEvery = label(m_frame1, "lblEvery", QStringLiteral("then repeat every..."), {3360, 285, 870, 390});
+    m_lblEvery->setWordWrap(true);
+    m_lblFreq = label(m_frame1, "lblFreq", QStringLiteral("hh:mm"), {4305, 195, 870, 210});
+    m_txtFreq = field(m_frame1, "txtFreq", QStringLiteral("01:00"), {4305, 390, 780, 300});
+    m_txtFreq->setFont(sansSerif(8.25, true));
+    m_lblUntil = label(m_frame1, "lblUntil", QStringLiteral("until ..."), {5145, 390, 495, 300});
+    m_lblRepeat = label(m_frame1, "lblRepeat", QStringLiteral("Repeat cycle every"), {3465, 1155, 1455, 300});
+    m_txtCycle = field(m_frame1, "txtCycle", QStringLiteral("1"), {3360, 1365, 495, 345});
+    m_txtCycle->setFont(sansSerif(8.25, true));
+    m_cmbCycle =
+        combo(m_frame1, "cmbCycle", {QStringLiteral("days"), QStringLiteral("months"), QStringLiteral("years")},
+              {3990, 1365, 1335, 360});
+    m_cmbCycle->setFont(sansSerif(9.75, false));
+    m_butAdd = button(m_frame1, "butAdd", QStringLiteral("Add"), {420, 1365, 972, 396});
+    m_butDelete = button(m_frame1, "butDelete", QStringLiteral("Delete"), {1785, 1365, 972, 396});
+
+    m_lblDisplayTime =
+        label(m_frameOptions, "lblDisplayTime", QStringLiteral("Message Display Time"), {210, 315, 1695, 300});
+    m_lblDisplayTime->setWordWrap(true);
+    m_txtDisplayTime = field(m_frameOptions, "txtDisplayTime", QStringLiteral("50"), {1890, 315, 396, 288});
+    m_lblDisplaySecs = label(m_frameOptions, "lblDisplaySecs", QStringLiteral("secs"), {2310, 315, 390, 330});
+    m_chkAlwaysOnTop =
+        check(m_frameOptions, "chkAlwaysOnTop", QStringLiteral("Always on Top"), true, {3570, 315, 2115, 330});
+
+    // Every date and every caption read whole; the weekday captions with the longest weekday, lblMsg with its
+    // longer prompt.
     fitNormalForm(m_txtDate1st);
     fitNormalForm(m_txtDateLast);
-    m_lblEvery = label(m_frame1, "lblEvery", QStringLiteral("then repeat every..."));
-    m_lblEvery->setWordWrap(true);
-    placeTwips(m_lblEvery, 3360, 285, 870, 390);
-    m_lblFreq = label(m_frame1, "lblFreq", QStringLiteral("hh:mm"));
-    placeTwips(m_lblFreq, 4305, 195, 870, 210);
-    m_txtFreq = field(m_frame1, "txtFreq", QStringLiteral("01:00"));
-    m_txtFreq->setFont(sansSerif(8.25, true));
-    placeTwips(m_txtFreq, 4305, 390, 780, 300);
-    m_lblUntil = label(m_frame1, "lblUntil", QStringLiteral("until ..."));
-    placeTwips(m_lblUntil, 5145, 390, 495, 300);
-    m_lblRepeat = label(m_frame1, "lblRepeat", QStringLiteral("Repeat cycle every"));
-    placeTwips(m_lblRepeat, 3465, 1155, 1455, 300);
-    m_txtCycle = field(m_frame1, "txtCycle", QStringLiteral("1"));
-    m_txtCycle->setFont(sansSerif(8.25, true));
-    placeTwips(m_txtCycle, 3360, 1365, 495, 345);
-    m_cmbCycle =
-        combo(m_frame1, "cmbCycle", {QStringLiteral("days"), QStringLiteral("months"), QStringLiteral("years")});
-    m_cmbCycle->setFont(sansSerif(9.75, false));
-    placeTwips(m_cmbCycle, 3990, 1365, 1335, 360);
-    m_butAdd = button(m_frame1, "butAdd", QStringLiteral("Add"));
-    placeTwips(m_butAdd, 420, 1365, 972, 396);
-    m_butDelete = button(m_frame1, "butDelete", QStringLiteral("Delete"));
-    placeTwips(m_butDelete, 1785, 1365, 972, 396);
-
-    m_lblDisplayTime = label(m_frameOptions, "lblDisplayTime", QStringLiteral("Message Display Time"));
-    m_lblDisplayTime->setWordWrap(true);
-    placeTwips(m_lblDisplayTime, 210, 315, 1695, 300);
-    m_txtDisplayTime = field(m_frameOptions, "txtDisplayTime", QStringLiteral("50"));
-    placeTwips(m_txtDisplayTime, 1890, 315, 396, 288);
-    m_lblDisplaySecs = label(m_frameOptions, "lblDisplaySecs", QStringLiteral("secs"));
-    placeTwips(m_lblDisplaySecs, 2310, 315, 390, 330);
-    m_chkAlwaysOnTop = check(m_frameOptions, "chkAlwaysOnTop", QStringLiteral("Always on Top"), true);
-    placeTwips(m_chkAlwaysOnTop, 3570, 315, 2115, 330);
-
-    // Every caption read whole; the weekday captions with the longest weekday, lblMsg with its longer prompt.
     fitCaption(m_lbl1stRem, QStringLiteral("1st Reminder Wednesday"));
     fitCaption(m_lblLastRem, QStringLiteral("Last Reminder Wednesday"));
     fitCaption(m_lblMsg, ProgramPrompt);
