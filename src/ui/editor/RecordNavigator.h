@@ -116,6 +116,9 @@ private:
         int shownState = 0;
     };
 
+    void addBinding(QWidget* control, int column, Binding::Kind kind);
+    // Takes what the control shows now as the row's value, against which a change is told.
+    static void keepShown(Binding& b);
     bool move(Action action);
     // Validate, then write the changed controls into the row and save it. False when held or refused.
     bool saveBeforeLeaving(Action action);
