@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Views.h"
+#include "ui/editor/EditorServices.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,11 +53,6 @@ private:
     void discard();
 
     QString m_databasePath;
-    SettingsStore& m_settings;
-    MessageBox& m_messages;
-    FileDialog& m_files;
-    HelpSystem& m_help;
-    const Clock& m_clock;
-    const ScreenInfo& m_screen;
+    EditorServices m_services;
     QPointer<frmSchedItem> m_window;
 };

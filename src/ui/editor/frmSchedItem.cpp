@@ -127,12 +127,10 @@ QStringList browseFilters()
 }
 } // namespace
 
-frmSchedItem::frmSchedItem(const QString& databasePath, SettingsStore& settings, MessageBox& messages,
-                           FileDialog& files, HelpSystem& help, const Clock& clock, const ScreenInfo& screen,
-                           QWidget* parent)
+frmSchedItem::frmSchedItem(const QString& databasePath, const EditorServices& services, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowContextHelpButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_settings(settings), m_messages(messages), m_files(files), m_help(help), m_clock(clock), m_screen(screen)
+      m_services(services)
 {
     setObjectName(QStringLiteral("frmSchedItem"));
     setWindowTitle(QStringLiteral("Schedule Item"));
@@ -204,7 +202,7 @@ void frmSchedItem::buildControls()
         return c;
     };
 
-    m_data1 = new RecordNavigator(m_messages, this);
+    m_data1 = new RecordNavigator(m_services.messages, this);
     placeTwips(m_data1, 96, 0, 2055, 300);
     m_data1->setCaption(QStringLiteral("Schedule Item"));
     m_data1->setProperty("helpTopic", 201);
@@ -380,8 +378,8 @@ void frmSchedItem::creationSteps(const QString& databasePath)
     const QRectF options = m_frameOptions->property("twips").toRectF();
     m_height = options.top() + options.height() + 600;
     // 2. Centred, halves kept until the one conversion to pixels.
-    m_left = (m_screen.widthTwips() - m_width) / 2;
-    m_top = (m_screen.heightTwips() - m_height) / 2;
+    m_left = (m_services.screen.widthTwips() - m_width) / 2;
+    m_top = (m_services.screen.heightTwips() - m_height) / 2;
     setFixedSize(Twips::size(m_width, m_height));
     move(Twips::point(m_left, m_top));
     // 3.
@@ -429,7 +427,7 @@ void frmSchedItem::chkProgram_Click()
 QString frmSchedItem::weekdayCaption(const QString& prefix, const QString& text) const
 {
     QString caption = prefix + QLatin1Char(' ');
-    if (const auto stamp = ParseStamp(text, m_clock))
+    if (const auto stamp = ParseStamp(text, m_services.clock))
         caption += FormatStamp(*stamp, u"dddd");
     return caption;
 }
@@ -446,7 +444,7 @@ void frmSchedItem::txtDateLast_Change()
 
 void frmSchedItem::chkAlwaysOnTop_Click()
 {
-    WriteAlwaysOnTop(m_settings, m_chkAlwaysOnTop->checkState() == Qt::Checked);
+    WriteAlwaysOnTop(m_services.settings, m_chkAlwaysOnTop->checkState() == Qt::Checked);
 }
 
 void frmSchedItem::fieldEntered(FieldEdit* field)
@@ -480,11 +478,11 @@ void frmSchedItem::fieldLeft(FieldEdit* field, Qt::FocusReason reason)
 bool frmSchedItem::settleDateField(FieldEdit* field)
 {
     const QString text = field->text();
-    if (const auto stamp = ParseStamp(text, m_clock)) {
+    if (const auto stamp = ParseStamp(text, m_services.clock)) {
         DateStamp value = *stamp;
         // A time alone is a time of today.
         if (DateOf(value) == 0)
-            value = Today(m_clock) + TimeOf(value);
+            value = Today(m_services.clock) + TimeOf(value);
         field->setText(NormalStampText(value));
         field->setCursorPosition(0);
         return true;
@@ -495,7 +493,7 @@ bool frmSchedItem::settleDateField(FieldEdit* field)
 bool frmSchedItem::settleRepeatField()
 {
     const QString text = m_txtFreq->text();
-    if (const auto stamp = ParseStamp(text, m_clock)) {
+    if (const auto stamp = ParseStamp(text, m_services.clock)) {
         m_txtFreq->setText(FormatStamp(*stamp, u"short time"));
         return true;
     }
@@ -511,7 +509,7 @@ QString frmSchedItem::failureMessage(FieldEdit* field) const
 void frmSchedItem::refuseField(FieldEdit* field)
 {
     m_refusedField = field;
-    m_messages.show(failureMessage(field), ProgramInfo::title());
+    m_services.messages.show(failureMessage(field), ProgramInfo::title());
     m_reselectField = field;
     // m_refusedField stays set until the focus is back: the field that loses it now is not checked.
     field->setFocus(Qt::OtherFocusReason);
@@ -581,8 +579,8 @@ void frmSchedItem::butBrowse_Click()
 {
     if (commandsHeld())
         return;
-    const auto chosen = m_files.getOpenFileName(this, QStringLiteral("Select Application to run"), QDir::currentPath(),
-                                                browseFilters());
+    const auto chosen = m_services.files.getOpenFileName(this, QStringLiteral("Select Application to run"),
+                                                         QDir::currentPath(), browseFilters());
     if (!chosen || chosen->isEmpty())
         return;
     m_txtMsg->setText(QLatin1Char('"') + QDir::toNativeSeparators(*chosen) + QLatin1Char('"'));
@@ -625,7 +623,7 @@ int frmSchedItem::helpTopicOf(const QWidget* widget)
 
 void frmSchedItem::showHelpFor(QWidget* widget, const QPoint& globalPos)
 {
-    m_help.showPopup(helpTopicOf(widget), globalPos);
+    m_services.help.showPopup(helpTopicOf(widget), globalPos);
 }
 
 bool frmSchedItem::eventFilter(QObject* watched, QEvent* event)
