@@ -18,15 +18,11 @@
 
 using namespace EditorFixtures;
 
-class TestEditorWindow : public QObject
+class TestEditorWindow : public EditorTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void creationGeometry();
     void windowFlagsAndCaption();
     void controlsStandWhereTheLayoutSays_data();
@@ -65,40 +61,17 @@ private slots:
     void displayTimeStartsAtFifty();
 
 private:
-    frmSchedItem* shown() { return m_bed->shownWindow(); }
-    template <typename T> T* child(const char* name)
-    {
-        T* w = m_bed->owner().window()->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qWarning("no control %s", name);
-        return w;
-    }
+    QList<RowValues> initialRows() const override;
     // Focus into a field, type, and Tab out of it.
     void typeAndLeave(const char* name, const QString& text);
-
-    std::unique_ptr<EditorBed> m_bed;
 };
 
-void TestEditorWindow::initTestCase()
+QList<RowValues> TestEditorWindow::initialRows() const
 {
-    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
-    Twips::setDpiForTesting(96);
-}
-
-void TestEditorWindow::init()
-{
-    m_bed = std::make_unique<EditorBed>();
-    QVERIFY(m_bed->isValid());
-    QVERIFY(writeScheduleFile(m_bed->databasePath(),
-                              {messageRow(QStringLiteral("first"), QStringLiteral("05-Jan-1997 09:30 AM")),
-                               programRow(QStringLiteral("\"/usr/bin/xterm\""), QStringLiteral("06-Jan-1997 08:00 AM")),
-                               {QVariant(), QVariant(), QStringLiteral("no flag"), QVariant(), QVariant(), QVariant(),
-                                QVariant(), QVariant()}}));
-}
-
-void TestEditorWindow::cleanup()
-{
-    m_bed.reset();
+    return {messageRow(QStringLiteral("first"), QStringLiteral("05-Jan-1997 09:30 AM")),
+            programRow(QStringLiteral("\"/usr/bin/xterm\""), QStringLiteral("06-Jan-1997 08:00 AM")),
+            {QVariant(), QVariant(), QStringLiteral("no flag"), QVariant(), QVariant(), QVariant(), QVariant(),
+             QVariant()}};
 }
 
 void TestEditorWindow::typeAndLeave(const char* name, const QString& text)
