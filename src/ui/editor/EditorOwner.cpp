@@ -69,6 +69,12 @@ void EditorOwner::openSchedules()
     w->activateWindow();
 }
 
+void EditorOwner::saveOnUnload()
+{
+    if (m_window)
+        m_window->saveOnUnload();
+}
+
 bool EditorOwner::isVisible()
 {
     return window()->isVisible();

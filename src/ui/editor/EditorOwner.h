@@ -36,6 +36,8 @@ public:
 
     // The Schedules command: the editor on its first row with its position caption, shown, not modal.
     void openSchedules();
+    // The program ends through the system: the open editor saves what it can without a question.
+    void saveOnUnload();
 
     // EditorView
     bool isVisible() override;

@@ -311,6 +311,18 @@ bool RecordNavigator::Unload()
     return saveBeforeLeaving(ActionUnload);
 }
 
+bool RecordNavigator::saveQuietly()
+{
+    if (!m_recordset.isOpen() || !hasPendingChanges())
+        return true;
+    int save = 1;
+    emit Validate(ActionUnload, save);
+    if (save == 0)
+        return true;
+    writeControls();
+    return m_recordset.Update();
+}
+
 void RecordNavigator::showRow()
 {
     m_showing = true;

@@ -593,6 +593,28 @@ void frmSchedItem::butClose_Click()
     close();
 }
 
+void frmSchedItem::saveOnUnload()
+{
+    if (m_refusedField)
+        return;
+    // Any checked field that would refuse its text holds the row back, focused or not: the user may have left
+    // it for another window, which checks nothing.
+    for (FieldEdit* f : {m_txtDate1st, m_txtDateLast, m_txtFreq}) {
+        const QString text = f->text();
+        const bool passes = IsStampText(text, m_services.clock) ||
+                            (f == m_txtFreq ? text.isEmpty() : text.trimmed().isEmpty());
+        if (!passes)
+            return;
+    }
+    // The field still being typed into gets its normal form, as leaving it would give.
+    auto* field = qobject_cast<FieldEdit*>(focusWidget());
+    if (field == m_txtFreq)
+        settleRepeatField();
+    else if (field == m_txtDate1st || field == m_txtDateLast)
+        settleDateField(field);
+    m_data1->saveQuietly();
+}
+
 void frmSchedItem::closeEvent(QCloseEvent* event)
 {
     if (m_closing) {

@@ -50,6 +50,10 @@ public:
     void butBrowse_Click();
     void butClose_Click();
 
+    // The program ends through the system (the end of the session): what the user typed is saved when that
+    // needs no question. A field that fails its check would need one; then the row stays as stored.
+    void saveOnUnload();
+
     // The help topic of a control: its own, else that of the nearest container with one, else the window's.
     static int helpTopicOf(const QWidget* widget);
 
