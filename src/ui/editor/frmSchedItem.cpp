@@ -601,8 +601,8 @@ void frmSchedItem::saveOnUnload()
     // it for another window, which checks nothing.
     for (FieldEdit* f : {m_txtDate1st, m_txtDateLast, m_txtFreq}) {
         const QString text = f->text();
-        const bool passes = IsStampText(text, m_services.clock) ||
-                            (f == m_txtFreq ? text.isEmpty() : text.trimmed().isEmpty());
+        const bool passes =
+            IsStampText(text, m_services.clock) || (f == m_txtFreq ? text.isEmpty() : text.trimmed().isEmpty());
         if (!passes)
             return;
     }
