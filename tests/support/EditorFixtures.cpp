@@ -112,6 +112,24 @@ frmSchedItem* EditorBed::shownWindow()
     return w;
 }
 
+void EditorTestCase::initTestCase()
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    Twips::setDpiForTesting(96);
+}
+
+void EditorTestCase::init()
+{
+    m_bed = std::make_unique<EditorBed>();
+    QVERIFY(m_bed->isValid());
+    QVERIFY(writeScheduleFile(m_bed->databasePath(), initialRows()));
+}
+
+void EditorTestCase::cleanup()
+{
+    m_bed.reset();
+}
+
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -6,8 +6,11 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/HelpSystem.h"
 #include "platform/gui/Twips.h"
+#include "ui/editor/EditorOwner.h"
+#include "ui/editor/frmSchedItem.h"
 
 #include <QList>
+#include <QObject>
 #include <QPoint>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -15,9 +18,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class EditorOwner;
-class frmSchedItem;
 
 // Fakes and a test bed for the schedule editor: a recording message box and help system, a file dialog
 // that answers from a script, a schedule file in a temporary folder and a separate connection to look at it.
@@ -130,5 +130,31 @@ public:
 
 // Deletes the windows that deleteLater left behind.
 void flushDeletes();
+
+// A test class of the editor: the British locale at 96 DPI, and before every case a fresh EditorBed whose schedule
+// file holds initialRows(), discarded after the case.
+class EditorTestCase : public QObject
+{
+    Q_OBJECT
+
+protected:
+    virtual QList<RowValues> initialRows() const = 0;
+    frmSchedItem* shown() { return m_bed->shownWindow(); }
+    // A control of the window (created when needed) by its name.
+    template <typename T> T* child(const char* name)
+    {
+        T* w = m_bed->owner().window()->findChild<T*>(QLatin1String(name));
+        if (!w)
+            qWarning("no control %s", name);
+        return w;
+    }
+
+    std::unique_ptr<EditorBed> m_bed;
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+};
 
 } // namespace EditorFixtures

@@ -19,5 +19,8 @@ Program::Program(const ProgramEnvironment& env)
     QObject::connect(&m_clockWindow, &frmClock::timer1Fired, &m_clockWindow, [this] { m_tick.tick(); });
     // Leaves every event loop, nested ones (a modal message box) included. Unlike QCoreApplication::quit, this
     // closes no window on the way: the editor asks nothing and saves nothing, and no close can be refused.
+    // The system ends the program (the end of the session, a window manager's close of the clock): input in
+    // the editor is not lost on the way, as far as it can be saved without asking. Close on the menu saves nothing.
+    QObject::connect(&m_shell, &ClockShell::unloading, &m_editor, &EditorOwner::saveOnUnload);
     QObject::connect(&m_shell, &ClockShell::ending, &m_clockWindow, [] { QCoreApplication::exit(0); });
 }

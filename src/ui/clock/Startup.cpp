@@ -90,6 +90,7 @@ void ClockShell::unload()
         return;
     m_ended = true;
     m_clock.stopTimer1();
+    emit unloading();
     ++m_quitHelpCalls;
     m_help.QuitHelp();
     emit ending();

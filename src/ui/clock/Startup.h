@@ -69,6 +69,8 @@ public:
     void bringForward();
 
 signals:
+    // The unload has begun (not the Close command): the windows save what they can without a question.
+    void unloading();
     // The program ends now: after unload() or endAtOnce(). Whoever runs the event loop leaves it at once,
     // without closing the other windows first, so that nothing is asked and nothing is saved on the way out.
     void ending();

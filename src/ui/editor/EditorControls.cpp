@@ -1,6 +1,16 @@
 #include "ui/editor/EditorControls.h"
 
 #include <QFocusEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+int FieldEdit::textAreaWidth() const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    return contents.marginsRemoved(textMargins()).width() - 2 * 2 - 1;
+}
 
 void FieldEdit::focusInEvent(QFocusEvent* event)
 {

@@ -12,6 +12,10 @@ class FieldEdit : public QLineEdit
 public:
     using QLineEdit::QLineEdit;
 
+    // The width in pixels in which the box draws its text: the style's contents rectangle, less the text
+    // margins, the box's own 2-pixel margin on either side and the cursor.
+    int textAreaWidth() const;
+
 signals:
     void focusEntered(Qt::FocusReason reason);
     void focusLeft(Qt::FocusReason reason);

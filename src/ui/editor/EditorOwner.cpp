@@ -9,8 +9,8 @@
 
 EditorOwner::EditorOwner(QString databasePath, SettingsStore& settings, MessageBox& messages, FileDialog& files,
                          HelpSystem& help, const Clock& clock, const ScreenInfo& screen, QObject* parent)
-    : QObject(parent), m_databasePath(std::move(databasePath)), m_settings(settings), m_messages(messages),
-      m_files(files), m_help(help), m_clock(clock), m_screen(screen)
+    : QObject(parent),
+      m_databasePath(std::move(databasePath)), m_services{settings, messages, files, help, clock, screen}
 {
 }
 
@@ -23,12 +23,12 @@ EditorOwner::~EditorOwner()
 frmSchedItem* EditorOwner::window()
 {
     if (!m_window) {
-        m_window = new frmSchedItem(m_databasePath, m_settings, m_messages, m_files, m_help, m_clock, m_screen);
+        m_window = new frmSchedItem(m_databasePath, m_services);
         connect(m_window.data(), &frmSchedItem::discarded, this, &EditorOwner::discard);
         // A window created again shows the stored option, not its design tick: the box always tells what the
         // next start will do. Putting in the value it already has runs nothing.
-        const bool onTop = m_settings.read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"),
-                                           QStringLiteral("1")) != QLatin1String("0");
+        const bool onTop = m_services.settings.read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"),
+                                                    QStringLiteral("1")) != QLatin1String("0");
         m_window->chkAlwaysOnTop()->setCheckState(onTop ? Qt::Checked : Qt::Unchecked);
         emit windowCreated(m_window.data());
     }
@@ -67,6 +67,12 @@ void EditorOwner::openSchedules()
     w->show();
     w->raise();
     w->activateWindow();
+}
+
+void EditorOwner::saveOnUnload()
+{
+    if (m_window)
+        m_window->saveOnUnload();
 }
 
 bool EditorOwner::isVisible()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Views.h"
+#include "ui/editor/EditorServices.h"
 
 #include <QObject>
 #include <QPointer>
@@ -35,6 +36,8 @@ public:
 
     // The Schedules command: the editor on its first row with its position caption, shown, not modal.
     void openSchedules();
+    // The program ends through the system: the open editor saves what it can without a question.
+    void saveOnUnload();
 
     // EditorView
     bool isVisible() override;
@@ -52,11 +55,6 @@ private:
     void discard();
 
     QString m_databasePath;
-    SettingsStore& m_settings;
-    MessageBox& m_messages;
-    FileDialog& m_files;
-    HelpSystem& m_help;
-    const Clock& m_clock;
-    const ScreenInfo& m_screen;
+    EditorServices m_services;
     QPointer<frmSchedItem> m_window;
 };

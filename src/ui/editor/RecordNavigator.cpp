@@ -95,32 +95,44 @@ void RecordNavigator::setCaption(const QString& caption)
 
 void RecordNavigator::bind(QLineEdit* edit, int column)
 {
-    Binding b;
-    b.control = edit;
-    b.column = column;
-    b.kind = Binding::Kind::Edit;
-    b.shownText = edit->text();
-    m_bindings.push_back(b);
+    addBinding(edit, column, Binding::Kind::Edit);
 }
 
 void RecordNavigator::bind(QComboBox* combo, int column)
 {
-    Binding b;
-    b.control = combo;
-    b.column = column;
-    b.kind = Binding::Kind::Combo;
-    b.shownText = combo->currentText();
-    m_bindings.push_back(b);
+    addBinding(combo, column, Binding::Kind::Combo);
 }
 
 void RecordNavigator::bind(QCheckBox* check, int column)
 {
+    addBinding(check, column, Binding::Kind::Check);
+}
+
+void RecordNavigator::addBinding(QWidget* control, int column, Binding::Kind kind)
+{
     Binding b;
-    b.control = check;
+    b.control = control;
     b.column = column;
-    b.kind = Binding::Kind::Check;
-    b.shownState = check->checkState();
+    b.kind = kind;
+    keepShown(b);
     m_bindings.push_back(b);
+}
+
+void RecordNavigator::keepShown(Binding& b)
+{
+    if (!b.control)
+        return;
+    switch (b.kind) {
+    case Binding::Kind::Edit:
+        b.shownText = static_cast<QLineEdit*>(b.control.data())->text();
+        break;
+    case Binding::Kind::Combo:
+        b.shownText = static_cast<QComboBox*>(b.control.data())->currentText();
+        break;
+    case Binding::Kind::Check:
+        b.shownState = static_cast<QCheckBox*>(b.control.data())->checkState();
+        break;
+    }
 }
 
 bool RecordNavigator::Refresh()
@@ -299,6 +311,18 @@ bool RecordNavigator::Unload()
     return saveBeforeLeaving(ActionUnload);
 }
 
+bool RecordNavigator::saveQuietly()
+{
+    if (!m_recordset.isOpen() || !hasPendingChanges())
+        return true;
+    int save = 1;
+    emit Validate(ActionUnload, save);
+    if (save == 0)
+        return true;
+    writeControls();
+    return m_recordset.Update();
+}
+
 void RecordNavigator::showRow()
 {
     m_showing = true;
@@ -336,21 +360,8 @@ void RecordNavigator::showRow()
     }
     // What the controls show once every reaction has run is the row as the user sees it; a change is what
     // differs from this.
-    for (Binding& b : m_bindings) {
-        if (!b.control)
-            continue;
-        switch (b.kind) {
-        case Binding::Kind::Edit:
-            b.shownText = static_cast<QLineEdit*>(b.control.data())->text();
-            break;
-        case Binding::Kind::Combo:
-            b.shownText = static_cast<QComboBox*>(b.control.data())->currentText();
-            break;
-        case Binding::Kind::Check:
-            b.shownState = static_cast<QCheckBox*>(b.control.data())->checkState();
-            break;
-        }
-    }
+    for (Binding& b : m_bindings)
+        keepShown(b);
     m_showing = false;
 }
 

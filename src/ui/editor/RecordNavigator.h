@@ -80,6 +80,9 @@ public:
     bool Delete();
     // The window goes away: save what was changed, drop an untouched new row.
     bool Unload();
+    // The program is ending and nobody is left to answer: what was changed is saved if the store takes it,
+    // without a check of the window and without a word either way. False when the store refused.
+    bool saveQuietly();
 
     // Asked before the bound controls are written into the row (a field of the window may still have to be
     // checked); returning false holds the operation. Asked, too, before a click on a navigator button acts.
@@ -116,6 +119,9 @@ private:
         int shownState = 0;
     };
 
+    void addBinding(QWidget* control, int column, Binding::Kind kind);
+    // Takes what the control shows now as the row's value, against which a change is told.
+    static void keepShown(Binding& b);
     bool move(Action action);
     // Validate, then write the changed controls into the row and save it. False when held or refused.
     bool saveBeforeLeaving(Action action);

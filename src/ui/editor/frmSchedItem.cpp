@@ -20,8 +20,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QWhatsThis>
+#include <functional>
 
 namespace {
 const QString MessagePrompt = QStringLiteral("Type your message here");
@@ -53,6 +56,65 @@ void selectFromStart(QLineEdit* edit, int length)
     edit->setSelection(0, qMin<int>(length, edit->text().size()));
 }
 
+// The layout was measured for a narrow dialog face. Where the desktop's face is wider, a control whose text
+// would be cut off takes the window's font at the largest size, in quarter points down to 6, at which it fits.
+void shrinkFontUntil(QWidget* w, const std::function<bool(const QFont&)>& fits)
+{
+    constexpr double smallestPoints = 6.0;
+    QFont font = w->font();
+    if (font.pointSizeF() <= 0 || fits(font))
+        return;
+    while (font.pointSizeF() - 0.25 >= smallestPoints && !fits(font))
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    w->setFont(font);
+}
+
+// A date box shows the whole normal form (05-Jan-1997 09:30 AM): a date read only in part is easily read wrong.
+// The widest form is that of the widest month name with the widest digit throughout, in the afternoon.
+void fitNormalForm(FieldEdit* edit)
+{
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int room = edit->textAreaWidth();
+    shrinkFontUntil(edit, [room](const QFont& f) {
+        const QFontMetrics metrics(f);
+        QChar digit = QLatin1Char('0');
+        for (char d = '0'; d <= '9'; ++d)
+            if (metrics.horizontalAdvance(QLatin1Char(d)) > metrics.horizontalAdvance(digit))
+                digit = QLatin1Char(d);
+        const QString dd(2, digit);
+        for (const char* month : months)
+            for (const char* half : {"AM", "PM"}) {
+                const QString normal = dd + QLatin1Char('-') + QLatin1String(month) + QLatin1Char('-') + dd + dd +
+                                       QLatin1Char(' ') + dd + QLatin1Char(':') + dd + QLatin1Char(' ') +
+                                       QLatin1String(half);
+                if (metrics.horizontalAdvance(normal) > room)
+                    return false;
+            }
+        return true;
+    });
+}
+
+// A caption is read whole: on one line, or wrapped at word boundaries where the label wraps, inside the label.
+void fitCaption(QLabel* label, const QString& text)
+{
+    const QRect room = label->contentsRect();
+    const int flags = Qt::AlignLeft | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    shrinkFontUntil(label, [&](const QFont& f) {
+        const QRect needed = QFontMetrics(f).boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, text);
+        return needed.width() <= room.width() && needed.height() <= room.height();
+    });
+}
+
+void fitCaption(QCheckBox* check)
+{
+    QStyleOptionButton option;
+    option.initFrom(check);
+    option.text = check->text();
+    const int room = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check).width();
+    shrinkFontUntil(check, [&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(check->text()) <= room; });
+}
+
 // The file types of the Browse dialog. A Linux program usually has no extension at all, which no pattern
 // can pick out; shell scripts are the one kind that has one, so they join the program types there.
 QStringList browseFilters()
@@ -65,12 +127,10 @@ QStringList browseFilters()
 }
 } // namespace
 
-frmSchedItem::frmSchedItem(const QString& databasePath, SettingsStore& settings, MessageBox& messages,
-                           FileDialog& files, HelpSystem& help, const Clock& clock, const ScreenInfo& screen,
-                           QWidget* parent)
+frmSchedItem::frmSchedItem(const QString& databasePath, const EditorServices& services, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowContextHelpButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_settings(settings), m_messages(messages), m_files(files), m_help(help), m_clock(clock), m_screen(screen)
+      m_services(services)
 {
     setObjectName(QStringLiteral("frmSchedItem"));
     setWindowTitle(QStringLiteral("Schedule Item"));
@@ -108,32 +168,32 @@ void frmSchedItem::setTwipsWidth(QWidget* w, double width)
 
 void frmSchedItem::buildControls()
 {
-    auto label = [](QWidget* parent, const char* name, const QString& text) {
-        auto* l = new QLabel(text, parent);
-        l->setObjectName(QLatin1String(name));
+    // Each control is made with its name and its place and size in twips (left, top, width, height).
+    auto made = [this](auto* w, const char* name, const QRectF& twips) {
+        w->setObjectName(QLatin1String(name));
+        placeTwips(w, twips.left(), twips.top(), twips.width(), twips.height());
+        return w;
+    };
+    auto label = [&made](QWidget* parent, const char* name, const QString& text, const QRectF& twips) {
+        auto* l = made(new QLabel(text, parent), name, twips);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return l;
     };
-    auto field = [](QWidget* parent, const char* name, const QString& text) {
-        auto* e = new FieldEdit(text, parent);
-        e->setObjectName(QLatin1String(name));
-        return e;
+    auto field = [&made](QWidget* parent, const char* name, const QString& text, const QRectF& twips) {
+        return made(new FieldEdit(text, parent), name, twips);
     };
-    auto button = [](QWidget* parent, const char* name, const QString& text) {
-        auto* b = new QPushButton(text, parent);
-        b->setObjectName(QLatin1String(name));
+    auto button = [&made](QWidget* parent, const char* name, const QString& text, const QRectF& twips) {
+        auto* b = made(new QPushButton(text, parent), name, twips);
         b->setAutoDefault(false);
         return b;
     };
-    auto check = [](QWidget* parent, const char* name, const QString& text, bool ticked) {
-        auto* c = new TwoStateCheckBox(text, parent);
-        c->setObjectName(QLatin1String(name));
+    auto check = [&made](QWidget* parent, const char* name, const QString& text, bool ticked, const QRectF& twips) {
+        auto* c = made(new TwoStateCheckBox(text, parent), name, twips);
         c->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
         return c;
     };
-    auto combo = [](QWidget* parent, const char* name, const QStringList& items) {
-        auto* c = new QComboBox(parent);
-        c->setObjectName(QLatin1String(name));
+    auto combo = [&made](QWidget* parent, const char* name, const QStringList& items, const QRectF& twips) {
+        auto* c = made(new QComboBox(parent), name, twips);
         c->setEditable(true);
         // Any typed text is accepted and kept as typed; it never becomes a list entry.
         c->setInsertPolicy(QComboBox::NoInsert);
@@ -142,82 +202,73 @@ void frmSchedItem::buildControls()
         return c;
     };
 
-    m_data1 = new RecordNavigator(m_messages, this);
+    m_data1 = new RecordNavigator(m_services.messages, this);
     placeTwips(m_data1, 96, 0, 2055, 300);
     m_data1->setCaption(QStringLiteral("Schedule Item"));
     m_data1->setProperty("helpTopic", 201);
 
     m_cmbRunWindow = combo(this, "cmbRunWindow",
-                           {QStringLiteral("Normal window"), QStringLiteral("Minimized"), QStringLiteral("Maximized")});
-    placeTwips(m_cmbRunWindow, 2625, 0, 1800, 315);
+                           {QStringLiteral("Normal window"), QStringLiteral("Minimized"), QStringLiteral("Maximized")},
+                           {2625, 0, 1800, 315});
     m_cmbRunWindow->hide();
 
-    m_chkMessage = check(this, "chkMessage", QStringLiteral("Message"), true);
-    placeTwips(m_chkMessage, 420, 420, 1068, 300);
-    m_chkProgram = check(this, "chkProgram", QStringLiteral("Run Program"), false);
-    placeTwips(m_chkProgram, 2625, 420, 1260, 300);
+    m_chkMessage = check(this, "chkMessage", QStringLiteral("Message"), true, {420, 420, 1068, 300});
+    m_chkProgram = check(this, "chkProgram", QStringLiteral("Run Program"), false, {2625, 420, 1260, 300});
 
-    m_lblMsg = label(this, "lblMsg", QStringLiteral("Message/Program"));
-    placeTwips(m_lblMsg, 285, 840, 4710, 210);
-    m_txtMsg = field(this, "txtMsg", QStringLiteral("Type message or Program name here"));
-    placeTwips(m_txtMsg, 315, 1050, 4560, 285);
+    m_lblMsg = label(this, "lblMsg", QStringLiteral("Message/Program"), {285, 840, 4710, 210});
+    m_txtMsg = field(this, "txtMsg", QStringLiteral("Type message or Program name here"), {315, 1050, 4560, 285});
 
-    m_butClose = button(this, "butClose", QStringLiteral("Close"));
-    placeTwips(m_butClose, 5145, 105, 972, 396);
-    m_butBrowse = button(this, "butBrowse", QStringLiteral("Browse"));
-    placeTwips(m_butBrowse, 5145, 945, 975, 435);
+    m_butClose = button(this, "butClose", QStringLiteral("Close"), {5145, 105, 972, 396});
+    m_butBrowse = button(this, "butBrowse", QStringLiteral("Browse"), {5145, 945, 975, 435});
 
-    m_frame1 = new QGroupBox(QString(), this);
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    placeTwips(m_frame1, 315, 1470, 5820, 1905);
-    m_frameOptions = new QGroupBox(QStringLiteral("Options"), this);
-    m_frameOptions->setObjectName(QStringLiteral("frameOptions"));
-    placeTwips(m_frameOptions, 315, 3465, 5790, 750);
+    m_frame1 = made(new QGroupBox(QString(), this), "Frame1", {315, 1470, 5820, 1905});
+    m_frameOptions = made(new QGroupBox(QStringLiteral("Options"), this), "frameOptions", {315, 3465, 5790, 750});
 
-    m_lbl1stRem = label(m_frame1, "lbl1stRem", QStringLiteral("1st Reminder:"));
+    m_lbl1stRem = label(m_frame1, "lbl1stRem", QStringLiteral("1st Reminder:"), {96, 288, 1164, 396});
     m_lbl1stRem->setWordWrap(true);
-    placeTwips(m_lbl1stRem, 96, 288, 1164, 396);
-    m_lblDateTime = label(m_frame1, "lblDateTime", QStringLiteral(" Date/Time"));
-    placeTwips(m_lblDateTime, 1248, 192, 1644, 204);
-    m_txtDate1st = field(m_frame1, "txtDate1st", QString());
-    placeTwips(m_txtDate1st, 1248, 384, 1836, 300);
-    m_lblLastRem = label(m_frame1, "lblLastRem", QStringLiteral("Last Reminder:"));
-    placeTwips(m_lblLastRem, 96, 768, 1164, 396);
-    m_txtDateLast = field(m_frame1, "txtDateLast", QString());
-    placeTwips(m_txtDateLast, 1260, 870, 1836, 288);
-    m_lblEvery = label(m_frame1, "lblEvery", QStringLiteral("then repeat every..."));
+    m_lblDateTime = label(m_frame1, "lblDateTime", QStringLiteral(" Date/Time"), {1248, 192, 1644, 204});
+    m_txtDate1st = field(m_frame1, "txtDate1st", QString(), {1248, 384, 1836, 300});
+    m_lblLastRem = label(m_frame1, "lblLastRem", QStringLiteral("Last Reminder:"), {96, 768, 1164, 396});
+    // Two lines high, like lbl1stRem: the weekday goes onto the second line instead of being cut off.
+    m_lblLastRem->setWordWrap(true);
+    m_txtDateLast = field(m_frame1, "txtDateLast", QString(), {1260, 870, 1836, 288});
+    m_lblEvery = label(m_frame1, "lblEvery", QStringLiteral("then repeat every..."), {3360, 285, 870, 390});
     m_lblEvery->setWordWrap(true);
-    placeTwips(m_lblEvery, 3360, 285, 870, 390);
-    m_lblFreq = label(m_frame1, "lblFreq", QStringLiteral("hh:mm"));
-    placeTwips(m_lblFreq, 4305, 195, 870, 210);
-    m_txtFreq = field(m_frame1, "txtFreq", QStringLiteral("01:00"));
+    m_lblFreq = label(m_frame1, "lblFreq", QStringLiteral("hh:mm"), {4305, 195, 870, 210});
+    m_txtFreq = field(m_frame1, "txtFreq", QStringLiteral("01:00"), {4305, 390, 780, 300});
     m_txtFreq->setFont(sansSerif(8.25, true));
-    placeTwips(m_txtFreq, 4305, 390, 780, 300);
-    m_lblUntil = label(m_frame1, "lblUntil", QStringLiteral("until ..."));
-    placeTwips(m_lblUntil, 5145, 390, 495, 300);
-    m_lblRepeat = label(m_frame1, "lblRepeat", QStringLiteral("Repeat cycle every"));
-    placeTwips(m_lblRepeat, 3465, 1155, 1455, 300);
-    m_txtCycle = field(m_frame1, "txtCycle", QStringLiteral("1"));
+    m_lblUntil = label(m_frame1, "lblUntil", QStringLiteral("until ..."), {5145, 390, 495, 300});
+    m_lblRepeat = label(m_frame1, "lblRepeat", QStringLiteral("Repeat cycle every"), {3465, 1155, 1455, 300});
+    m_txtCycle = field(m_frame1, "txtCycle", QStringLiteral("1"), {3360, 1365, 495, 345});
     m_txtCycle->setFont(sansSerif(8.25, true));
-    placeTwips(m_txtCycle, 3360, 1365, 495, 345);
     m_cmbCycle =
-        combo(m_frame1, "cmbCycle", {QStringLiteral("days"), QStringLiteral("months"), QStringLiteral("years")});
+        combo(m_frame1, "cmbCycle", {QStringLiteral("days"), QStringLiteral("months"), QStringLiteral("years")},
+              {3990, 1365, 1335, 360});
     m_cmbCycle->setFont(sansSerif(9.75, false));
-    placeTwips(m_cmbCycle, 3990, 1365, 1335, 360);
-    m_butAdd = button(m_frame1, "butAdd", QStringLiteral("Add"));
-    placeTwips(m_butAdd, 420, 1365, 972, 396);
-    m_butDelete = button(m_frame1, "butDelete", QStringLiteral("Delete"));
-    placeTwips(m_butDelete, 1785, 1365, 972, 396);
+    m_butAdd = button(m_frame1, "butAdd", QStringLiteral("Add"), {420, 1365, 972, 396});
+    m_butDelete = button(m_frame1, "butDelete", QStringLiteral("Delete"), {1785, 1365, 972, 396});
 
-    m_lblDisplayTime = label(m_frameOptions, "lblDisplayTime", QStringLiteral("Message Display Time"));
+    m_lblDisplayTime =
+        label(m_frameOptions, "lblDisplayTime", QStringLiteral("Message Display Time"), {210, 315, 1695, 300});
     m_lblDisplayTime->setWordWrap(true);
-    placeTwips(m_lblDisplayTime, 210, 315, 1695, 300);
-    m_txtDisplayTime = field(m_frameOptions, "txtDisplayTime", QStringLiteral("50"));
-    placeTwips(m_txtDisplayTime, 1890, 315, 396, 288);
-    m_lblDisplaySecs = label(m_frameOptions, "lblDisplaySecs", QStringLiteral("secs"));
-    placeTwips(m_lblDisplaySecs, 2310, 315, 390, 330);
-    m_chkAlwaysOnTop = check(m_frameOptions, "chkAlwaysOnTop", QStringLiteral("Always on Top"), true);
-    placeTwips(m_chkAlwaysOnTop, 3570, 315, 2115, 330);
+    m_txtDisplayTime = field(m_frameOptions, "txtDisplayTime", QStringLiteral("50"), {1890, 315, 396, 288});
+    m_lblDisplaySecs = label(m_frameOptions, "lblDisplaySecs", QStringLiteral("secs"), {2310, 315, 390, 330});
+    m_chkAlwaysOnTop =
+        check(m_frameOptions, "chkAlwaysOnTop", QStringLiteral("Always on Top"), true, {3570, 315, 2115, 330});
+
+    // Every date and every caption read whole; the weekday captions with the longest weekday, lblMsg with its
+    // longer prompt.
+    fitNormalForm(m_txtDate1st);
+    fitNormalForm(m_txtDateLast);
+    fitCaption(m_lbl1stRem, QStringLiteral("1st Reminder Wednesday"));
+    fitCaption(m_lblLastRem, QStringLiteral("Last Reminder Wednesday"));
+    fitCaption(m_lblMsg, ProgramPrompt);
+    for (QLabel* l :
+         {m_lblDateTime, m_lblEvery, m_lblFreq, m_lblUntil, m_lblRepeat, m_lblDisplayTime, m_lblDisplaySecs})
+        fitCaption(l, l->text());
+    for (QCheckBox* c : {static_cast<QCheckBox*>(m_chkMessage), static_cast<QCheckBox*>(m_chkProgram),
+                         static_cast<QCheckBox*>(m_chkAlwaysOnTop)})
+        fitCaption(c);
 
     // Help topics; the controls without one of their own take the window's.
     m_chkMessage->setProperty("helpTopic", 202);
@@ -327,8 +378,8 @@ void frmSchedItem::creationSteps(const QString& databasePath)
     const QRectF options = m_frameOptions->property("twips").toRectF();
     m_height = options.top() + options.height() + 600;
     // 2. Centred, halves kept until the one conversion to pixels.
-    m_left = (m_screen.widthTwips() - m_width) / 2;
-    m_top = (m_screen.heightTwips() - m_height) / 2;
+    m_left = (m_services.screen.widthTwips() - m_width) / 2;
+    m_top = (m_services.screen.heightTwips() - m_height) / 2;
     setFixedSize(Twips::size(m_width, m_height));
     move(Twips::point(m_left, m_top));
     // 3.
@@ -373,27 +424,27 @@ void frmSchedItem::chkProgram_Click()
     m_lblLastRem->setText(M ? QStringLiteral("Last Reminder") : QStringLiteral("Last Run"));
 }
 
+QString frmSchedItem::weekdayCaption(const QString& prefix, const QString& text) const
+{
+    QString caption = prefix + QLatin1Char(' ');
+    if (const auto stamp = ParseStamp(text, m_services.clock))
+        caption += FormatStamp(*stamp, u"dddd");
+    return caption;
+}
+
 void frmSchedItem::txtDate1st_Change()
 {
-    const QString text = m_txtDate1st->text();
-    QString caption = QStringLiteral("1st Reminder ");
-    if (const auto stamp = ParseStamp(text, m_clock))
-        caption += FormatStamp(*stamp, u"dddd");
-    m_lbl1stRem->setText(caption);
+    m_lbl1stRem->setText(weekdayCaption(QStringLiteral("1st Reminder"), m_txtDate1st->text()));
 }
 
 void frmSchedItem::txtDateLast_Change()
 {
-    const QString text = m_txtDateLast->text();
-    QString caption = QStringLiteral("Last Reminder ");
-    if (const auto stamp = ParseStamp(text, m_clock))
-        caption += FormatStamp(*stamp, u"dddd");
-    m_lblLastRem->setText(caption);
+    m_lblLastRem->setText(weekdayCaption(QStringLiteral("Last Reminder"), m_txtDateLast->text()));
 }
 
 void frmSchedItem::chkAlwaysOnTop_Click()
 {
-    WriteAlwaysOnTop(m_settings, m_chkAlwaysOnTop->checkState() == Qt::Checked);
+    WriteAlwaysOnTop(m_services.settings, m_chkAlwaysOnTop->checkState() == Qt::Checked);
 }
 
 void frmSchedItem::fieldEntered(FieldEdit* field)
@@ -427,11 +478,11 @@ void frmSchedItem::fieldLeft(FieldEdit* field, Qt::FocusReason reason)
 bool frmSchedItem::settleDateField(FieldEdit* field)
 {
     const QString text = field->text();
-    if (const auto stamp = ParseStamp(text, m_clock)) {
+    if (const auto stamp = ParseStamp(text, m_services.clock)) {
         DateStamp value = *stamp;
         // A time alone is a time of today.
         if (DateOf(value) == 0)
-            value = Today(m_clock) + TimeOf(value);
+            value = Today(m_services.clock) + TimeOf(value);
         field->setText(NormalStampText(value));
         field->setCursorPosition(0);
         return true;
@@ -442,7 +493,7 @@ bool frmSchedItem::settleDateField(FieldEdit* field)
 bool frmSchedItem::settleRepeatField()
 {
     const QString text = m_txtFreq->text();
-    if (const auto stamp = ParseStamp(text, m_clock)) {
+    if (const auto stamp = ParseStamp(text, m_services.clock)) {
         m_txtFreq->setText(FormatStamp(*stamp, u"short time"));
         return true;
     }
@@ -458,7 +509,7 @@ QString frmSchedItem::failureMessage(FieldEdit* field) const
 void frmSchedItem::refuseField(FieldEdit* field)
 {
     m_refusedField = field;
-    m_messages.show(failureMessage(field), ProgramInfo::title());
+    m_services.messages.show(failureMessage(field), ProgramInfo::title());
     m_reselectField = field;
     // m_refusedField stays set until the focus is back: the field that loses it now is not checked.
     field->setFocus(Qt::OtherFocusReason);
@@ -528,8 +579,8 @@ void frmSchedItem::butBrowse_Click()
 {
     if (commandsHeld())
         return;
-    const auto chosen = m_files.getOpenFileName(this, QStringLiteral("Select Application to run"), QDir::currentPath(),
-                                                browseFilters());
+    const auto chosen = m_services.files.getOpenFileName(this, QStringLiteral("Select Application to run"),
+                                                         QDir::currentPath(), browseFilters());
     if (!chosen || chosen->isEmpty())
         return;
     m_txtMsg->setText(QLatin1Char('"') + QDir::toNativeSeparators(*chosen) + QLatin1Char('"'));
@@ -540,6 +591,28 @@ void frmSchedItem::butClose_Click()
     if (commandsHeld())
         return;
     close();
+}
+
+void frmSchedItem::saveOnUnload()
+{
+    if (m_refusedField)
+        return;
+    // Any checked field that would refuse its text holds the row back, focused or not: the user may have left
+    // it for another window, which checks nothing.
+    for (FieldEdit* f : {m_txtDate1st, m_txtDateLast, m_txtFreq}) {
+        const QString text = f->text();
+        const bool passes =
+            IsStampText(text, m_services.clock) || (f == m_txtFreq ? text.isEmpty() : text.trimmed().isEmpty());
+        if (!passes)
+            return;
+    }
+    // The field still being typed into gets its normal form, as leaving it would give.
+    auto* field = qobject_cast<FieldEdit*>(focusWidget());
+    if (field == m_txtFreq)
+        settleRepeatField();
+    else if (field == m_txtDate1st || field == m_txtDateLast)
+        settleDateField(field);
+    m_data1->saveQuietly();
 }
 
 void frmSchedItem::closeEvent(QCloseEvent* event)
@@ -572,7 +645,7 @@ int frmSchedItem::helpTopicOf(const QWidget* widget)
 
 void frmSchedItem::showHelpFor(QWidget* widget, const QPoint& globalPos)
 {
-    m_help.showPopup(helpTopicOf(widget), globalPos);
+    m_services.help.showPopup(helpTopicOf(widget), globalPos);
 }
 
 bool frmSchedItem::eventFilter(QObject* watched, QEvent* event)

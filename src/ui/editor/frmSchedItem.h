@@ -1,14 +1,12 @@
 #pragma once
 
+#include "ui/editor/EditorServices.h"
+
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
-class Clock;
 class FieldEdit;
-class FileDialog;
-class HelpSystem;
-class MessageBox;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -16,8 +14,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class RecordNavigator;
-class ScreenInfo;
-class SettingsStore;
 class TwoStateCheckBox;
 
 // The schedule editor: one row of table Schedules at a time, bound to the navigator Data1, in message
@@ -32,8 +28,7 @@ class frmSchedItem : public QWidget
 public:
     static constexpr int HelpTopic = 200;
 
-    frmSchedItem(const QString& databasePath, SettingsStore& settings, MessageBox& messages, FileDialog& files,
-                 HelpSystem& help, const Clock& clock, const ScreenInfo& screen, QWidget* parent = nullptr);
+    frmSchedItem(const QString& databasePath, const EditorServices& services, QWidget* parent = nullptr);
     ~frmSchedItem() override;
 
     // The window's outer position and size in twips, as the creation steps set them.
@@ -55,6 +50,10 @@ public:
     void butBrowse_Click();
     void butClose_Click();
 
+    // The program ends through the system (the end of the session): what the user typed is saved when that
+    // needs no question. A field that fails its check would need one; then the row stays as stored.
+    void saveOnUnload();
+
     // The help topic of a control: its own, else that of the nearest container with one, else the window's.
     static int helpTopicOf(const QWidget* widget);
 
@@ -74,6 +73,8 @@ private:
 
     void chkMessage_Click();
     void chkProgram_Click();
+    // The prefix, a blank and the weekday of text when text is a date-time; the prefix and the blank alone else.
+    QString weekdayCaption(const QString& prefix, const QString& text) const;
     void txtDate1st_Change();
     void txtDateLast_Change();
     void chkAlwaysOnTop_Click();
@@ -93,12 +94,7 @@ private:
 
     void showHelpFor(QWidget* widget, const QPoint& globalPos);
 
-    SettingsStore& m_settings;
-    MessageBox& m_messages;
-    FileDialog& m_files;
-    HelpSystem& m_help;
-    const Clock& m_clock;
-    const ScreenInfo& m_screen;
+    EditorServices m_services;
 
     double m_left = 0;
     double m_top = 0;

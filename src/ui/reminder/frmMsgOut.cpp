@@ -268,6 +268,14 @@ void frmMsgOut::setFramePosition(double left, double top)
 
 void frmMsgOut::setTimeoutCaption(const QString& text)
 {
+    // A display time of ten minutes or more counts down in five characters and more, wider than the label at
+    // its design font: the font then gets smaller, so that 10:00 is never read as 0:00.
+    QFont font = labelFont();
+    const int room = m_lblTimeout->contentsRect().width();
+    while (font.pointSizeF() > 5.0 && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    if (font != m_lblTimeout->font())
+        m_lblTimeout->setFont(font);
     m_lblTimeout->setText(text);
 }
 

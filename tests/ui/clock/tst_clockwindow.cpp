@@ -1,5 +1,6 @@
 #include "platform/gui/Twips.h"
 #include "support/ClockShellFakes.h"
+#include "support/ClockTestFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/clock/frmClock.h"
 
@@ -12,18 +13,11 @@
 
 using namespace ClockShellFakes;
 
-class TestClockWindow : public QObject
+class TestClockWindow : public ClockTestFixtures::PinnedTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        TestEnvironment::pinLocale(QStringLiteral("en_GB"));
-        Twips::setDpiForTesting(96);
-    }
-    void cleanupTestCase() { Twips::setDpiForTesting(0); }
-
     void designValues()
     {
         frmClock clock;

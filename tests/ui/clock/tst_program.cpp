@@ -3,6 +3,7 @@
 #include "platform/DateStamp.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Twips.h"
+#include "support/ClockTestFixtures.h"
 #include "support/EngineFakes.h"
 #include "support/ScheduleDataFixtures.h"
 #include "support/TestEnvironment.h"
@@ -19,15 +20,6 @@
 #include <memory>
 
 namespace {
-class NoFileDialog final : public FileDialog
-{
-public:
-    std::optional<QString> getOpenFileName(QWidget*, const QString&, const QString&, const QStringList&) override
-    {
-        return std::nullopt;
-    }
-};
-
 // Counts the pixels of an image that differ from a colour.
 qsizetype pixelsOtherThan(const QImage& image, const QColor& colour)
 {
@@ -40,62 +32,16 @@ qsizetype pixelsOtherThan(const QImage& image, const QColor& colour)
 }
 } // namespace
 
-// The whole program, wired as main() wires it, on a manual clock, a fixed screen and temporary files.
-struct ProgramFixture
-{
-    ProgramFixture()
-        : clock(MakeDate(2026, 12, 20) + MakeTime(9, 29, 40)), screen(12000, 9000),
-          databasePath(dir.filePath(QStringLiteral("TWell.mdb")))
-    {
-    }
-    void create()
-    {
-        program = std::make_unique<Program>(ProgramEnvironment{
-            clock, screen, messages, beeper, files, dir.filePath(QStringLiteral("TWell.ini")), databasePath,
-            QDir(qEnvironmentVariable("TICKWELL_SOURCE_DIR")).filePath(QStringLiteral("resources/TWell.hlp")),
-            dir.filePath(QStringLiteral("instance")), starter});
-    }
-    bool addMessageRow(const QString& text, const QString& startTime)
-    {
-        ScheduleTable::ensureDatabase(databasePath, nullptr);
-        return ScheduleDataFixtures::execSql(
-            databasePath,
-            {QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt, StartTime) VALUES (1, '%1', '%2')")
-                 .arg(text, startTime)});
-    }
-    // One tick of Timer1, as the clock window's timer delivers it.
-    void tick()
-    {
-        program->tick().tick();
-        QCoreApplication::processEvents();
-    }
+using namespace ClockTestFixtures;
 
-    QTemporaryDir dir;
-    ManualClock clock;
-    FixedScreen screen;
-    RecordingMessageBox messages;
-    RecordingBeeper beeper;
-    NoFileDialog files;
-    RecordingProgramStarter starter;
-    QString databasePath;
-    std::unique_ptr<Program> program;
-};
-
-class TestProgram : public QObject
+class TestProgram : public PinnedTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        TestEnvironment::pinLocale(QStringLiteral("en_GB"));
-        Twips::setDpiForTesting(96);
-    }
-    void cleanupTestCase() { Twips::setDpiForTesting(0); }
-
     void aReminderDueAtTheNextMinuteShows()
     {
-        ProgramFixture f;
+        ProgramBed f;
         QVERIFY(f.addMessageRow(QStringLiteral("Call the dentist"), QStringLiteral("20-Dec-2026 09:30 AM")));
         f.create();
         QCOMPARE(f.program->start(), ClockShell::Outcome::Running);
@@ -133,7 +79,7 @@ private slots:
 
     void aProgramRowStartsItsProgram()
     {
-        ProgramFixture f;
+        ProgramBed f;
         ScheduleTable::ensureDatabase(f.databasePath, nullptr);
         QVERIFY(ScheduleDataFixtures::execSql(
             f.databasePath, {QStringLiteral("INSERT INTO Schedules (MsgFlag, RunWindow, MessageTxt, StartTime) VALUES "
@@ -154,7 +100,7 @@ private slots:
 
     void clickingTheClockReloadsTheRows()
     {
-        ProgramFixture f;
+        ProgramBed f;
         QVERIFY(f.addMessageRow(QStringLiteral("First"), QStringLiteral("21-Dec-2026 09:30 AM")));
         f.create();
         f.program->start();
@@ -192,7 +138,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, topmost);
         QFETCH(QString, storedAfter);
-        ProgramFixture f;
+        ProgramBed f;
         f.create();
         SettingsStore& settings = f.program->settings();
         if (stored != QLatin1String("<absent>"))
@@ -214,7 +160,7 @@ private slots:
 
     void theMenuReachesTheWindows()
     {
-        ProgramFixture f;
+        ProgramBed f;
         for (int i = 1; i <= 5; ++i)
             QVERIFY(f.addMessageRow(QStringLiteral("Row %1").arg(i), QStringLiteral("21-Dec-2026 09:30 AM")));
         f.create();
@@ -239,7 +185,7 @@ private slots:
     // Last: Close leaves every event loop, which marks the thread as quitting for any loop started later.
     void closeEndsAtOnceAndSavesNothing()
     {
-        ProgramFixture f;
+        ProgramBed f;
         QVERIFY(f.addMessageRow(QStringLiteral("Kept as it was"), QStringLiteral("21-Dec-2026 09:30 AM")));
         const QByteArray before = ScheduleDataFixtures::fileHash(f.databasePath);
         f.create();

@@ -4,6 +4,7 @@
 #include "platform/gui/SingleInstance.h"
 #include "platform/gui/Twips.h"
 #include "support/ClockShellFakes.h"
+#include "support/ClockTestFixtures.h"
 #include "support/ScheduleDataFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/clock/Startup.h"
@@ -50,18 +51,11 @@ struct StartFixture
     std::unique_ptr<ClockShell> shell;
 };
 
-class TestStartup : public QObject
+class TestStartup : public ClockTestFixtures::PinnedTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        TestEnvironment::pinLocale(QStringLiteral("en_GB"));
-        Twips::setDpiForTesting(96);
-    }
-    void cleanupTestCase() { Twips::setDpiForTesting(0); }
-
     void topRightCorner_data()
     {
         QTest::addColumn<double>("screenWidth");

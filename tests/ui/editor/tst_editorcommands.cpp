@@ -16,15 +16,11 @@
 
 using namespace EditorFixtures;
 
-class TestEditorCommands : public QObject
+class TestEditorCommands : public EditorTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void addFillSaveStoresAFourthRow();
     void addThenCancelAddsNothing();
     void deleteTheSecondOfThree();
@@ -50,14 +46,7 @@ private slots:
     void editorViewCreatesTheWindowHidden();
 
 private:
-    frmSchedItem* shown() { return m_bed->shownWindow(); }
-    template <typename T> T* child(const char* name)
-    {
-        T* w = m_bed->owner().window()->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qWarning("no control %s", name);
-        return w;
-    }
+    QList<RowValues> initialRows() const override;
     void click(const char* name)
     {
         auto* b = child<QWidget>(name);
@@ -90,30 +79,13 @@ private:
             texts << row[2].toString();
         return texts;
     }
-
-    std::unique_ptr<EditorBed> m_bed;
 };
 
-void TestEditorCommands::initTestCase()
+QList<RowValues> TestEditorCommands::initialRows() const
 {
-    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
-    Twips::setDpiForTesting(96);
-}
-
-void TestEditorCommands::init()
-{
-    m_bed = std::make_unique<EditorBed>();
-    QVERIFY(m_bed->isValid());
-    QVERIFY(
-        writeScheduleFile(m_bed->databasePath(),
-                          {messageRow(QStringLiteral("one"), QStringLiteral("05-Jan-1997 09:30 AM")),
-                           messageRow(QStringLiteral("two"), QStringLiteral("06-Jan-1997 09:30 AM")),
-                           programRow(QStringLiteral("\"/usr/bin/xclock\""), QStringLiteral("07-Jan-1997 08:00 AM"))}));
-}
-
-void TestEditorCommands::cleanup()
-{
-    m_bed.reset();
+    return {messageRow(QStringLiteral("one"), QStringLiteral("05-Jan-1997 09:30 AM")),
+            messageRow(QStringLiteral("two"), QStringLiteral("06-Jan-1997 09:30 AM")),
+            programRow(QStringLiteral("\"/usr/bin/xclock\""), QStringLiteral("07-Jan-1997 08:00 AM"))};
 }
 
 void TestEditorCommands::addFillSaveStoresAFourthRow()

@@ -1,5 +1,6 @@
 #include "platform/DateStamp.h"
 #include "support/EditorFixtures.h"
+#include "ui/editor/EditorControls.h"
 #include "ui/editor/EditorOwner.h"
 #include "ui/editor/RecordNavigator.h"
 #include "ui/editor/frmSchedItem.h"
@@ -10,26 +11,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QWhatsThis>
 
 using namespace EditorFixtures;
 
-class TestEditorWindow : public QObject
+class TestEditorWindow : public EditorTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void creationGeometry();
     void windowFlagsAndCaption();
     void controlsStandWhereTheLayoutSays_data();
     void controlsStandWhereTheLayoutSays();
     void fontsColoursAndLists();
+    void dateBoxesShowTheWholeNormalForm_data();
+    void dateBoxesShowTheWholeNormalForm();
+    void weekdayCaptionsFitTheirLabels_data();
+    void weekdayCaptionsFitTheirLabels();
+    void captionsAreReadWhole_data();
+    void captionsAreReadWhole();
     void createdInMessageModeWithDesignCaptions();
     void focusOrderStartsAtCloseAndSkipsHidden();
     void helpTopicsOfControls_data();
@@ -57,40 +61,17 @@ private slots:
     void displayTimeStartsAtFifty();
 
 private:
-    frmSchedItem* shown() { return m_bed->shownWindow(); }
-    template <typename T> T* child(const char* name)
-    {
-        T* w = m_bed->owner().window()->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qWarning("no control %s", name);
-        return w;
-    }
+    QList<RowValues> initialRows() const override;
     // Focus into a field, type, and Tab out of it.
     void typeAndLeave(const char* name, const QString& text);
-
-    std::unique_ptr<EditorBed> m_bed;
 };
 
-void TestEditorWindow::initTestCase()
+QList<RowValues> TestEditorWindow::initialRows() const
 {
-    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
-    Twips::setDpiForTesting(96);
-}
-
-void TestEditorWindow::init()
-{
-    m_bed = std::make_unique<EditorBed>();
-    QVERIFY(m_bed->isValid());
-    QVERIFY(writeScheduleFile(m_bed->databasePath(),
-                              {messageRow(QStringLiteral("first"), QStringLiteral("05-Jan-1997 09:30 AM")),
-                               programRow(QStringLiteral("\"/usr/bin/xterm\""), QStringLiteral("06-Jan-1997 08:00 AM")),
-                               {QVariant(), QVariant(), QStringLiteral("no flag"), QVariant(), QVariant(), QVariant(),
-                                QVariant(), QVariant()}}));
-}
-
-void TestEditorWindow::cleanup()
-{
-    m_bed.reset();
+    return {messageRow(QStringLiteral("first"), QStringLiteral("05-Jan-1997 09:30 AM")),
+            programRow(QStringLiteral("\"/usr/bin/xterm\""), QStringLiteral("06-Jan-1997 08:00 AM")),
+            {QVariant(), QVariant(), QStringLiteral("no flag"), QVariant(), QVariant(), QVariant(), QVariant(),
+             QVariant()}};
 }
 
 void TestEditorWindow::typeAndLeave(const char* name, const QString& text)
@@ -248,6 +229,107 @@ void TestEditorWindow::fontsColoursAndLists()
     QVERIFY(child<QLabel>("lbl1stRem")->wordWrap());
     QVERIFY(child<QLabel>("lblEvery")->wordWrap());
     QVERIFY(child<QLabel>("lblDisplayTime")->wordWrap());
+}
+
+void TestEditorWindow::dateBoxesShowTheWholeNormalForm_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("month");
+    // Every month's abbreviation, on a day and at a time with two-digit numbers throughout, in both boxes: the
+    // user reads the whole date without scrolling through it.
+    for (const char* field : {"txtDate1st", "txtDateLast"})
+        for (int month = 1; month <= 12; ++month)
+            QTest::addRow("%s, month %d", field, month) << QString::fromLatin1(field) << month;
+}
+
+void TestEditorWindow::dateBoxesShowTheWholeNormalForm()
+{
+    QFETCH(QString, field);
+    QFETCH(int, month);
+    auto* edit = child<FieldEdit>(field.toLatin1().constData());
+    QVERIFY(edit);
+    const QString normal = NormalStampText(MakeDate(2027, month, 28) + MakeTime(20, 38, 0));
+    QCOMPARE(normal.size(), 20);
+    const int needed = edit->fontMetrics().horizontalAdvance(normal);
+    const int room = edit->textAreaWidth();
+    QVERIFY2(needed <= room,
+             qPrintable(QStringLiteral("%1 needs %2 px, the box has %3").arg(normal).arg(needed).arg(room)));
+    // The box keeps its place and size.
+    QCOMPARE(edit->geometry().width(), Twips::toPixels(1836));
+}
+
+void TestEditorWindow::weekdayCaptionsFitTheirLabels_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("label");
+    // Wednesday is the longest weekday name.
+    QTest::newRow("first reminder") << "txtDate1st"
+                                    << "lbl1stRem";
+    QTest::newRow("last reminder") << "txtDateLast"
+                                   << "lblLastRem";
+}
+
+void TestEditorWindow::weekdayCaptionsFitTheirLabels()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, label);
+    child<QLineEdit>(field.toLatin1().constData())->setText(QStringLiteral("01-Jan-1997 09:00 AM"));
+    auto* caption = child<QLabel>(label.toLatin1().constData());
+    QVERIFY(caption->text().endsWith(QStringLiteral(" Wednesday")));
+    // The caption wraps at word boundaries; every word fits the width and all lines fit the label's height.
+    QVERIFY(caption->wordWrap());
+    const QFontMetrics metrics = caption->fontMetrics();
+    for (const QString& word : caption->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        QVERIFY2(metrics.horizontalAdvance(word) <= caption->contentsRect().width(), qPrintable(word));
+    QVERIFY2(caption->heightForWidth(caption->width()) <= caption->height(),
+             qPrintable(QStringLiteral("%1 needs %2 px height, the label has %3")
+                            .arg(caption->text())
+                            .arg(caption->heightForWidth(caption->width()))
+                            .arg(caption->height())));
+}
+
+void TestEditorWindow::captionsAreReadWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    // The captions that do not change, and the longer of the two texts of lblMsg.
+    for (const char* name : {"chkMessage", "chkProgram", "chkAlwaysOnTop", "lblMsg", "lblDateTime", "lblEvery",
+                             "lblFreq", "lblUntil", "lblRepeat", "lblDisplayTime", "lblDisplaySecs"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestEditorWindow::captionsAreReadWhole()
+{
+    QFETCH(QString, name);
+    frmSchedItem* w = m_bed->owner().window();
+    QWidget* control = w->findChild<QWidget*>(name);
+    QVERIFY(control);
+    if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        // The box, the gap and the text.
+        QStyleOptionButton option;
+        option.initFrom(check);
+        option.text = check->text();
+        const QRect text = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
+        QVERIFY2(check->fontMetrics().horizontalAdvance(check->text()) <= text.width(),
+                 qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                                .arg(check->text())
+                                .arg(check->fontMetrics().horizontalAdvance(check->text()))
+                                .arg(text.width())));
+        return;
+    }
+    auto* label = qobject_cast<QLabel*>(control);
+    QVERIFY(label);
+    if (name == QLatin1String("lblMsg"))
+        w->findChild<QCheckBox*>(QStringLiteral("chkProgram"))->setCheckState(Qt::Checked);
+    const QRect room = label->contentsRect();
+    const QRect needed = label->fontMetrics().boundingRect(
+        QRect(0, 0, room.width(), 1 << 20), label->wordWrap() ? int(Qt::TextWordWrap) : 0, label->text());
+    QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+             qPrintable(QStringLiteral("%1 needs %2 x %3 px, has %4 x %5")
+                            .arg(label->text())
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(room.width())
+                            .arg(room.height())));
 }
 
 // An empty table leaves the window as its creation steps made it: the first list entries, the design texts.

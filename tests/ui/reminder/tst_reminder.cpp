@@ -82,6 +82,8 @@ private slots:
     void controlsOfFrame1_data();
     void controlsOfFrame1();
     void appNameFitsOnOneLine();
+    void countdownIsReadWhole_data();
+    void countdownIsReadWhole();
     void anyUseCreatesTheWindowHidden_data();
     void anyUseCreatesTheWindowHidden();
     void discardOfAnAbsentWindowCreatesNothing();
@@ -234,6 +236,30 @@ void ReminderWindowTest::appNameFitsOnOneLine()
     const QFontMetrics metrics(label->font());
     QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(), "the name and version wrap");
     QVERIFY(label->heightForWidth(label->width()) < 2 * metrics.lineSpacing());
+}
+
+void ReminderWindowTest::countdownIsReadWhole_data()
+{
+    QTest::addColumn<QString>("caption");
+    // The default display time, and longer ones that the user may set: ten minutes and an hour.
+    QTest::newRow("0:50") << "0:50";
+    QTest::newRow("10:00") << "10:00";
+    QTest::newRow("60:00") << "60:00";
+}
+
+void ReminderWindowTest::countdownIsReadWhole()
+{
+    QFETCH(QString, caption);
+    m_owner->setTimeoutCaption(caption);
+    auto* label = m_owner->window()->findChild<QLabel*>(QStringLiteral("lblTimeout"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), caption);
+    const int needed = label->fontMetrics().horizontalAdvance(caption);
+    QVERIFY2(needed <= label->contentsRect().width(),
+             qPrintable(
+                 QStringLiteral("%1 needs %2 px, has %3").arg(caption).arg(needed).arg(label->contentsRect().width())));
+    // The label keeps its design size.
+    QCOMPARE(label->size(), Twips::size(492, 300));
 }
 
 void ReminderWindowTest::anyUseCreatesTheWindowHidden_data()

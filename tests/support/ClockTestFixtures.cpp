@@ -1,0 +1,55 @@
+#include "support/ClockTestFixtures.h"
+
+#include "data/ScheduleTable.h"
+#include "platform/DateStamp.h"
+#include "support/ScheduleDataFixtures.h"
+#include "support/TestEnvironment.h"
+#include "ui/clock/Program.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace ClockTestFixtures {
+
+void PinnedTestCase::pin()
+{
+    TestEnvironment::pinLocale(QStringLiteral("en_GB"));
+    Twips::setDpiForTesting(96);
+}
+
+void PinnedTestCase::unpin()
+{
+    Twips::setDpiForTesting(0);
+}
+
+ProgramBed::ProgramBed()
+    : clock(MakeDate(2026, 12, 20) + MakeTime(9, 29, 40)), screen(12000, 9000),
+      databasePath(dir.filePath(QStringLiteral("TWell.mdb")))
+{
+}
+
+ProgramBed::~ProgramBed() = default;
+
+void ProgramBed::create()
+{
+    program = std::make_unique<Program>(ProgramEnvironment{
+        clock, screen, messages, beeper, files, dir.filePath(QStringLiteral("TWell.ini")), databasePath,
+        QDir(qEnvironmentVariable("TICKWELL_SOURCE_DIR")).filePath(QStringLiteral("resources/TWell.hlp")),
+        dir.filePath(QStringLiteral("instance")), starter});
+}
+
+bool ProgramBed::addMessageRow(const QString& text, const QString& startTime)
+{
+    ScheduleTable::ensureDatabase(databasePath, nullptr);
+    return ScheduleDataFixtures::execSql(
+        databasePath, {QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt, StartTime) VALUES (1, '%1', '%2')")
+                           .arg(text, startTime)});
+}
+
+void ProgramBed::tick()
+{
+    program->tick().tick();
+    QCoreApplication::processEvents();
+}
+
+} // namespace ClockTestFixtures
