@@ -7,7 +7,7 @@ mode=${1:-run}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TICKWELL_BUILD_DIR:-$here/build}
 
-packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libbenchmark-dev libgtest-dev libxcb1-dev
+packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libbenchmark-dev libgtest-dev libxcb1-dev
           xvfb openbox xdotool x11-utils sqlite3)
 missing=()
 for p in "${packages[@]}"; do

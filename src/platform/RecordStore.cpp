@@ -1,10 +1,15 @@
 #include "platform/RecordStore.h"
 
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
 #include <atomic>
 #include <cmath>
+
+#ifdef TICKWELL_DIRECT_SQLITE_READ
+#include <sqlite3.h>
+#endif
 
 namespace {
 
@@ -317,6 +322,8 @@ QSqlDatabase RecordDatabase::connection() const
 
 // ---------------------------------------------------------------------------------------------------------
 
+ScheduleRecordset::ScheduleRecordset() = default;
+
 ScheduleRecordset::~ScheduleRecordset()
 {
     Close();
@@ -352,10 +359,25 @@ bool ScheduleRecordset::OpenRecordset(RecordDatabase& database, QString* error)
         m_recordCount = count.value(0).toLongLong();
     }
 
-    m_query = std::make_unique<QSqlQuery>(db);
-    m_query->setForwardOnly(true);
     static const QString columns = QStringLiteral(
         "SELECT MsgFlag, RunWindow, MessageTxt, StartTime, RepeatTime, EndTime, CycleNo, CyclePeriod FROM Schedules");
+    bool noRowid = false;
+    QString directError;
+    if (openDirect(db, columns + QStringLiteral(" ORDER BY rowid"), &directError, &noRowid) ||
+        (noRowid && openDirect(db, columns, &directError, &noRowid))) {
+        m_database = &database;
+        m_atEnd = false;
+        return true;
+    }
+    if (!directError.isEmpty()) {
+        if (error)
+            *error = directError;
+        db.rollback();
+        return false;
+    }
+
+    m_query = std::make_unique<QSqlQuery>(db);
+    m_query->setForwardOnly(true);
     if (!m_query->exec(columns + QStringLiteral(" ORDER BY rowid"))) {
         // A table that another tool made WITHOUT ROWID has no rowid; its own key order is its table order.
         const QSqlError first = m_query->lastError();
@@ -373,6 +395,8 @@ bool ScheduleRecordset::OpenRecordset(RecordDatabase& database, QString* error)
 
 qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
 {
+    if (isOpen() && m_direct)
+        return readDirect(n, grid, error);
     if (!isOpen() || !m_query) {
         if (error)
             *error = QStringLiteral("the table is not open");
@@ -418,8 +442,126 @@ qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
     return rows;
 }
 
+#ifdef TICKWELL_DIRECT_SQLITE_READ
+
+struct ScheduleRecordset::DirectRows
+{
+    sqlite3_stmt* statement = nullptr;
+    ~DirectRows() { sqlite3_finalize(statement); }
+};
+
+bool ScheduleRecordset::openDirect(QSqlDatabase& db, const QString& select, QString* error, bool* noRowid)
+{
+    *noRowid = false;
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
+    if (!connection)
+        return false;
+    auto rows = std::make_unique<DirectRows>();
+    const QByteArray sql = select.toUtf8();
+    if (sqlite3_prepare_v2(connection, sql.constData(), static_cast<int>(sql.size()), &rows->statement, nullptr) !=
+        SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(connection));
+        // A table that another tool made WITHOUT ROWID has no rowid; its own key order is its table order.
+        *noRowid = reason.contains(QLatin1String("rowid"));
+        if (error)
+            *error = reason;
+        return false;
+    }
+    if (error)
+        error->clear();
+    m_direct = std::move(rows);
+    return true;
+}
+
+qint64 ScheduleRecordset::readDirect(qint64 n, ScheduleGrid& grid, QString* error)
+{
+    std::array<std::vector<Cell>*, Col::Count> columns{};
+    for (int c = 0; c < Col::Count; ++c) {
+        columns[static_cast<size_t>(c)] = &grid.column(c);
+        columns[static_cast<size_t>(c)]->clear();
+        columns[static_cast<size_t>(c)]->reserve(static_cast<size_t>(qBound<qint64>(0, n, m_recordCount)));
+    }
+    // Texts that repeat from one row to the next share one string, as in the Qt path.
+    std::array<QString, Col::Count> previous;
+    sqlite3_stmt* statement = m_direct->statement;
+    qint64 rows = 0;
+    while (rows < n && !m_atEnd) {
+        const int step = sqlite3_step(statement);
+        if (step == SQLITE_DONE) {
+            m_atEnd = true;
+            break;
+        }
+        if (step != SQLITE_ROW) {
+            if (error)
+                *error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement)));
+            grid.resize(0);
+            return -1;
+        }
+        for (int c = 0; c < Col::Count; ++c) {
+            std::vector<Cell>& column = *columns[static_cast<size_t>(c)];
+            switch (sqlite3_column_type(statement, c)) {
+            case SQLITE_NULL:
+                column.push_back(Cell::null());
+                break;
+            case SQLITE_INTEGER:
+                column.push_back(RecordStore::CellFromValue(c, QVariant(qlonglong(sqlite3_column_int64(statement, c)))));
+                break;
+            case SQLITE_FLOAT:
+                column.push_back(RecordStore::CellFromValue(c, QVariant(sqlite3_column_double(statement, c))));
+                break;
+            case SQLITE_BLOB: {
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, c));
+                column.push_back(RecordStore::CellFromValue(c, QVariant(QByteArray(bytes, sqlite3_column_bytes(statement, c)))));
+                break;
+            }
+            default: {
+                // Files made by the program store UTF-16, which SQLite then hands over without a conversion.
+                const auto* chars = static_cast<const QChar*>(sqlite3_column_text16(statement, c));
+                const qsizetype length = sqlite3_column_bytes16(statement, c) / 2;
+                QString& last = previous[static_cast<size_t>(c)];
+                if (c == Col::MsgFlag || c == Col::CycleNo) {
+                    column.push_back(RecordStore::CellFromValue(c, QVariant(QString(chars, length))));
+                } else {
+                    if (length != last.size() || QStringView(chars, length) != QStringView(last))
+                        last = QString(chars, length);
+                    column.push_back(Cell::text(last));
+                }
+                break;
+            }
+            }
+        }
+        ++rows;
+    }
+    return rows;
+}
+
+#else
+
+struct ScheduleRecordset::DirectRows
+{
+};
+
+bool ScheduleRecordset::openDirect(QSqlDatabase&, const QString&, QString* error, bool* noRowid)
+{
+    *noRowid = false;
+    if (error)
+        error->clear();
+    return false;
+}
+
+qint64 ScheduleRecordset::readDirect(qint64, ScheduleGrid&, QString*)
+{
+    return -1;
+}
+
+#endif
+
 void ScheduleRecordset::Close()
 {
+    m_direct.reset();
     m_query.reset();
     if (m_database) {
         // Reads only: rolling back ends the read transaction without writing anything.

@@ -81,7 +81,7 @@ private:
 class ScheduleRecordset
 {
 public:
-    ScheduleRecordset() = default;
+    ScheduleRecordset();
     ~ScheduleRecordset();
     ScheduleRecordset(const ScheduleRecordset&) = delete;
     ScheduleRecordset& operator=(const ScheduleRecordset&) = delete;
@@ -102,8 +102,16 @@ public:
     bool needsJournalRollback() const { return m_needsJournalRollback; }
 
 private:
+    struct DirectRows;
+    bool openDirect(QSqlDatabase& db, const QString& select, QString* error, bool* noRowid);
+    qint64 readDirect(qint64 n, ScheduleGrid& grid, QString* error);
+
     RecordDatabase* m_database = nullptr;
     std::unique_ptr<QSqlQuery> m_query;
+    // The rows read straight from SQLite on the same connection and transaction, where the build has the
+    // SQLite library that the Qt driver itself uses: the Qt driver turns every cell into a QVariant first,
+    // which is most of the time of a large load.
+    std::unique_ptr<DirectRows> m_direct;
     qint64 m_recordCount = 0;
     bool m_atEnd = false;
     bool m_needsJournalRollback = false;
