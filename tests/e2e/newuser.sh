@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# A new user's first session with the real program on a real X server (Xvfb) under openbox: the first start
+# makes the schedule file, the editor (driven with the mouse and the keyboard) stores a reminder and a program
+# start for the next minute, and when that minute comes the reminder window shows its entry above all windows
+# and the program runs. A time zone offset of whole seconds puts the local clock at second 25 of a minute
+# when the program starts, so the next minute comes about half a minute later whatever the time of day.
+set -u
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "SKIP: Xvfb is not installed"
+    exit 0
+fi
+for tool in openbox xdotool xprop xwininfo sqlite3; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+
+build="${TICKWELL_BINARY_DIR:-build}"
+binary="$build/src/tickwell"
+agenda="$build/src/tickwell-agenda"
+[ -x "$binary" ] || { echo "FAIL: $binary has not been built"; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    sleep 0.2
+    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    # The started program runs on its own; it is ours to end too.
+    [ -f "$work/program/my tools/pid" ] && kill "$(cat "$work/program/my tools/pid")" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+check() { # description, then a command that must succeed
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAIL: $what"
+        failures=$((failures + 1))
+    fi
+}
+retry() { # tenths of a second, then a command
+    local tenths=$1
+    shift
+    for ((i = 0; i < tenths; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "--- program output"
+        cat "$work/clock.log" 2>/dev/null
+        echo "--- schedule file"
+        sqlite3 -header "$work/program/TWell.mdb" 'SELECT * FROM Schedules' 2>&1
+        exit 1
+    fi
+    echo "all new-user checks passed"
+    exit 0
+}
+
+# Everything the program reads or writes lives in the work folder.
+mkdir -p "$work/program/my tools" "$work/home/.config" "$work/home/.local/share" "$work/runtime"
+chmod 700 "$work/runtime"
+cp "$binary" "$work/program/tickwell"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
+
+# The scheduled program: it notes its arguments and its working folder, then stays up like a real one.
+cat >"$work/program/my tools/note" <<'EOF'
+#!/bin/sh
+here=$(dirname "$0")
+echo $$ > "$here/pid"
+printf '%s|' "$@" > "$here/args"
+pwd > "$here/folder"
+exec sleep 120
+EOF
+chmod +x "$work/program/my tools/note"
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+retry 100 test -s "$work/display" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+retry 100 wm_ready || { echo "FAIL: openbox did not start"; exit 1; }
+
+# Local time: noon of some day, second 25 of the current minute (the offset has whole seconds; POSIX writes
+# it with the sign reversed). Noon keeps the next minute on the same day, so a time typed alone means it.
+utc=$(date -u +%s)
+shift_by=$(((12 * 3600 + (utc / 60 % 60) * 60 + 25) - utc % 86400))
+sign=-
+[ "$shift_by" -lt 0 ] && { sign=+; shift_by=$((-shift_by)); }
+export TZ=$(printf 'TWL%s%02d:%02d:%02d' "$sign" $((shift_by / 3600)) $((shift_by / 60 % 60)) $((shift_by % 60)))
+now=$(date +%s)
+due=$((now + 60 - 10#$(date -d "@$now" +%S))) # the start of the next local minute, in seconds since 1970
+due_typed=$(date -d "@$due" +%H:%M)
+due_stored=$(LC_ALL=C date -d "@$due" '+%d-%b-%Y %I:%M %p')
+due_agenda=$(date -d "@$due" +%Y-%m-%dT%H:%M)
+
+check "no schedule file before the first start" test ! -e "$work/program/TWell.mdb"
+"$work/program/tickwell" >"$work/clock.log" 2>&1 &
+clock_pid=$!
+pids+=($clock_pid)
+clock_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name '^(Tickwell|Schedules: [0-9]+)$' 2>/dev/null | head -n1; }
+clock_mapped() { [ -n "$(clock_window)" ]; }
+retry 100 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
+clock=$(clock_window)
+check "the first start made the schedule file with its table" \
+    retry 30 bash -c "sqlite3 '$work/program/TWell.mdb' 'SELECT count(*) FROM Schedules' 2>/dev/null | grep -qx 0"
+caption_is() { xprop -id "$clock" WM_NAME | grep -q "\"$1\""; }
+check "the clock's caption counts no rows" retry 30 caption_is "Schedules: 0"
+
+# Positions inside the editor's client area, from its layout in twips (15 twips a pixel at 96 DPI).
+editor=""
+in_editor() { # left, top (twips, inside the window), then clicks
+    local x=$(($1 / 15)) y=$(($2 / 15))
+    shift 2
+    xdotool mousemove --window "$editor" "$x" "$y" click 1
+    sleep 0.3
+}
+frame1() { in_editor $((315 + $1)) $((1470 + $2)); } # a control inside Frame1
+add_or_save() { frame1 $((420 + 486)) $((1365 + 198)); }
+message_box() { in_editor $((315 + 300)) $((1050 + 142)); }
+date_1st() { frame1 $((1248 + 900)) $((384 + 150)); }
+type_text() { xdotool type --delay 15 "$1"; sleep 0.2; }
+
+xdotool mousemove --window "$clock" 60 20 click 3
+sleep 0.5
+xdotool key s
+editor_mapped() { editor=$(xdotool search --all --onlyvisible --pid "$clock_pid" --name '^Schedule Item$' | head -n1); [ -n "$editor" ]; }
+check "Schedules opens the editor" retry 50 editor_mapped
+[ -n "$editor" ] || finish
+sleep 0.5
+
+# A reminder: Add, its text, the start time alone, Save.
+add_or_save
+message_box
+type_text "Call the dentist"
+date_1st
+type_text "$due_typed"
+xdotool key Tab
+sleep 0.3
+add_or_save
+# A program start, minimized, whose path holds a blank.
+add_or_save
+in_editor $((2625 + 100)) $((420 + 150))         # Run Program
+in_editor $((2625 + 900)) 150                    # the window state's text
+xdotool key ctrl+a
+type_text "Minimized"
+message_box
+type_text "\"$work/program/my tools/note\" hello world"
+date_1st
+type_text "$due_typed"
+xdotool key Tab
+sleep 0.3
+add_or_save
+sleep 0.3
+
+rows() { sqlite3 -separator '|' "$work/program/TWell.mdb" \
+    'SELECT MsgFlag, RunWindow, MessageTxt, StartTime FROM Schedules ORDER BY rowid' 2>&1; }
+expected_rows=$(printf '%s\n' "1||Call the dentist|$due_stored" \
+    "0|Minimized|\"$work/program/my tools/note\" hello world|$due_stored")
+check "the editor stored both rows, the time in its four-digit normal form ($due_stored)" \
+    test "$(rows)" = "$expected_rows"
+
+in_editor $((5145 + 486)) $((105 + 198))         # Close
+xdotool mousemove --window "$clock" 60 20 click 1
+check "clicking the clock reloads: its caption counts two rows" retry 30 caption_is "Schedules: 2"
+check "the set-up ended before the due minute" test "$(date +%s)" -lt "$due"
+[ "$failures" -eq 0 ] || finish
+
+reminder=""
+reminder_shown() {
+    reminder=$(xdotool search --all --onlyvisible --pid "$clock_pid" --name '^Current Reminders:  1$' | head -n1)
+    [ -n "$reminder" ]
+}
+wait_tenths=$(((due - $(date +%s) + 8) * 10))
+check "the reminder window comes up in the due minute" retry "$wait_tenths" reminder_shown
+fired_at=$(date +%s)
+check "it came within seconds of the minute's start, not before" test $((fired_at - due)) -ge 0 -a $((fired_at - due)) -lt 5
+if [ -n "$reminder" ]; then
+    check "the reminder window stays above other windows" \
+        bash -c "xprop -id $reminder _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE"
+    active=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p')
+    check "it does not take the keyboard focus" test "$((active))" -ne "$reminder"
+fi
+tools="$work/program/my tools"
+check "the program started, with its arguments" retry 50 bash -c "[ \"\$(cat '$tools/args' 2>/dev/null)\" = 'hello|world|' ]"
+check "in its own folder" bash -c "[ \"\$(cat '$tools/folder' 2>/dev/null)\" = '$tools' ]"
+if [ -x "$agenda" ]; then
+    check "tickwell-agenda lists the same two firings" bash -c "[ \"\$('$agenda' --db '$work/program/TWell.mdb' \
+        '$due_agenda' '$due_agenda' | cut -f2,3)\" = \"\$(printf '0\tmessage\n1\tprogram')\" ]"
+fi
+check "firing changed nothing in the schedule file" test "$(rows)" = "$expected_rows"
+finish
