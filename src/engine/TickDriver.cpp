@@ -31,6 +31,13 @@ QString CountdownText(double seconds)
     return QString::number(minutes, 'f', 0) + QStringLiteral(":") + FormatNumber00(rest);
 }
 
+// Whole minutes since the epoch of the stamps, for telling whether two ticks fell in neighbouring minutes.
+qint64 MinuteIndex(DateStamp s)
+{
+    const qint64 seconds = StampSeconds(s);
+    return seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
+}
+
 // A stamp moved back to second 00 of its minute.
 DateStamp StartOfMinute(DateStamp s)
 {
@@ -62,6 +69,7 @@ TickDriver::TickDriver(const Clock& clock, EngineState& state, ScheduleSnapshot&
 
 void TickDriver::tick()
 {
+    const qint64 previousTickMinute = m_lastTickMinute;
     // The windows and the labels; these go on during a pass that waits in a message box, so the clock
     // keeps running and a reminder window of an earlier batch keeps counting down.
     Guarded("keeping the windows on the screen", [this] {
@@ -73,6 +81,7 @@ void TickDriver::tick()
     Guarded("writing the clock", [this] {
         // One reading for both labels, so that the weekday and the date cannot disagree at midnight.
         const DateStamp now = NowStamp(m_clock);
+        m_lastTickMinute = MinuteIndex(now);
         m_clockWindow.setDateCaption(FormatStamp(now, u"ddd, ") + FormatStamp(now, u"medium date"));
         m_clockWindow.setTimeCaption(FormatStamp(now, u"hh:mm:ss"));
     });
@@ -100,13 +109,16 @@ void TickDriver::tick()
     // One reading of the clock for the gate and the pass moment, so that the pass moment always lies in the
     // minute stored in LastMinute (two readings either side of a minute boundary would run that minute twice).
     const DateStamp now = NowStamp(m_clock);
+    m_lastTickMinute = MinuteIndex(now);
     const int minute = MinuteOf(now);
     if (minute == m_state.LastMinute)
         return;
     m_state.LastMinute = minute;
-    // The pass stands for its whole minute: a tick that comes a few seconds late still fires the rows due at
-    // second 00.
-    m_state.PassMoment = StartOfMinute(now);
+    // The pass stands for its whole minute when the tick before it saw the minute before: a tick that comes a
+    // few seconds late (a busy machine) still fires the rows due at second 00. The first pass after start-up
+    // takes the moment as it is: a program closed and started again at 10:17:04 must not fire the rows of
+    // 10:17:00 a second time (programs would start twice).
+    m_state.PassMoment = previousTickMinute == MinuteIndex(now) - 1 ? StartOfMinute(now) : now;
     runPass();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 
 #include <functional>
+#include <limits>
 
 // The 500 ms tick of the clock window's Timer1: keeps the windows on the screen, writes the clock labels,
 // counts the reminder window down, keeps the navigator caption current, reloads the snapshot when asked and
@@ -36,4 +37,9 @@ private:
     RowEvaluator& m_rows;
     PassFinisher& m_finisher;
     bool m_loading = false;
+    // The minute (whole minutes since the stamps' epoch) of the last tick that read the clock; none before the
+    // first tick. A pass stands for second 00 of its minute only when the tick before it fell in the minute
+    // before: then the pass is merely late. The first pass after start-up, or after the clock jumped, takes the
+    // moment as it is, so that a program started again within a minute does not fire that minute's rows twice.
+    qint64 m_lastTickMinute = std::numeric_limits<qint64>::min();
 };

@@ -83,6 +83,8 @@ private slots:
     void firstPass();
     void onePassPerMinute();
     void passMomentStandsForItsMinute();
+    void passMomentAfterAGapIsTakenAsItIs_data();
+    void passMomentAfterAGapIsTakenAsItIs();
     void rowsEvaluatedInOrderWithTheBoundTakenOnce();
     void emptyTableReloadsEveryTick();
     void firstTickLoadsBeforeItsPass();
@@ -296,8 +298,12 @@ void TickTest::firstPass_data()
     QTest::addColumn<DateStamp>("firstPassMoment");
     // LastMinute starts at 0, so the first minute of an hour has no pass of its own.
     QTest::newRow("started at 10:00:40") << At(10, 0, 40) << At(10, 1, 0) << At(10, 1, 0);
-    QTest::newRow("started at 10:17:40") << At(10, 17, 40) << At(10, 17, 40) << At(10, 17, 0);
-    QTest::newRow("started at 23:59:59") << At(23, 59, 59) << At(23, 59, 59) << At(23, 59, 0);
+    // The first pass after a start within a minute takes its moment as it is: a program started again at
+    // 10:17:40 does not fire the rows of 10:17:00 twice.
+    QTest::newRow("started at 10:17:40") << At(10, 17, 40) << At(10, 17, 40) << At(10, 17, 40);
+    QTest::newRow("started at 23:59:59") << At(23, 59, 59) << At(23, 59, 59) << At(23, 59, 59);
+    // Started within second 00: the first pass is that minute's own.
+    QTest::newRow("started at 09:30:00") << At(9, 30, 0) << At(9, 30, 0) << At(9, 30, 0);
 }
 
 void TickTest::firstPass()
@@ -345,9 +351,12 @@ void TickTest::passMomentStandsForItsMinute()
     Rig rig;
     rig.rowsToLoad = 2;
     rig.state.LastMinute = 4;
-    rig.clock.set(At(10, 5, 3)); // a tick three seconds late
     QList<DateStamp> seen;
     rig.rows.onRow = [&](qsizetype) { seen.append(rig.state.PassMoment); };
+    rig.clock.set(At(10, 4, 59));
+    rig.driver.tick();
+    QVERIFY(seen.isEmpty());
+    rig.clock.set(At(10, 5, 3)); // the next tick, three seconds late
     rig.driver.tick();
     QCOMPARE(seen.size(), 2);
     for (const auto moment : seen) {
@@ -355,6 +364,37 @@ void TickTest::passMomentStandsForItsMinute()
         QVERIFY(SameSecond(moment, At(10, 5, 0)));
     }
     QCOMPARE(rig.state.LastMinute, 5);
+}
+
+void TickTest::passMomentAfterAGapIsTakenAsItIs_data()
+{
+    QTest::addColumn<DateStamp>("previousTick");
+    QTest::addColumn<DateStamp>("tickAt");
+    // The first tick of a program started again within the minute whose rows the closed one already fired.
+    QTest::newRow("no tick before") << DateStamp(-1) << At(10, 5, 3);
+    // The machine slept, or the clock was set forward: the tick before lies minutes back.
+    QTest::newRow("tick an hour before") << At(9, 5, 59) << At(10, 5, 3);
+    QTest::newRow("tick two minutes before") << At(10, 3, 59) << At(10, 5, 3);
+}
+
+void TickTest::passMomentAfterAGapIsTakenAsItIs()
+{
+    QFETCH(DateStamp, previousTick);
+    QFETCH(DateStamp, tickAt);
+    Rig rig;
+    rig.rowsToLoad = 1;
+    rig.state.LastMinute = 59;
+    if (previousTick >= 0) {
+        rig.clock.set(previousTick);
+        rig.driver.tick();
+    }
+    rig.state.LastMinute = 4;
+    QList<DateStamp> seen;
+    rig.rows.onRow = [&](qsizetype) { seen.append(rig.state.PassMoment); };
+    rig.clock.set(tickAt);
+    rig.driver.tick();
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(SameSecond(seen.first(), tickAt), qPrintable(FormatStamp(seen.first(), u"hh:mm:ss")));
 }
 
 void TickTest::rowsEvaluatedInOrderWithTheBoundTakenOnce()
