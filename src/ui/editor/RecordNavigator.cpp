@@ -460,7 +460,7 @@ void RecordNavigator::showRow()
 
 void RecordNavigator::report(const QString& reason)
 {
-    m_messages.show(reason, ProgramInfo::title());
+    m_messages.show(withoutDriverWords(reason), ProgramInfo::title());
 }
 
 void RecordNavigator::emitMouseDown(QObject* source, QMouseEvent* event)

@@ -453,6 +453,9 @@ void TestEditorCommands::refusedSaveKeepsTheRowAndAddMode()
     QVERIFY2(m_bed->m_messages.m_shown[0].text.contains(QStringLiteral("locked")),
              qPrintable(m_bed->m_messages.m_shown[0].text));
     QCOMPARE(m_bed->m_messages.m_shown[0].caption, QStringLiteral("Tickwell"));
+    // The reason in words, without the driver's own.
+    QVERIFY2(!m_bed->m_messages.m_shown[0].text.contains(QStringLiteral("Unable to")),
+             qPrintable(m_bed->m_messages.m_shown[0].text));
     QVERIFY(w->NewFlag());
     QCOMPARE(child<QPushButton>("butAdd")->text(), QStringLiteral("Save"));
     QCOMPARE(child<QPushButton>("butDelete")->text(), QStringLiteral("Cancel"));
