@@ -6,6 +6,8 @@
 #include "ui/editor/frmSchedItem.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -81,6 +83,26 @@ RowValues messageRow(const QString& text, const QString& start)
 RowValues programRow(const QString& commandLine, const QString& start)
 {
     return {0, QStringLiteral("Normal window"), commandLine, start, QVariant(), QVariant(), QVariant(), QVariant()};
+}
+
+QByteArray writeUnreadableFile(const QString& path)
+{
+    QRandomGenerator random(20261220);
+    QByteArray bytes(8192, Qt::Uninitialized);
+    for (char& b : bytes)
+        b = static_cast<char>(random.bounded(256));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return {};
+    return bytes;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
 }
 
 EditorBed::EditorBed() : m_clock(MakeDate(1997, 1, 5) + MakeTime(10, 0, 0))

@@ -105,6 +105,12 @@ QList<RowValues> readScheduleFile(const QString& path);
 RowValues messageRow(const QString& text, const QString& start);
 RowValues programRow(const QString& commandLine, const QString& start);
 
+// Writes bytes that no program takes for a database (the same pseudo-random bytes every time) to path and
+// returns them; an empty array when the file cannot be written.
+QByteArray writeUnreadableFile(const QString& path);
+// The bytes of a file as they stand, or an empty array.
+QByteArray fileBytes(const QString& path);
+
 // Everything an editor needs, pointed at a temporary folder: the clock stands at 5 January 1997 10:00.
 class EditorBed
 {

@@ -106,6 +106,22 @@ QString topicHtml(const HelpFile& file, const QString& text)
     return html;
 }
 
+const QString HelpCaption = QStringLiteral("Tickwell Help");
+
+// The window's caption names the help once: a page whose title already says it (the contents of the
+// shipped file are titled "Tickwell Help") shows its title alone, any other page follows the name.
+QString captionOf(const QString& pageTitle)
+{
+    const QString title = pageTitle.trimmed();
+    if (title.isEmpty())
+        return HelpCaption;
+    const bool saysIt = title.startsWith(HelpCaption, Qt::CaseInsensitive) &&
+                        (title.size() == HelpCaption.size() || !title.at(HelpCaption.size()).isLetterOrNumber());
+    if (saysIt)
+        return title;
+    return HelpCaption + QStringLiteral(" - ") + title;
+}
+
 QString problemHtml(const QString& reason)
 {
     return QStringLiteral("<h2>Help is not available</h2><p>%1</p>").arg(reason.toHtmlEscaped());
@@ -115,7 +131,7 @@ QString problemHtml(const QString& reason)
 HelpViewer::HelpViewer(QString helpFilePath) : QWidget(nullptr), m_path(std::move(helpFilePath))
 {
     setObjectName(QStringLiteral("HelpViewer"));
-    setWindowTitle(QStringLiteral("Tickwell Help"));
+    setWindowTitle(HelpCaption);
     // The clock has no task bar button and so does not count as a main window; closing the help window must
     // not end the program as the last main window would.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -190,6 +206,7 @@ void HelpViewer::showPage(std::optional<int> topic, const QString& note)
     if (!file) {
         m_current.reset();
         m_text->setHtml(problemHtml(error));
+        setWindowTitle(HelpCaption);
     } else {
         auto* contents = new QListWidgetItem(file->contentsTopic().title, m_list);
         contents->setData(Qt::UserRole, 0);
@@ -213,7 +230,7 @@ void HelpViewer::showPage(std::optional<int> topic, const QString& note)
         m_text->setHtml(html);
         m_current = number;
         selectInList(number);
-        setWindowTitle(QStringLiteral("Tickwell Help - %1").arg(shown.title));
+        setWindowTitle(captionOf(shown.title));
     }
     m_filling = false;
     if (isMinimized())

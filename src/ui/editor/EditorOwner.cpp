@@ -60,8 +60,11 @@ void EditorOwner::openSchedules()
 {
     frmSchedItem* w = window();
     RecordNavigator* data = w->Data1();
+    // The user asks for the editor: a table that could not be opened is tried again, and told of when it
+    // still cannot be (the hidden window made at start-up has said nothing).
+    data->beginShowing();
     // The moves save or drop a pending row as any move does; a refused save leaves the row where it is.
-    if (data->MoveLast())
+    if (data->ensureOpen() && data->MoveLast())
         data->MoveFirst();
     data->setCaption(QStringLiteral("%1/%2").arg(data->AbsolutePosition() + 1).arg(data->RecordCount()));
     w->show();

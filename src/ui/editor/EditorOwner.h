@@ -34,7 +34,8 @@ public:
     void setAlwaysOnTopValue(int value);
     int alwaysOnTopValue();
 
-    // The Schedules command: the editor on its first row with its position caption, shown, not modal.
+    // The Schedules command: the editor on its first row with its position caption, shown, not modal. A
+    // table that cannot be opened (now either) is told of once, with the file and the reason.
     void openSchedules();
     // The program ends through the system: the open editor saves what it can without a question.
     void saveOnUnload();

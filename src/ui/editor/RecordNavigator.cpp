@@ -3,11 +3,15 @@
 #include "data/ScheduleSnapshot.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramInfo.h"
+#include "platform/RecordStore.h"
 #include "platform/gui/Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -35,6 +39,52 @@ Cell cellOfText(const QString& text)
     if (text.isEmpty())
         return Cell::null();
     return Cell::text(text);
+}
+
+// The SQL driver's own words that Qt appends to the database's message; they tell the user nothing.
+QString withoutDriverWords(QString text)
+{
+    static const char* const driverWords[] = {
+        "Unable to execute statement",  "Unable to fetch row",
+        "Error opening database",       "Unable to begin transaction",
+        "Unable to commit transaction", "Unable to bind parameters",
+        "Parameter count mismatch",     "No query",
+    };
+    for (const char* words : driverWords) {
+        const QLatin1String w(words);
+        if (text.endsWith(w) && text.size() > w.size()) {
+            text.chop(w.size());
+            text = text.trimmed();
+            break;
+        }
+    }
+    return text;
+}
+
+// What the user is told when the table cannot be opened: the file and the reason in plain words. The
+// recordset's reason carries the driver's text, so an existing file is asked again, read-only and without
+// waiting, for the reason in the words the loader uses; that never creates, journals or changes the file.
+QString problemText(const QString& path, const QString& recordsetError)
+{
+    QString reason;
+    if (QFileInfo(path).isFile()) {
+        RecordDatabase probe;
+        if (probe.OpenDatabase(path, RecordDatabase::Access::ReadOnly, 0, &reason)) {
+            ScheduleRecordset table;
+            if (table.OpenRecordset(probe, &reason))
+                reason.clear();
+            table.Close();
+        }
+        probe.Close();
+    }
+    if (reason.isEmpty()) {
+        // The recordset's own message names the file already.
+        const QString text = withoutDriverWords(recordsetError);
+        return text.isEmpty()
+                   ? QStringLiteral("The schedules in %1 cannot be edited.").arg(QDir::toNativeSeparators(path))
+                   : text;
+    }
+    return QStringLiteral("The schedules in %1 cannot be edited:\n%2.").arg(QDir::toNativeSeparators(path), reason);
 }
 
 Qt::CheckState stateOfCell(const Cell& cell)
@@ -137,11 +187,43 @@ void RecordNavigator::keepShown(Binding& b)
 
 bool RecordNavigator::Refresh()
 {
-    const bool opened = m_recordset.open(m_databaseName);
-    if (!opened)
-        report(m_recordset.lastError());
+    const bool opened = m_recordset.open(m_databaseName) && m_recordset.isOpen();
+    if (opened) {
+        m_openProblem.clear();
+        m_toldThisShowing = false;
+    } else {
+        m_recordset.close();
+        m_openProblem = problemText(m_databaseName, m_recordset.lastError());
+    }
     showRow();
     return opened;
+}
+
+bool RecordNavigator::ensureOpen(bool* reopened)
+{
+    if (reopened)
+        *reopened = false;
+    if (m_recordset.isOpen())
+        return true;
+    if (Refresh()) {
+        if (reopened)
+            *reopened = true;
+        return true;
+    }
+    if (!m_toldThisShowing) {
+        // Recorded before the box opens: clicks that its event loop still delivers do not stack up more boxes.
+        m_toldThisShowing = true;
+        m_messages.show(m_openProblem, ProgramInfo::title());
+    }
+    return false;
+}
+
+void RecordNavigator::hideEvent(QHideEvent* event)
+{
+    // The window is put away (not merely minimised): its next showing tells of a closed table again.
+    if (!event->spontaneous())
+        beginShowing();
+    QWidget::hideEvent(event);
 }
 
 bool RecordNavigator::bindingChanged(const Binding& b) const
@@ -249,12 +331,17 @@ void RecordNavigator::userMove(Action action)
 {
     if (m_clickGuard && !m_clickGuard())
         return;
+    bool reopened = false;
+    // A table opened only now shows its first row; moving on from it would skip a row the user never saw.
+    if (!ensureOpen(&reopened) || reopened)
+        return;
     move(action);
 }
 
 bool RecordNavigator::AddNew()
 {
-    if (!m_recordset.isOpen())
+    // A new row is safe to start on a table opened only now: it touches nothing that is stored.
+    if (!ensureOpen())
         return false;
     if (!saveBeforeLeaving(ActionAddNew))
         return false;
@@ -265,11 +352,11 @@ bool RecordNavigator::AddNew()
 
 bool RecordNavigator::Update()
 {
-    if (!m_recordset.isOpen()) {
-        report(m_recordset.lastError().isEmpty() ? tr("The schedule file is not open") : m_recordset.lastError());
+    bool reopened = false;
+    if (!ensureOpen(&reopened))
         return false;
-    }
-    if (!m_recordset.hasCurrentRow())
+    // Without a table there was nothing to type into, so nothing is pending in a table opened only now.
+    if (reopened || !m_recordset.hasCurrentRow())
         return true;
     if (m_saveCheck && !m_saveCheck())
         return false;
@@ -294,7 +381,13 @@ void RecordNavigator::CancelUpdate()
 
 bool RecordNavigator::Delete()
 {
-    if (!m_recordset.isOpen() || !m_recordset.hasCurrentRow())
+    bool reopened = false;
+    if (!ensureOpen(&reopened))
+        return false;
+    // A table opened only now shows its first row: that row, unseen when the user asked, is not deleted.
+    if (reopened)
+        return false;
+    if (!m_recordset.hasCurrentRow())
         return true;
     if (!saveBeforeLeaving(ActionDelete))
         return false;
@@ -367,7 +460,7 @@ void RecordNavigator::showRow()
 
 void RecordNavigator::report(const QString& reason)
 {
-    m_messages.show(reason, ProgramInfo::title());
+    m_messages.show(withoutDriverWords(reason), ProgramInfo::title());
 }
 
 void RecordNavigator::emitMouseDown(QObject* source, QMouseEvent* event)

@@ -46,8 +46,18 @@ public:
     QString DatabaseName() const { return m_databaseName; }
     void setDatabaseName(const QString& path) { m_databaseName = path; }
     // Opens the recordset on DatabaseName and shows its first row. A file or table that cannot be read is
-    // reported; the navigator then has no rows and the bound controls stay disabled.
+    // not reported here (the window may be hidden, and the loader tells of the file at start-up); the
+    // navigator then has no rows, the bound controls stay disabled and openProblem() keeps the reason.
     bool Refresh();
+    // Why the table is not open, in the words the user is told (the file and a reason); empty while it is open.
+    QString openProblem() const { return m_openProblem; }
+    // Before the user works with the rows: a table that is not open is opened again (the file may have been
+    // repaired or unlocked meanwhile). When that fails the user is told, once per showing of the window,
+    // and false is returned. reopened, when given, says whether the table has only just been opened: the
+    // controls then show its first row, which the user has not seen yet.
+    bool ensureOpen(bool* reopened = nullptr);
+    // A new showing of the window begins: a table that still cannot be opened is told of again.
+    void beginShowing() { m_toldThisShowing = false; }
 
     QString Caption() const;
     void setCaption(const QString& caption);
@@ -103,6 +113,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Binding
@@ -144,4 +155,6 @@ private:
     std::function<bool()> m_saveCheck;
     std::function<bool()> m_clickGuard;
     bool m_showing = false;
+    QString m_openProblem;
+    bool m_toldThisShowing = false;
 };

@@ -116,13 +116,13 @@ void fitCaption(QCheckBox* check)
 }
 
 // The file types of the Browse dialog. A Linux program usually has no extension at all, which no pattern
-// can pick out; shell scripts are the one kind that has one, so they join the program types there.
+// can pick out: there the first entry lists the files the user may run, whatever their names.
 QStringList browseFilters()
 {
 #ifdef Q_OS_WIN
     return {QStringLiteral("Applications (*.exe *.com *.bat *.pif)"), QStringLiteral("All files (*)")};
 #else
-    return {QStringLiteral("Applications (*.exe *.com *.bat *.pif *.sh)"), QStringLiteral("All files (*)")};
+    return {FileDialog::programsFilter(), QStringLiteral("All files (*)")};
 #endif
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/gui/Twips.h"
 #include "ui/clock/HelpViewer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -193,6 +194,70 @@ private slots:
         help.showPopup(206, QPoint(10, 10));
         QVERIFY(help.popup());
         QVERIFY(help.popup()->findChild<QLabel*>()->text().contains(QStringLiteral("gone.hlp")));
+    }
+
+    // The caption names the help once, and the topic shown after it when that says something more.
+    void captionNamesTheHelpOnce_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("topic");
+        QTest::addColumn<QString>("caption");
+        const QByteArray named = "@contents Tickwell Help\nc\n@topic 206 1st Reminder\nx\n"
+                                 "@topic 3 Tickwell help\ny\n@topic 4 Tickwell Help - Keys\nz\n"
+                                 "@topic 5 Tickwell Helpers\nh\n";
+        QTest::newRow("contents titled like the help") << named << 0 << QStringLiteral("Tickwell Help");
+        QTest::newRow("contents with a title of its own")
+            << sample() << 0 << QStringLiteral("Tickwell Help - Sample Help");
+        QTest::newRow("topic") << named << 206 << QStringLiteral("Tickwell Help - 1st Reminder");
+        QTest::newRow("topic titled like the help") << named << 3 << QStringLiteral("Tickwell help");
+        QTest::newRow("topic title naming the help") << named << 4 << QStringLiteral("Tickwell Help - Keys");
+        QTest::newRow("title that only begins like the name")
+            << named << 5 << QStringLiteral("Tickwell Help - Tickwell Helpers");
+        QTest::newRow("unknown topic shows the contents") << named << 999 << QStringLiteral("Tickwell Help");
+    }
+
+    void captionNamesTheHelpOnce()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, topic);
+        QFETCH(QString, caption);
+        QVERIFY(writeHelp(bytes));
+        HelpViewer help(m_path);
+        // Before anything is shown, too.
+        QCOMPARE(help.windowTitle(), QStringLiteral("Tickwell Help"));
+        if (topic == 0)
+            help.showContents();
+        else
+            help.showTopic(topic);
+        QCOMPARE(help.windowTitle(), caption);
+    }
+
+    // The help file that comes with the program: its contents are titled like the help itself.
+    void captionOfTheShippedContents()
+    {
+        const QString source = qEnvironmentVariable("TICKWELL_SOURCE_DIR");
+        if (source.isEmpty())
+            QSKIP("TICKWELL_SOURCE_DIR is not set");
+        HelpViewer help(QDir(source).filePath(QStringLiteral("resources/TWell.hlp")));
+        help.showContents();
+        QCOMPARE(help.currentTopic(), std::optional<int>(0));
+        QCOMPARE(help.windowTitle(), QStringLiteral("Tickwell Help"));
+        help.showTopic(206);
+        QCOMPARE(help.currentTopic(), std::optional<int>(206));
+        QVERIFY2(help.windowTitle().startsWith(QStringLiteral("Tickwell Help - ")), qPrintable(help.windowTitle()));
+        QVERIFY(!help.windowTitle().contains(QStringLiteral("Tickwell Help - Tickwell Help")));
+    }
+
+    // A file problem shown after a topic leaves no caption of a topic that is no longer there.
+    void captionOfAFileProblem()
+    {
+        HelpViewer help(m_path);
+        help.showTopic(206);
+        QCOMPARE(help.windowTitle(), QStringLiteral("Tickwell Help - 1st Reminder"));
+        QVERIFY(writeHelp(QByteArray("@contents C\nc\n@topic About\nx\n")));
+        help.showTopic(206);
+        QCOMPARE(help.currentTopic(), std::nullopt);
+        QCOMPARE(help.windowTitle(), QStringLiteral("Tickwell Help"));
     }
 
     void quitHelpClosesWindowAndPopup()

@@ -238,7 +238,12 @@ void TestEditorCommands::browseOffersTheProgramTypes()
     QCOMPARE(call.title, QStringLiteral("Select Application to run"));
     QCOMPARE(call.folder, QDir::currentPath());
     QCOMPARE(call.filters.size(), 2);
-    QVERIFY(call.filters[0].startsWith(QStringLiteral("Applications (*.exe *.com *.bat *.pif")));
+#ifdef Q_OS_WIN
+    QCOMPARE(call.filters[0], QStringLiteral("Applications (*.exe *.com *.bat *.pif)"));
+#else
+    // Programs here have no extension: the entry that the dialog turns into the executable files.
+    QCOMPARE(call.filters[0], FileDialog::programsFilter());
+#endif
     QCOMPARE(call.filters[1], QStringLiteral("All files (*)"));
     // Cancelled: nothing changed.
     QCOMPARE(child<QLineEdit>("txtMsg")->text(), QStringLiteral("\"/usr/bin/xclock\""));
@@ -448,6 +453,9 @@ void TestEditorCommands::refusedSaveKeepsTheRowAndAddMode()
     QVERIFY2(m_bed->m_messages.m_shown[0].text.contains(QStringLiteral("locked")),
              qPrintable(m_bed->m_messages.m_shown[0].text));
     QCOMPARE(m_bed->m_messages.m_shown[0].caption, QStringLiteral("Tickwell"));
+    // The reason in words, without the driver's own.
+    QVERIFY2(!m_bed->m_messages.m_shown[0].text.contains(QStringLiteral("Unable to")),
+             qPrintable(m_bed->m_messages.m_shown[0].text));
     QVERIFY(w->NewFlag());
     QCOMPARE(child<QPushButton>("butAdd")->text(), QStringLiteral("Save"));
     QCOMPARE(child<QPushButton>("butDelete")->text(), QStringLiteral("Cancel"));
