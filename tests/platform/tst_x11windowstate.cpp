@@ -1,6 +1,7 @@
 // Started programs get the window state asked for, on a real X server: Xvfb with openbox as the window
-// manager. The started program is this test executable itself in its helper role, a Qt window, which
-// carries _NET_WM_PID as any modern toolkit's window does.
+// manager. The started program is either this test executable itself in its helper role, a Qt window, which
+// carries _NET_WM_PID as any modern toolkit's window does, or xmessage, an Athena program whose window carries
+// none, so that only the server can name its process.
 
 #include "platform/DetachedProgramStarter.h"
 #include "platform/gui/NativeProgramStarter.h"
@@ -72,6 +73,7 @@ private slots:
 
 private:
     QString xprop(quint32 window, const QStringList& properties);
+    QList<quint32> clientList();
     QString startHelper(const QString& commandLine, int showCode, quint32* window);
 
     QProcess m_server;
@@ -149,6 +151,20 @@ QString X11WindowStateTest::xprop(quint32 window, const QStringList& properties)
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
+// The managed top-level windows, as the window manager lists them on the root window.
+QList<quint32> X11WindowStateTest::clientList()
+{
+    QList<quint32> windows;
+    const QString list = xprop(0, {QStringLiteral("_NET_CLIENT_LIST")}).section(QLatin1Char('#'), 1);
+    for (const QString& id : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const quint32 window = id.trimmed().toUInt(&ok, 16);
+        if (ok)
+            windows.append(window);
+    }
+    return windows;
+}
+
 // Starts the command line as the engine would, and returns the window whose state was asked for, once the
 // window manager shows that state.
 QString X11WindowStateTest::startHelper(const QString& commandLine, int showCode, quint32* window)
@@ -183,27 +199,69 @@ QString X11WindowStateTest::startHelper(const QString& commandLine, int showCode
 
 void X11WindowStateTest::minimizedAndMaximized_data()
 {
+    QTest::addColumn<bool>("oldToolkit");
     QTest::addColumn<int>("showCode");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("absent");
-    QTest::newRow("Minimized") << 6 << QStringList{"window state: Iconic", "_NET_WM_STATE_HIDDEN"}
-                               << QStringList{"_NET_WM_STATE_MAXIMIZED_VERT"};
-    QTest::newRow("Maximized") << 3
-                               << QStringList{"window state: Normal", "_NET_WM_STATE_MAXIMIZED_VERT",
-                                              "_NET_WM_STATE_MAXIMIZED_HORZ"}
-                               << QStringList{"_NET_WM_STATE_HIDDEN"};
+    const QStringList iconic{"window state: Iconic", "_NET_WM_STATE_HIDDEN"};
+    const QStringList notIconic{"_NET_WM_STATE_HIDDEN"};
+    const QStringList maximized{"window state: Normal", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"};
+    const QStringList notMaximized{"_NET_WM_STATE_MAXIMIZED_VERT"};
+    QTest::newRow("Minimized") << false << 6 << iconic << notMaximized;
+    QTest::newRow("Maximized") << false << 3 << maximized << notIconic;
+    QTest::newRow("Minimized, window without _NET_WM_PID") << true << 6 << iconic << notMaximized;
+    QTest::newRow("Maximized, window without _NET_WM_PID") << true << 3 << maximized << notIconic;
 }
 
 void X11WindowStateTest::minimizedAndMaximized()
 {
+    QFETCH(bool, oldToolkit);
     QFETCH(int, showCode);
     QFETCH(QStringList, expected);
     QFETCH(QStringList, absent);
+
+    QString line;
+    quint32 bystander = 0;
+    if (oldToolkit) {
+        const QString xmessage = QStringLiteral("/usr/bin/xmessage");
+        QVERIFY2(QFile::exists(xmessage), "xmessage is not installed");
+        {
+            X11WindowState probe(m_display);
+            QVERIFY2(probe.knowsWindowOwners(), "the X server does not name the owners of windows");
+        }
+        // Another window without _NET_WM_PID, of a process not started here, must not be taken for ours.
+        const QList<quint32> before = clientList();
+        QProcess* other = new QProcess(this);
+        other->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        other->start(xmessage, {QStringLiteral("-name"), QStringLiteral("bystander"), QStringLiteral("bystander")});
+        QVERIFY(other->waitForStarted(5000));
+        m_started.append(other->processId());
+        auto newWindow = [&] {
+            for (const quint32 w : clientList())
+                if (!before.contains(w))
+                    bystander = w;
+            return bystander != 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(newWindow(), 20000);
+        line = xmessage + QStringLiteral(" -name started started");
+    } else {
+        line = QLatin1Char('"') + QCoreApplication::applicationFilePath() + QStringLiteral("\" ") +
+               QLatin1String(HelperSwitch) + QStringLiteral(" code") + QString::number(showCode);
+    }
     quint32 window = 0;
-    const QString line = QLatin1Char('"') + QCoreApplication::applicationFilePath() + QStringLiteral("\" ") +
-                         QLatin1String(HelperSwitch) + QStringLiteral(" code") + QString::number(showCode);
     const QString problem = startHelper(line, showCode, &window);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    if (oldToolkit) {
+        QVERIFY(window != bystander);
+        QVERIFY2(xprop(window, {QStringLiteral("WM_CLASS")}).contains(QStringLiteral("\"started\"")),
+                 "not the started program's window");
+        // Without this the row would not show the server's answer at work.
+        QVERIFY(xprop(window, {QStringLiteral("_NET_WM_PID")}).contains(QStringLiteral("not found")));
+        const QString other = xprop(bystander, {QStringLiteral("_NET_WM_STATE"), QStringLiteral("WM_STATE")});
+        QVERIFY2(other.contains(QStringLiteral("window state: Normal")) &&
+                     !other.contains(QStringLiteral("MAXIMIZED")) && !other.contains(QStringLiteral("HIDDEN")),
+                 qPrintable(other));
+    }
 
     QString props;
     auto hasAll = [&] {
@@ -260,12 +318,7 @@ void X11WindowStateTest::nativeStarterOfTheProgram()
                             m_dir.path(), 6, &error),
              qPrintable(error));
     auto iconicWindowTitled = [&] {
-        const QString list = xprop(0, {QStringLiteral("_NET_CLIENT_LIST")}).section(QLatin1Char('#'), 1);
-        for (const QString& id : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const quint32 window = id.trimmed().toUInt(&ok, 16);
-            if (!ok)
-                continue;
+        for (const quint32 window : clientList()) {
             const QString props =
                 xprop(window, {QStringLiteral("WM_NAME"), QStringLiteral("WM_STATE"), QStringLiteral("_NET_WM_PID")});
             if (props.contains(QLatin1Char('"') + title + QLatin1Char('"'))) {
