@@ -8,6 +8,7 @@
 #include "platform/x11/X11WindowState.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,8 +18,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -73,6 +76,7 @@ private slots:
 
 private:
     QString xprop(quint32 window, const QStringList& properties);
+    QString waitForWindowManager(int milliseconds);
     QList<quint32> clientList();
     QString startHelper(const QString& commandLine, int showCode, quint32* window);
 
@@ -111,9 +115,50 @@ void X11WindowStateTest::initTestCase()
     m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     QVERIFY(m_windowManager.waitForStarted(5000));
-    // The window manager is ready once it has claimed the root window's EWMH check property.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        xprop(0, {QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(QStringLiteral("window id")), 20000);
+    // openbox claims the EWMH check property before it has read its configuration and entered its event loop; on a
+    // busy machine windows mapped in between wait seconds to be managed. Ready is when it manages a window.
+    const QString problem = waitForWindowManager(60000);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// Maps a window of its own and waits, by the wall clock, until the window manager lists it as managed.
+QString X11WindowStateTest::waitForWindowManager(int milliseconds)
+{
+    xcb_connection_t* c = xcb_connect(m_display.constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return QStringLiteral("no connection to ") + QString::fromLatin1(m_display);
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 32, 32, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    xcb_map_window(c, probe);
+    const QByteArray name("_NET_CLIENT_LIST");
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+    const xcb_atom_t clientList = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(atom);
+    bool managed = false;
+    const QDeadlineTimer deadline(milliseconds);
+    while (!managed && !deadline.hasExpired() && !xcb_connection_has_error(c)) {
+        auto cookie = xcb_get_property(c, 0, screen->root, clientList, XCB_ATOM_WINDOW, 0, 16384);
+        if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr)) {
+            const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            managed = std::find(ids, ids + xcb_get_property_value_length(reply) / 4, probe) !=
+                      ids + xcb_get_property_value_length(reply) / 4;
+            free(reply);
+        }
+        if (!managed)
+            QTest::qWait(50);
+    }
+    xcb_destroy_window(c, probe);
+    xcb_disconnect(c);
+    if (managed)
+        return QString();
+    return QStringLiteral("the window manager did not manage a window (Xvfb %1, openbox %2)")
+        .arg(m_server.state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
+             m_windowManager.state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"));
 }
 
 void X11WindowStateTest::cleanup()
@@ -170,6 +215,8 @@ QList<quint32> X11WindowStateTest::clientList()
 QString X11WindowStateTest::startHelper(const QString& commandLine, int showCode, quint32* window)
 {
     X11WindowState state(m_display);
+    // A cold start of a program on a loaded machine may take many seconds before its window is mapped.
+    state.setWatchLimit(45000);
     if (!state.isConnected())
         return QStringLiteral("no connection to ") + QString::fromLatin1(m_display);
     Forwarder forwarder(state);
@@ -184,7 +231,7 @@ QString X11WindowStateTest::startHelper(const QString& commandLine, int showCode
     // The engine does not wait: the start has returned while the window is still to come.
     if (state.pendingCount() != 1)
         return QStringLiteral("nothing is being watched");
-    if (!QTest::qWaitFor([&] { return !reached.isEmpty() || !gaveUp.isEmpty(); }, 20000))
+    if (!QTest::qWaitFor([&] { return !reached.isEmpty() || !gaveUp.isEmpty(); }, 60000))
         return QStringLiteral("no answer from the watch");
     if (requested.isEmpty())
         return QStringLiteral("no window of the started process turned up");
@@ -332,7 +379,7 @@ void X11WindowStateTest::nativeStarterOfTheProgram()
         }
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(iconicWindowTitled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(iconicWindowTitled(), 45000);
 }
 
 void X11WindowStateTest::aProcessWithoutAWindowIsGivenUp()

@@ -85,5 +85,7 @@ private:
     bool m_resourceExtension = false;
     QList<Pending> m_pending;
     QTimer m_timer;
-    int m_watchLimitMs = 10000;
+    // A large program starting cold on a busy machine (an office suite, an image editor) can take well over ten
+    // seconds to show its first window; watching costs one round of property reads per poll.
+    int m_watchLimitMs = 60000;
 };
