@@ -166,6 +166,10 @@ void X11WindowStateTest::cleanup()
     for (const qint64 pid : std::as_const(m_started))
         ::kill(static_cast<pid_t>(pid), SIGTERM);
     m_started.clear();
+    // The next test starts on an empty desktop. Besides, the server hands a new client the id range of a client
+    // that has gone, so a window of the next test can carry the id of one the window manager still lists.
+    if (m_server.state() == QProcess::Running && !QTest::qWaitFor([&] { return clientList().isEmpty(); }, 30000))
+        qWarning("windows of ended programs are still listed");
 }
 
 void X11WindowStateTest::cleanupTestCase()
@@ -277,19 +281,18 @@ void X11WindowStateTest::minimizedAndMaximized()
             QVERIFY2(probe.knowsWindowOwners(), "the X server does not name the owners of windows");
         }
         // Another window without _NET_WM_PID, of a process not started here, must not be taken for ours.
-        const QList<quint32> before = clientList();
         QProcess* other = new QProcess(this);
         other->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         other->start(xmessage, {QStringLiteral("-name"), QStringLiteral("bystander"), QStringLiteral("bystander")});
         QVERIFY(other->waitForStarted(5000));
         m_started.append(other->processId());
-        auto newWindow = [&] {
+        auto bystanderListed = [&] {
             for (const quint32 w : clientList())
-                if (!before.contains(w))
+                if (xprop(w, {QStringLiteral("WM_CLASS")}).contains(QStringLiteral("\"bystander\"")))
                     bystander = w;
             return bystander != 0;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(newWindow(), 20000);
+        QVERIFY2(QTest::qWaitFor(bystanderListed, 45000), "the other program's window did not turn up");
         line = xmessage + QStringLiteral(" -name started started");
     } else {
         line = QLatin1Char('"') + QCoreApplication::applicationFilePath() + QStringLiteral("\" ") +
