@@ -136,8 +136,10 @@ QList<QPair<quint32, qint64>> X11WindowState::windowOwners(const QList<quint32>&
     for (const quint32 window : windows)
         cookies.append(xcb_get_property(m_connection, 0, window, m_wmPid, XCB_ATOM_CARDINAL, 0, 1));
     QList<qint64> owners(windows.size(), 0);
+    QList<bool> exists(windows.size(), false);
     for (qsizetype i = 0; i < windows.size(); ++i) {
         if (xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookies[i], nullptr)) {
+            exists[i] = true;
             if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
                 owners[i] = *static_cast<const quint32*>(xcb_get_property_value(reply));
             free(reply);
@@ -148,7 +150,10 @@ QList<QPair<quint32, qint64>> X11WindowState::windowOwners(const QList<quint32>&
         QList<qsizetype> asked;
         QList<xcb_res_query_client_ids_cookie_t> idCookies;
         for (qsizetype i = 0; i < windows.size(); ++i) {
-            if (owners[i] > 0)
+            // The server names the client that now holds the id's range, and it hands the range of a client
+            // that has gone to the next one: a window already destroyed, which the window manager still lists,
+            // would be taken for a window of whatever program connected last.
+            if (owners[i] > 0 || !exists[i])
                 continue;
             xcb_res_client_id_spec_t spec{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
             asked.append(i);
