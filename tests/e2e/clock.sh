@@ -78,7 +78,7 @@ retry 100 wm_ready || { echo "FAIL: openbox did not start"; exit 1; }
 "$work/program/tickwell" >"$work/clock.log" 2>&1 &
 clock_pid=$!
 
-clock_window() { xdotool search --onlyvisible --pid "$clock_pid" --name '^(Tickwell|Schedules: [0-9]+)$' 2>/dev/null | head -n1; }
+clock_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name '^(Tickwell|Schedules: [0-9]+)$' 2>/dev/null | head -n1; }
 clock_mapped() { [ -n "$(clock_window)" ]; }
 retry 100 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
 wid=$(clock_window)
@@ -113,15 +113,15 @@ check "the caption shows the row count after the first tick" \
     retry 50 bash -c "xprop -id $wid WM_NAME | grep -q '\"Schedules: 0\"'"
 check "the first start made the schedule file" test -f "$work/program/TWell.mdb"
 
-visible_windows() { xdotool search --onlyvisible --pid "$clock_pid" --class . 2>/dev/null | wc -l; }
+visible_windows() { xdotool search --all --onlyvisible --pid "$clock_pid" --class . 2>/dev/null | wc -l; }
 before=$(visible_windows)
 xdotool mousemove --window "$wid" 8 8 click 1
 sleep 0.4
 check "the left button opens nothing" test "$(visible_windows)" -eq "$before"
 xdotool mousemove --window "$wid" 60 20 click 3
-check "the right button opens the pop-up menu" retry 30 bash -c "[ \$(xdotool search --onlyvisible --pid $clock_pid --class . | wc -l) -gt $before ]"
+check "the right button opens the pop-up menu" retry 30 bash -c "[ \$(xdotool search --all --onlyvisible --pid $clock_pid --class . | wc -l) -gt $before ]"
 xdotool key Escape
-retry 30 bash -c "[ \$(xdotool search --onlyvisible --pid $clock_pid --class . | wc -l) -eq $before ]"
+retry 30 bash -c "[ \$(xdotool search --all --onlyvisible --pid $clock_pid --class . | wc -l) -eq $before ]"
 
 if [ -n "${TICKWELL_SCREENSHOT:-}" ]; then
     sleep 1

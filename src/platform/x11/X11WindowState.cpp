@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -48,6 +49,7 @@ X11WindowState::X11WindowState(QObject* parent) : QObject(parent)
     if (!m_connection)
         connectTo(nullptr);
     internAtoms();
+    checkResourceExtension();
     m_timer.setInterval(150);
     connect(&m_timer, &QTimer::timeout, this, &X11WindowState::poll);
 }
@@ -56,6 +58,7 @@ X11WindowState::X11WindowState(const QByteArray& displayName, QObject* parent) :
 {
     connectTo(displayName.isEmpty() ? nullptr : displayName.constData());
     internAtoms();
+    checkResourceExtension();
     m_timer.setInterval(150);
     connect(&m_timer, &QTimer::timeout, this, &X11WindowState::poll);
 }
@@ -108,6 +111,79 @@ void X11WindowState::internAtoms()
     }
 }
 
+void X11WindowState::checkResourceExtension()
+{
+    if (!m_connection)
+        return;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_res_id);
+    if (!extension || !extension->present)
+        return;
+    // Client ids, and with them the process of a client, came with version 1.2.
+    auto cookie = xcb_res_query_version(m_connection, 1, 2);
+    if (xcb_res_query_version_reply_t* reply = xcb_res_query_version_reply(m_connection, cookie, nullptr)) {
+        m_resourceExtension = reply->server_major > 1 || (reply->server_major == 1 && reply->server_minor >= 2);
+        free(reply);
+    }
+}
+
+// The owning process of each window that names one, in the order of windows. A window's own _NET_WM_PID comes
+// first; with unmarkedToo, a window without it is asked after at the server, which knows the process of every
+// local client. The window id serves as the client spec: the server resolves it to the client that created it.
+QList<QPair<quint32, qint64>> X11WindowState::windowOwners(const QList<quint32>& windows, bool unmarkedToo)
+{
+    // All requests of a round go out before the first reply is awaited.
+    QList<xcb_get_property_cookie_t> cookies;
+    for (const quint32 window : windows)
+        cookies.append(xcb_get_property(m_connection, 0, window, m_wmPid, XCB_ATOM_CARDINAL, 0, 1));
+    QList<qint64> owners(windows.size(), 0);
+    QList<bool> exists(windows.size(), false);
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        if (xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookies[i], nullptr)) {
+            exists[i] = true;
+            if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+                owners[i] = *static_cast<const quint32*>(xcb_get_property_value(reply));
+            free(reply);
+        }
+    }
+
+    if (unmarkedToo && m_resourceExtension) {
+        QList<qsizetype> asked;
+        QList<xcb_res_query_client_ids_cookie_t> idCookies;
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            // The server names the client that now holds the id's range, and it hands the range of a client
+            // that has gone to the next one: a window already destroyed, which the window manager still lists,
+            // would be taken for a window of whatever program connected last.
+            if (owners[i] > 0 || !exists[i])
+                continue;
+            xcb_res_client_id_spec_t spec{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            asked.append(i);
+            idCookies.append(xcb_res_query_client_ids(m_connection, 1, &spec));
+        }
+        for (qsizetype k = 0; k < asked.size(); ++k) {
+            // A window destroyed meanwhile, or a client without a local process (over TCP), names none.
+            xcb_res_query_client_ids_reply_t* reply =
+                xcb_res_query_client_ids_reply(m_connection, idCookies[k], nullptr);
+            if (!reply)
+                continue;
+            for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0;
+                 xcb_res_client_id_value_next(&it)) {
+                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                    xcb_res_client_id_value_value_length(it.data) >= 1) {
+                    owners[asked[k]] = *xcb_res_client_id_value_value(it.data);
+                    break;
+                }
+            }
+            free(reply);
+        }
+    }
+
+    QList<QPair<quint32, qint64>> result;
+    for (qsizetype i = 0; i < windows.size(); ++i)
+        if (owners[i] > 0)
+            result.append({windows[i], owners[i]});
+    return result;
+}
+
 void X11WindowState::requestWindowState(qint64 pid, int showCode)
 {
     if (showCode != ShowCode::Minimized && showCode != ShowCode::Maximized)
@@ -143,18 +219,12 @@ void X11WindowState::poll()
             free(reply);
         }
     }
-    // All _NET_WM_PID requests go out before the first reply is awaited.
-    QList<xcb_get_property_cookie_t> cookies;
-    for (const quint32 window : windows)
-        cookies.append(xcb_get_property(m_connection, 0, window, m_wmPid, XCB_ATOM_CARDINAL, 0, 1));
-    QList<QPair<quint32, qint64>> owners;
-    for (qsizetype i = 0; i < windows.size(); ++i) {
-        if (xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookies[i], nullptr)) {
-            if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-                owners.append({windows[i], *static_cast<const quint32*>(xcb_get_property_value(reply))});
-            free(reply);
-        }
-    }
+    // Only a window still to be found needs its owner.
+    bool searching = false;
+    for (const Pending& pending : std::as_const(m_pending))
+        searching = searching || !pending.window;
+    const QList<QPair<quint32, qint64>> owners =
+        searching ? windowOwners(windows, true) : QList<QPair<quint32, qint64>>();
 
     for (qsizetype p = 0; p < m_pending.size();) {
         Pending& pending = m_pending[p];

@@ -12,9 +12,11 @@ struct xcb_connection_t;
 
 // Gives the first window of a started program the state that its show code asks for, through the window
 // manager (EWMH / ICCCM client messages to the root window): 6 minimized (iconic), 3 maximized and made
-// active, 4 left as the program shows it. The window is found by its _NET_WM_PID, which must be the started
-// process or one of its descendants (a launcher script that starts the real program). Programs whose windows
-// carry no _NET_WM_PID (some old toolkits) keep their own state.
+// active, 4 left as the program shows it. The window is found by its owner, which must be the started
+// process or one of its descendants (a launcher script that starts the real program). The owner is the
+// window's _NET_WM_PID; windows of old toolkits (Xt, Athena) carry none, and for them the X server itself
+// names the local client process that created the window (X-Resource 1.2). Without that extension such
+// windows keep their own state.
 //
 // Nothing here blocks: requests are followed up by a timer on the event loop and given up after the watch
 // limit.
@@ -32,6 +34,8 @@ public:
     void requestWindowState(qint64 pid, int showCode) override;
 
     bool isConnected() const { return m_connection != nullptr; }
+    // The server can name the process behind a window that carries no _NET_WM_PID.
+    bool knowsWindowOwners() const { return m_resourceExtension; }
     qsizetype pendingCount() const { return m_pending.size(); }
     void setWatchLimit(int milliseconds) { m_watchLimitMs = milliseconds; }
     void setPollInterval(int milliseconds) { m_timer.setInterval(milliseconds); }
@@ -58,6 +62,8 @@ private:
 
     void connectTo(const char* displayName);
     void internAtoms();
+    void checkResourceExtension();
+    QList<QPair<quint32, qint64>> windowOwners(const QList<quint32>& windows, bool unmarkedToo);
     void poll();
     void apply(quint32 window, int showCode);
     bool reached(quint32 window, int showCode);
@@ -76,7 +82,10 @@ private:
     quint32 m_activeWindow = 0;
     quint32 m_wmState = 0;
     quint32 m_stateHidden = 0;
+    bool m_resourceExtension = false;
     QList<Pending> m_pending;
     QTimer m_timer;
-    int m_watchLimitMs = 10000;
+    // A large program starting cold on a busy machine (an office suite, an image editor) can take well over ten
+    // seconds to show its first window; watching costs one round of property reads per poll.
+    int m_watchLimitMs = 60000;
 };
