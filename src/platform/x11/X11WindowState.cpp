@@ -128,7 +128,7 @@ void X11WindowState::checkResourceExtension()
 
 // The owning process of each window that names one, in the order of windows. A window's own _NET_WM_PID comes
 // first; with unmarkedToo, a window without it is asked after at the server, which knows the process of every
-// local client. The window id serves as the client spec: the server resolves it to the client that created it.
+// local client. The window id names the client to ask about: the server resolves it to the client that created it.
 QList<QPair<quint32, qint64>> X11WindowState::windowOwners(const QList<quint32>& windows, bool unmarkedToo)
 {
     // All requests of a round go out before the first reply is awaited.
@@ -155,9 +155,9 @@ QList<QPair<quint32, qint64>> X11WindowState::windowOwners(const QList<quint32>&
             // would be taken for a window of whatever program connected last.
             if (owners[i] > 0 || !exists[i])
                 continue;
-            xcb_res_client_id_spec_t spec{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            xcb_res_client_id_spec_t which{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
             asked.append(i);
-            idCookies.append(xcb_res_query_client_ids(m_connection, 1, &spec));
+            idCookies.append(xcb_res_query_client_ids(m_connection, 1, &which));
         }
         for (qsizetype k = 0; k < asked.size(); ++k) {
             // A window destroyed meanwhile, or a client without a local process (over TCP), names none.
