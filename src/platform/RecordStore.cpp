@@ -37,6 +37,18 @@ QString textOfVariant(const QVariant& value)
     }
 }
 
+// The grid's columns, emptied, with room for the rows about to be read.
+std::array<std::vector<Cell>*, Col::Count> EmptiedColumns(ScheduleGrid& grid, qint64 expectedRows)
+{
+    std::array<std::vector<Cell>*, Col::Count> columns{};
+    for (int c = 0; c < Col::Count; ++c) {
+        columns[static_cast<size_t>(c)] = &grid.column(c);
+        columns[static_cast<size_t>(c)]->clear();
+        columns[static_cast<size_t>(c)]->reserve(static_cast<size_t>(expectedRows));
+    }
+    return columns;
+}
+
 bool isNumericVariant(const QVariant& value)
 {
     switch (value.typeId()) {
@@ -402,12 +414,7 @@ qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
             *error = QStringLiteral("the table is not open");
         return -1;
     }
-    std::array<std::vector<Cell>*, Col::Count> columns{};
-    for (int c = 0; c < Col::Count; ++c) {
-        columns[static_cast<size_t>(c)] = &grid.column(c);
-        columns[static_cast<size_t>(c)]->clear();
-        columns[static_cast<size_t>(c)]->reserve(static_cast<size_t>(qBound<qint64>(0, n, m_recordCount)));
-    }
+    const auto columns = EmptiedColumns(grid, qBound<qint64>(0, n, m_recordCount));
     // Texts that repeat from one row to the next (window states, periods, times) share one string: a large
     // table then takes a fraction of the memory, and replacing it frees far fewer blocks.
     std::array<QString, Col::Count> previous;
@@ -478,12 +485,7 @@ bool ScheduleRecordset::openDirect(QSqlDatabase& db, const QString& select, QStr
 
 qint64 ScheduleRecordset::readDirect(qint64 n, ScheduleGrid& grid, QString* error)
 {
-    std::array<std::vector<Cell>*, Col::Count> columns{};
-    for (int c = 0; c < Col::Count; ++c) {
-        columns[static_cast<size_t>(c)] = &grid.column(c);
-        columns[static_cast<size_t>(c)]->clear();
-        columns[static_cast<size_t>(c)]->reserve(static_cast<size_t>(qBound<qint64>(0, n, m_recordCount)));
-    }
+    const auto columns = EmptiedColumns(grid, qBound<qint64>(0, n, m_recordCount));
     // Texts that repeat from one row to the next share one string, as in the Qt path.
     std::array<QString, Col::Count> previous;
     sqlite3_stmt* statement = m_direct->statement;

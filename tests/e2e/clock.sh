@@ -31,27 +31,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-check() { # description, then a command that must succeed
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAIL: $what"
-        failures=$((failures + 1))
-    fi
-}
-# Retries a command for up to $1 tenths of a second.
-retry() {
-    local tenths=$1
-    shift
-    for ((i = 0; i < tenths; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# shellcheck source=lib/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 
 # Everything the program reads or writes lives in the work folder.
 mkdir -p "$work/program" "$work/home/.config" "$work/home/.local/share" "$work/runtime"
