@@ -1,6 +1,7 @@
 #include "engine/Agenda.h"
 #include "engine/EngineState.h"
 #include "engine/OccurrenceRules.h"
+#include "engine/RowDecision.h"
 #include "platform/Clock.h"
 #include "support/RulesFakes.h"
 #include "support/TestEnvironment.h"
@@ -9,16 +10,24 @@
 #include <QtTest>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
 Cell numberOrText(const QString& value)
 {
-    // "" is a null cell, "text:..." a text cell, anything else a number.
+    // "" is a null cell, "text:..." a text cell, "bool:true" / "bool:false" a boolean, "number:inf" and
+    // "number:nan" those numbers, anything else a number.
     if (value.isEmpty())
         return Cell::null();
     if (value.startsWith(QLatin1String("text:")))
         return Cell::text(value.mid(5));
+    if (value.startsWith(QLatin1String("bool:")))
+        return Cell::boolean(value == QLatin1String("bool:true"));
+    if (value == QLatin1String("number:inf"))
+        return Cell::number(std::numeric_limits<double>::infinity());
+    if (value == QLatin1String("number:nan"))
+        return Cell::number(std::numeric_limits<double>::quiet_NaN());
     return Cell::number(value.toDouble());
 }
 
@@ -71,6 +80,29 @@ QStringList firingMinutes(const QList<RowCells>& rows, const QString& from, cons
         for (const RecordedFiring& f : actions.firings())
             out << describe(f, moment, rows.size() > 1);
     }
+    return out;
+}
+
+// The same minutes as firingMinutes for one row, from the decision alone: the row decoded once from a grid that
+// stays as it is, every minute decided with the readings of that minute and no clock.
+QStringList decidedMinutes(const RowCells& cells, const QString& from, const QString& to, int stepMinutes)
+{
+    ScheduleSnapshot snapshot;
+    fillSnapshot(snapshot, {cells});
+    const ScheduleGrid before = snapshot.ScheduleRows;
+    const DecodedRow decoded = decodeRow(snapshot.ScheduleRows, 0);
+    QStringList out;
+    const qint64 last = minuteNumber(stampOf(to));
+    for (qint64 n = minuteNumber(stampOf(from)); n <= last; n += stepMinutes) {
+        const DateStamp moment = minuteStamp(n);
+        const RowDecision decision = decideRow(decoded, PassValues::atMoment(moment));
+        if (decision.copiesStartIntoEnd != decoded.copiesStartIntoEnd)
+            return {QStringLiteral("copy flag differs from the decoding")};
+        if (decision.fires)
+            out << Agenda::formatMinute(moment) + (decision.IsFinal ? QStringLiteral(" final") : QString());
+    }
+    if (!(snapshot.ScheduleRows.column(Col::EndTime) == before.column(Col::EndTime)))
+        return {QStringLiteral("decoding changed the grid")};
     return out;
 }
 
@@ -211,10 +243,32 @@ void TestOccurrenceRules::firings_data()
     QTest::newRow("every 2 days, CycleNo stored as text")
         << "01-Mar-2025 08:00 AM" << "" << "" << "text: 2 " << "days" << "2025-03-01T00:00" << "2025-03-05T23:59"
         << 1 << QStringList{"2025-03-01T08:00 final", "2025-03-03T08:00", "2025-03-05T08:00"};
-    // A cycle length that is not a number leaves the row silent, its first moment included.
+    // A cycle length that is not a number is no cycle: the row still fires at its own moment, and on the days
+    // a cycle would have given it stays silent.
     QTest::newRow("CycleNo text that is no number")
         << "01-Mar-2025 08:00 AM" << "" << "" << "text:often" << "days" << "2025-03-01T00:00" << "2025-03-05T23:59"
-        << 1 << QStringList{};
+        << 1 << QStringList{"2025-03-01T08:00 final"};
+    QTest::newRow("CycleNo text two, days")
+        << "01-Mar-2025 08:00 AM" << "" << "" << "text:two" << "days" << "2025-03-01T00:00" << "2025-03-05T23:59"
+        << 1 << QStringList{"2025-03-01T08:00 final"};
+    QTest::newRow("CycleNo text two, years")
+        << "15-Mar-2025 09:00 AM" << "" << "" << "text:two" << "years" << "2025-03-01T09:00" << "2027-03-31T09:00"
+        << 1440 << QStringList{"2025-03-15T09:00 final"};
+    QTest::newRow("CycleNo boolean, months")
+        << "15-Jan-2025 09:00 AM" << "" << "" << "bool:true" << "months" << "2025-01-01T09:00" << "2025-04-30T09:00"
+        << 1440 << QStringList{"2025-01-15T09:00 final"};
+    QTest::newRow("CycleNo infinite, days")
+        << "01-Mar-2025 08:00 AM" << "" << "" << "number:inf" << "days" << "2025-03-01T00:00" << "2025-03-03T23:59"
+        << 1 << QStringList{"2025-03-01T08:00 final"};
+    QTest::newRow("CycleNo not a number, days")
+        << "01-Mar-2025 08:00 AM" << "" << "" << "number:nan" << "days" << "2025-03-01T00:00" << "2025-03-03T23:59"
+        << 1 << QStringList{"2025-03-01T08:00 final"};
+    // Being no cycle, it opens the repeat window between the first and last moments, as an absent CycleNo does
+    // (a cycle of 3 weeks keeps it shut, below).
+    QTest::newRow("CycleNo text two, repeat window")
+        << "03-Mar-2025 09:00 AM" << "01:00" << "03-Mar-2025 12:00 PM" << "text:two" << "days" << "2025-03-03T00:00"
+        << "2025-03-04T23:59" << 1
+        << QStringList{"2025-03-03T09:00", "2025-03-03T10:00", "2025-03-03T11:00", "2025-03-03T12:00 final"};
     // 1.5 days: the offsets 1.5, 4.5 ... never give a whole day window, so it comes every third day.
     QTest::newRow("every 1.5 days")
         << "01-Mar-2025 08:00 AM" << "" << "" << "1.5" << "days" << "2025-03-01T00:00" << "2025-03-08T23:59" << 1
@@ -338,6 +392,8 @@ void TestOccurrenceRules::firings()
         const QStringList got = firingMinutes({row(start, repeat, end, cycleNo, period)}, from, to, step, cache);
         QCOMPARE(got, expected);
     }
+    // And the decision on its own, as a search over minutes calls it.
+    QCOMPARE(decidedMinutes(row(start, repeat, end, cycleNo, period), from, to, step), expected);
 }
 
 void TestOccurrenceRules::oneOffNeedsTheExactSecond()
@@ -545,7 +601,6 @@ void TestOccurrenceRules::unreadableCellSilencesOnlyItsRow_data()
     QTest::newRow("RepeatTime") << "05-Jan-2025 09:30 AM" << "every hour" << "" << "";
     QTest::newRow("EndTime") << "05-Jan-2025 09:30 AM" << "" << "whenever" << "";
     QTest::newRow("EndTime with an unknown month") << "05-Jan-2025 09:30 AM" << "" << "31-Foo-2025" << "";
-    QTest::newRow("CycleNo") << "05-Jan-2025 09:30 AM" << "" << "" << "text:often";
     // clang-format on
 }
 

@@ -1,0 +1,163 @@
+#include "engine/RowDecision.h"
+
+#include <QLocale>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// A time cell's stamp: text through ParseStamp, a number as the stamp it already is.
+std::optional<DateStamp> readStamp(const Cell& cell)
+{
+    if (cell.isText())
+        return ParseStamp(QStringView(cell.textValue()).trimmed());
+    if (cell.isNumber() && std::isfinite(cell.numberValue()))
+        return cell.numberValue();
+    return std::nullopt;
+}
+
+// CycleNo: a finite number, or a text that is wholly one; anything else is no cycle. A cycle that cannot be read
+// must not silence the row's own first and last moments.
+double readCycleNo(const Cell& cell)
+{
+    if (cell.isNumber())
+        return std::isfinite(cell.numberValue()) ? cell.numberValue() : 0.0;
+    if (cell.isText()) {
+        const QString text = cell.textValue().trimmed();
+        bool ok = false;
+        double value = QLocale::c().toDouble(text, &ok);
+        if (!ok)
+            value = QLocale().toDouble(text, &ok);
+        if (ok && std::isfinite(value))
+            return value;
+    }
+    return 0.0;
+}
+
+CycleUnit unitOf(const Cell& cell)
+{
+    if (!cell.isText())
+        return CycleUnit::None;
+    const QString& text = cell.textValue();
+    if (text == QLatin1String("years"))
+        return CycleUnit::Years;
+    if (text == QLatin1String("months"))
+        return CycleUnit::Months;
+    if (text == QLatin1String("days"))
+        return CycleUnit::Days;
+    return CycleUnit::None;
+}
+
+double YearPosition(DateStamp x)
+{
+    const int year = YearOf(x);
+    return static_cast<double>(year) +
+           static_cast<double>(DayOfYear(x)) / static_cast<double>(DayOfYear(MakeDate(year, 12, 31)));
+}
+
+int MonthIndex(DateStamp x)
+{
+    return YearOf(x) * 12 + MonthOf(x);
+}
+
+} // namespace
+
+DecodedRow decodeRow(const ScheduleGrid& grid, qsizetype row)
+{
+    DecodedRow out;
+    // The cells are read in the order the rules name them; the first that stops the row leaves it unreadable.
+    const Cell& startCell = grid.at(Col::StartTime, row);
+    if (startCell.isAbsent())
+        return out;
+    const std::optional<DateStamp> start = readStamp(startCell);
+    if (!start)
+        return out;
+
+    DateStamp repeatSpan = 0.0;
+    const Cell& repeatCell = grid.at(Col::RepeatTime, row);
+    if (!repeatCell.isAbsent()) {
+        const std::optional<DateStamp> repeat = readStamp(repeatCell);
+        if (!repeat)
+            return out;
+        repeatSpan = TimeOf(*repeat);
+    }
+
+    DateStamp end = *start;
+    const Cell& endCell = grid.at(Col::EndTime, row);
+    if (endCell.isAbsent()) {
+        out.copiesStartIntoEnd = true;
+    } else {
+        const std::optional<DateStamp> read = readStamp(endCell);
+        if (!read)
+            return out;
+        end = *read;
+    }
+
+    out.readable = true;
+    out.CycleNo = readCycleNo(grid.at(Col::CycleNo, row));
+    out.CyclePeriod = grid.at(Col::CyclePeriod, row);
+    out.unit = unitOf(out.CyclePeriod);
+
+    out.startDate = DateOf(*start);
+    out.startTime = TimeOf(*start);
+    out.StartAt = out.startDate + out.startTime;
+    out.RepeatSpan = repeatSpan;
+    out.endDate = DateOf(end);
+    out.endTime = TimeOf(end);
+    out.EndAt = out.endDate + out.endTime;
+
+    out.startSeconds = StampSeconds(out.StartAt);
+    out.endSeconds = StampSeconds(out.EndAt);
+    out.startMinute = static_cast<std::int16_t>(MinuteOfDay(out.StartAt));
+    out.repeatMinutes = static_cast<std::int16_t>(MinuteOfDay(out.RepeatSpan));
+    out.endMinute = static_cast<std::int16_t>(MinuteOfDay(out.EndAt));
+    out.repeatZero = SameSecond(out.RepeatSpan, 0.0);
+    out.startYear = YearOf(out.StartAt);
+    out.startMonth = static_cast<std::int8_t>(MonthOf(out.StartAt));
+    out.startDay = static_cast<std::int8_t>(DayOf(out.StartAt));
+    out.endYear = YearOf(out.EndAt);
+    out.endMonth = static_cast<std::int8_t>(MonthOf(out.EndAt));
+    out.endDay = static_cast<std::int8_t>(DayOf(out.EndAt));
+    out.startMonthIndex = MonthIndex(out.StartAt);
+    out.endMonthIndex = MonthIndex(out.EndAt);
+    out.startYearPosition = YearPosition(out.StartAt);
+    out.dailyWrap = out.endYear > out.startYear || out.endMonth > out.startMonth || out.endDay > out.startDay;
+    return out;
+}
+
+EvaluatedRow evaluatedRow(const DecodedRow& row, const RowDecision& decision)
+{
+    EvaluatedRow ev;
+    ev.StartAt = row.StartAt;
+    ev.EndAt = row.EndAt;
+    ev.RepeatSpan = row.RepeatSpan;
+    ev.CycleNo = row.CycleNo;
+    ev.CyclePeriod = row.CyclePeriod;
+    ev.IsFinal = decision.IsFinal;
+    return ev;
+}
+
+void copyStartIntoEnd(ScheduleGrid& grid, qsizetype row)
+{
+    grid.at(Col::EndTime, row) = grid.at(Col::StartTime, row);
+}
+
+void PassValues::setPassMoment(DateStamp moment)
+{
+    PassMoment = moment;
+    seconds = StampSeconds(moment);
+    nowMinute = MinuteOfDay(moment);
+    day = DayOf(moment);
+    monthIndex = MonthIndex(moment);
+    yearPosition = YearPosition(moment);
+}
+
+PassValues PassValues::atMoment(DateStamp moment)
+{
+    PassValues p;
+    p.setPassMoment(moment);
+    p.Today = DateOf(moment);
+    p.DayWindowToday = p.Today;
+    p.TimeNow = TimeOf(moment);
+    return p;
+}

@@ -1,0 +1,251 @@
+#pragma once
+
+#include "data/ScheduleSnapshot.h"
+#include "engine/EvaluatedRow.h"
+#include "platform/Cell.h"
+#include "platform/DateStamp.h"
+
+#include <QtGlobal>
+#include <cmath>
+#include <cstdint>
+
+// The occurrence rules as one pure decision: whether a decoded row fires in the pass of a given moment, from
+// the row's decoded cells and the values the pass reads (PassMoment, Today, TimeNow), with no clock, snapshot
+// or action involved. The minute pass (OccurrenceRules, step by step or with its decode cache) and every
+// search over minutes call this one decision, so they cannot drift apart.
+//
+// Readings of a row's cells:
+// - A present StartTime, RepeatTime or EndTime cell that cannot be read as a date-time makes the row
+//   unreadable: it does not fire in any pass.
+// - A text cell is read with ParseStamp after trimming its blanks; a number cell in one of those columns is
+//   taken as the stamp itself (the form a date column of the old file format delivers); a boolean is unreadable.
+// - CycleNo: a number cell is used as it stands; a text cell that reads wholly as a number (" 2 ", "2.0",
+//   also in the user's own number form) is that number. Anything else (other text, a boolean, a number that
+//   is not finite) is read as no cycle, 0, like an absent cell: the row still fires at its first and last
+//   moments and through its repeat window, as a row without a cycle does. A CycleNo that is not a whole number
+//   takes part in the rules' arithmetic as it stands. The daily rule then only meets a whole day where the
+//   offset comes out whole (1.5 days: every 3 days); the yearly and monthly rules do the same, taking an
+//   occurrence only where the year or month handed to MakeDate is whole (1.5 months: every 3 months). A
+//   year or month beyond the 16-bit range names no occurrence either.
+// - Stamps are compared at whole seconds: "equal" is SameSecond, "not after" compares the whole seconds.
+
+enum class CycleUnit : std::uint8_t
+{
+    None, // absent, or any text other than the three units (compared exactly, lower case)
+    Years,
+    Months,
+    Days
+};
+
+// What a row's cells say, decoded once: the values of the rules and the integers their tests compare. The
+// fields every decision reads come first, so that a pass over many rows touches one cache line of most of them.
+struct DecodedRow
+{
+    // False when StartTime is absent or a present time cell cannot be read: the row never fires.
+    bool readable = false;
+    // EndTime is absent while StartTime and RepeatTime read: the pass puts the StartTime cell into EndTime
+    // (copyStartIntoEnd) at the row's first evaluation, whether the row fires or not. EndAt is then StartAt.
+    bool copiesStartIntoEnd = false;
+    CycleUnit unit = CycleUnit::None;
+    bool repeatZero = true; // RepeatSpan is 0 to the second
+    bool dailyWrap = false; // EndAt lies on a later calendar day, month or year than StartAt
+    std::int8_t startMonth = 0, startDay = 0, endMonth = 0, endDay = 0;
+    std::int16_t startMinute = 0;   // MinuteOfDay(StartAt)
+    std::int16_t repeatMinutes = 0; // MinuteOfDay(RepeatSpan)
+    std::int16_t endMinute = 0;     // MinuteOfDay(EndAt)
+    DateStamp startDate = 0.0;      // DateOf(StartTime)
+    qint64 startSeconds = 0;        // StampSeconds(StartAt)
+    qint64 endSeconds = 0;          // StampSeconds(EndAt)
+    double CycleNo = 0.0;
+
+    int startYear = 0, endYear = 0;
+    int startMonthIndex = 0; // YearOf * 12 + MonthOf
+    int endMonthIndex = 0;
+    double startYearPosition = 0.0; // year plus the fraction of the year gone by at StartAt's day
+    DateStamp startTime = 0.0;      // TimeOf(StartTime)
+    DateStamp endDate = 0.0;        // DateOf(EndTime)
+    DateStamp endTime = 0.0;        // TimeOf(EndTime)
+
+    DateStamp StartAt = 0.0;
+    DateStamp EndAt = 0.0;
+    DateStamp RepeatSpan = 0.0; // TimeOf(RepeatTime), 0 when absent
+    Cell CyclePeriod;           // the cell as it stands, handed on in EvaluatedRow
+};
+
+// Decodes row `row` of `grid` without changing it.
+DecodedRow decodeRow(const ScheduleGrid& grid, qsizetype row);
+
+// Puts the StartTime cell of `row` into its EndTime cell: the one change the pass makes to the snapshot, due
+// where decodeRow gave copiesStartIntoEnd.
+void copyStartIntoEnd(ScheduleGrid& grid, qsizetype row);
+
+// The values one pass reads: the moment of the pass with the parts the rules compare, and the clock's readings.
+// The pass reads Today twice, once for the days since a row's start and once more for the daily rule's day
+// window; when midnight falls between the two readings they differ. A search over minutes, where the clock
+// stands at the pass moment, takes all readings from that one moment (atMoment).
+struct PassValues
+{
+    DateStamp PassMoment = 0.0;
+    qint64 seconds = 0; // StampSeconds(PassMoment)
+    int nowMinute = 0;  // MinuteOfDay(PassMoment)
+    int day = 0;        // DayOf(PassMoment)
+    int monthIndex = 0; // YearOf * 12 + MonthOf of PassMoment
+    double yearPosition = 0.0;
+
+    DateStamp Today = 0.0;          // the reading for the days since the start
+    DateStamp DayWindowToday = 0.0; // the daily rule's reading of Today
+    DateStamp TimeNow = 0.0;        // the daily rule's reading of the time (hours and minutes compared)
+
+    // Sets PassMoment and the parts worked out from it; leaves the readings as they are.
+    void setPassMoment(DateStamp moment);
+    // All values from one moment: PassMoment = moment, Today = DayWindowToday = DateOf(moment),
+    // TimeNow = TimeOf(moment), as a clock standing at that moment gives them.
+    static PassValues atMoment(DateStamp moment);
+};
+
+// Whether decideRow reads DayWindowToday and TimeNow for this row (a daily cycle); the pass reads the clock
+// for them only then. TimeNow is read only where the daily rule has no repeat (row.repeatMinutes == 0).
+inline bool readsDayWindow(const DecodedRow& row)
+{
+    return row.readable && row.unit == CycleUnit::Days && row.CycleNo > 0;
+}
+
+// What the rules decide for one row in one pass.
+struct RowDecision
+{
+    bool fires = false;
+    bool IsFinal = false; // where fires: the pass moment is the row's last moment (EndAt)
+    // The row's copiesStartIntoEnd, for a caller that decides without having looked at the decoding.
+    bool copiesStartIntoEnd = false;
+};
+
+namespace RowDecisionDetail {
+
+// A year or month for MakeDate: a whole number within the 16-bit range that stored rows were written for.
+// A fractional one (from a CycleNo such as 1.5) names no occurrence, as a fractional day offset never meets a
+// whole day in the daily rule: so 1.5 months fires every 3 months, like 1.5 days every 3 days.
+inline bool wholeArgument(double value, int& out)
+{
+    if (!(value >= -32768.0 && value <= 32767.0) || value != std::floor(value))
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+inline bool minuteTest(bool repeatZero, int nowMinute, int startMinute, int repeatMinutes)
+{
+    if (repeatZero && nowMinute == startMinute)
+        return true;
+    return repeatMinutes != 0 && (nowMinute - startMinute) % repeatMinutes == 0;
+}
+
+inline RowDecision fired(const DecodedRow& row, bool isFinal)
+{
+    RowDecision d;
+    d.fires = true;
+    d.IsFinal = isFinal;
+    d.copiesStartIntoEnd = row.copiesStartIntoEnd;
+    return d;
+}
+
+} // namespace RowDecisionDetail
+
+// The rules: whether `row` fires in the pass that `pass` describes. Defined in the header so that a caller looping
+// over many rows may have it inlined.
+inline RowDecision decideRow(const DecodedRow& row, const PassValues& pass)
+{
+    RowDecision none;
+    none.copiesStartIntoEnd = row.copiesStartIntoEnd;
+    if (!row.readable)
+        return none;
+
+    const double daysSinceStart = pass.Today - row.startDate;
+    if (daysSinceStart < 0)
+        return none;
+
+    // Moment rule: the first or the last moment itself.
+    const bool atEnd = pass.seconds == row.endSeconds;
+    if (pass.seconds == row.startSeconds || atEnd)
+        return RowDecisionDetail::fired(row, atEnd);
+
+    int nowMinute = pass.nowMinute;
+
+    // Repeat-window rule: no cycle, a repeat, and the pass moment between the first and the last moment.
+    if (row.CycleNo == 0 && row.repeatMinutes > 0 && row.startSeconds <= pass.seconds &&
+        pass.seconds <= row.endSeconds) {
+        if ((nowMinute - row.startMinute) % row.repeatMinutes == 0)
+            return RowDecisionDetail::fired(row, false);
+        return none;
+    }
+
+    if (!(row.CycleNo > 0))
+        return none;
+
+    switch (row.unit) {
+    case CycleUnit::Years: {
+        const double cycleOffset = row.CycleNo * std::floor((pass.yearPosition - row.startYearPosition) / row.CycleNo);
+        int startYear = 0;
+        int endYear = 0;
+        if (!RowDecisionDetail::wholeArgument(row.startYear + cycleOffset, startYear) ||
+            !RowDecisionDetail::wholeArgument(row.endYear + cycleOffset, endYear))
+            return none;
+        const DateStamp occurrenceStart = MakeDate(startYear, row.startMonth, row.startDay) + row.startTime;
+        const DateStamp occurrenceEnd = MakeDate(endYear, row.endMonth, row.endDay) + row.endTime;
+        if (StampSeconds(occurrenceStart) <= pass.seconds && pass.seconds <= StampSeconds(occurrenceEnd) &&
+            RowDecisionDetail::minuteTest(row.repeatZero, nowMinute, row.startMinute, row.repeatMinutes))
+            return RowDecisionDetail::fired(row, false);
+        return none;
+    }
+    case CycleUnit::Months: {
+        double cycleOffset =
+            row.CycleNo * std::floor(static_cast<double>(pass.monthIndex - row.startMonthIndex) / row.CycleNo);
+        // A window that runs over a month end belongs to the month it started in: one month back, whatever
+        // the cycle length.
+        if (row.endDay <= row.startDay && pass.day <= row.endDay &&
+            static_cast<double>(pass.monthIndex) == row.endMonthIndex + cycleOffset - row.CycleNo)
+            cycleOffset = cycleOffset - 1;
+        int startMonth = 0;
+        int endMonth = 0;
+        if (!RowDecisionDetail::wholeArgument(row.startMonth + cycleOffset, startMonth) ||
+            !RowDecisionDetail::wholeArgument(row.endMonth + cycleOffset, endMonth))
+            return none;
+        const DateStamp occurrenceStart = MakeDate(row.startYear, startMonth, row.startDay) + row.startTime;
+        const DateStamp occurrenceEnd = MakeDate(row.endYear, endMonth, row.endDay) + row.endTime;
+        if (StampSeconds(occurrenceStart) <= pass.seconds && pass.seconds <= StampSeconds(occurrenceEnd) &&
+            RowDecisionDetail::minuteTest(row.repeatZero, nowMinute, row.startMinute, row.repeatMinutes))
+            return RowDecisionDetail::fired(row, false);
+        return none;
+    }
+    case CycleUnit::Days: {
+        int endMinute = row.endMinute;
+        // A window that ends on a later day than it starts runs over midnight: the minutes after midnight
+        // count on from 1440.
+        if (row.dailyWrap) {
+            if (nowMinute <= endMinute)
+                nowMinute += 1440;
+            endMinute += 1440;
+        }
+        const double cycleOffset = row.CycleNo * std::floor(daysSinceStart / row.CycleNo);
+        const DateStamp today = pass.DayWindowToday;
+        if (!(StampSeconds(row.startDate + cycleOffset) <= StampSeconds(today)) ||
+            !(StampSeconds(today) <= StampSeconds(row.endDate + cycleOffset)))
+            return none;
+        if (row.repeatMinutes == 0) {
+            // The hours and minutes of StartAt against those of TimeNow, as their "hh:mm" texts compare.
+            if (row.startMinute == MinuteOfDay(pass.TimeNow))
+                return RowDecisionDetail::fired(row, false);
+        } else if (row.startMinute <= nowMinute && nowMinute <= endMinute &&
+                   (nowMinute - row.startMinute) % row.repeatMinutes == 0) {
+            return RowDecisionDetail::fired(row, false);
+        }
+        return none;
+    }
+    case CycleUnit::None:
+        return none;
+    }
+    return none;
+}
+
+// The values handed to ShowReminder or LaunchProgram for a row that fires: StartAt, EndAt, RepeatSpan, CycleNo
+// and CyclePeriod as decoded, and the decision's IsFinal.
+EvaluatedRow evaluatedRow(const DecodedRow& row, const RowDecision& decision);
