@@ -1,6 +1,8 @@
-// Prints a line "bell <server time in ms>" for every bell that the X server rings (XKB bell notify events,
-// which the core Bell request raises too), flushing each line, until the server goes away or it is killed.
+// Prints a line "bell <server time in ms> <local time in ms since 1970>" for every bell that the X server rings
+// (XKB bell notify events, which the core Bell request raises too), the local time taken when the event
+// arrived; each line flushed, until the server goes away or the monitor is killed.
 // Prints "ready" once it listens. The end-to-end scripts count the beeps of the X bell with it.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -42,7 +44,10 @@ int main()
         if ((event->response_type & 0x7f) == xkb->first_event) {
             const auto* notify = reinterpret_cast<const xcb_xkb_bell_notify_event_t*>(event);
             if (notify->xkbType == XCB_XKB_BELL_NOTIFY) {
-                std::printf("bell %u\n", static_cast<unsigned>(notify->time));
+                const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::system_clock::now().time_since_epoch());
+                std::printf("bell %u %lld\n", static_cast<unsigned>(notify->time),
+                            static_cast<long long>(now.count()));
                 std::fflush(stdout);
             }
         }
