@@ -86,9 +86,12 @@ threshold=1000 # of 32767: the null sink's monitor is exactly 0 when nothing pla
 # bursts; $3 tells which sound must be heard: "bell" (the theme's) or "tone" (the built-in 880 Hz tone).
 beeps_run() {
     local name=$1 data_dirs=$2 expect=$3
-    rig_prepare "$name" 10
+    rig_prepare "$name" 15
     export XDG_DATA_DIRS="$data_dirs"
     local recording="$rig_dir/sink.raw"
+    # A recorder that asks for a short latency keeps the null sink's output in step with its inputs, as a sound
+    # card would be: with long buffers the null sink mixes in blocks of up to two seconds, and a stream that
+    # ends between two blocks never reaches its monitor.
     parec -d tw_null.monitor --raw --format=s16le --rate=44100 --channels=1 --latency-msec=10 >"$recording" &
     local rec_pid=$!
     pids+=($rec_pid)
@@ -120,15 +123,15 @@ beeps_run() {
     check "$name: the beeps follow each other closely (less than 600 ms from one start to the next)" \
         awk 'NR > 1 && $1 - start >= 600 { exit 1 } { start = $1 }' "$rig_dir/bursts"
     # Told apart by the pitch counted from zero crossings and by how long they stay loud: the tone about 880 Hz
-    # (a little less, for its fading edges) for 150 ms, the freedesktop bell about 1300 Hz for 100 ms. The
-    # message sound is a strike of some 30 ms with a quiet tail to 310 ms, which the next beep waits for.
+    # (a little less, for its fading edges) for 150 ms, the freedesktop bell about 1300 Hz for 100 ms, the
+    # message sound a strike of some 30 ms (its quiet tail is cut off with the beep).
     case "$expect" in
         tone) check "$name: the beeps are the built-in 880 Hz tone" \
                   awk '{ if ($4 < 750 || $4 > 950 || $2 - $1 < 100) exit 1 }' "$rig_dir/bursts" ;;
         bell) check "$name: the beeps are the theme's bell" \
                   awk '{ if ($4 < 1100 || $4 > 1500) exit 1 }' "$rig_dir/bursts" ;;
-        message) check "$name: the beeps are the theme's message sound, each after the one before has ended" \
-                  awk '$2 - $1 > 60 || (NR > 1 && $1 - start < 400) { exit 1 } { start = $1 }' "$rig_dir/bursts" ;;
+        message) check "$name: the beeps are the theme's message sound" \
+                  awk '{ if ($2 - $1 > 60) exit 1 }' "$rig_dir/bursts" ;;
     esac
     local streams
     streams=$(grep -c "'new' on sink-input" "$rig_dir/events")

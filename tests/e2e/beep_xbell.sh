@@ -38,7 +38,7 @@ rig_start_x
 pids+=($!)
 check "the bell monitor listens" retry 50 grep -qx ready "$work/bells"
 
-rig_prepare no-server 10
+rig_prepare no-server 15
 # A server address where none answers, and no server started on demand: as on a desktop whose sound server
 # is gone. The ALSA devices that libcanberra tries next lead to that server or to no card at all.
 export PULSE_SERVER="unix:$work/no-server/nothing-here"

@@ -1,5 +1,6 @@
-#include "platform/gui/BeepSequence.h"
 #include "platform/gui/SystemBeeper.h"
+
+#include "platform/gui/BeepSequence.h"
 
 #include <QTimer>
 #include <windows.h>

@@ -1,5 +1,6 @@
-#include "platform/gui/BeepSequence.h"
 #include "platform/gui/SystemBeeper.h"
+
+#include "platform/gui/BeepSequence.h"
 #include "platform/x11/XSettings.h"
 
 #include <QApplication>
@@ -9,20 +10,25 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <canberra.h>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
-// How long one ring of the X bell is taken to last. The server's own length is 100 ms unless the user set
-// another (xset b); the beep after it follows this long after the ring plus the gap.
-constexpr int XBellMs = 150;
+// How long one beep may sound: its end is awaited up to then, and a sound still playing is cut off, so that
+// every beep is followed by silence and the five keep their rhythm. A sound server with the long buffers that
+// event sounds ask for reports the end of a short sound only when the buffer has been played through, up to
+// two seconds late; the theme's bell (140 ms) has sounded in full by then. The X bell is taken to last as long
+// (the server's own length is 100 ms unless the user set another with xset b).
+constexpr int BeepMs = 200;
 // After the sound system failed, beeps ring the X bell for this long before it is asked again, so that a
 // desktop without a sound server does not try to connect for every beep.
 constexpr qint64 RetrySoundAfterMs = 10000;
 
-// The built-in tone: a short strike at 880 Hz that dies away, as long as the theme's bell.
+// The built-in tone: a short strike at 880 Hz that dies away.
 constexpr int ToneMs = 150;
 constexpr int ToneRate = 44100;
 
@@ -82,54 +88,72 @@ int displayScreenNumber()
 
 // The window system's bell: one ring of the X server's bell, which the desktop may sound, flash or route to
 // its own sound (xkb bell events).
-class XBellSound final : public QObject, public BeepSound
+void ringXBell()
 {
-public:
-    void play(std::function<void()> ended) override
-    {
-        QApplication::beep();
-        QTimer::singleShot(XBellMs, Qt::PreciseTimer, this, std::move(ended));
-    }
-};
+    QApplication::beep();
+}
 
 // The desktop's bell from its sound theme through libcanberra: the theme's "bell" event, else its "message",
 // else the built-in tone; the theme is the one the desktop names (Net/SoundThemeName), else the freedesktop
 // theme, and its volume, mute and output are the sound server's. Where no sound can be played, the beep
-// rings the X bell instead.
+// rings the X bell instead. Either way a beep lasts at most BeepMs.
 class CanberraBeepSound final : public QObject, public BeepSound
 {
 public:
-    explicit CanberraBeepSound(BeepSound& fallback) : m_fallback(fallback) {}
+    CanberraBeepSound()
+    {
+        m_slot.setSingleShot(true);
+        m_slot.setInterval(BeepMs);
+        m_slot.setTimerType(Qt::PreciseTimer);
+        connect(&m_slot, &QTimer::timeout, this, &CanberraBeepSound::slotOver);
+    }
     ~CanberraBeepSound() override { dropContext(); }
 
     void play(std::function<void()> ended) override
     {
         m_ended = std::move(ended);
+        m_slot.start();
         if (!playFromTheme())
-            m_fallback.play(std::exchange(m_ended, {}));
+            ringXBell();
     }
 
 private:
+    void slotOver()
+    {
+        if (m_context && m_playing)
+            ca_context_cancel(m_context, m_playing);
+        m_playing = 0;
+        if (m_ended)
+            std::exchange(m_ended, {})();
+    }
+
     // Runs on one of libcanberra's threads.
     static void finishedOnOtherThread(ca_context*, uint32_t id, int error, void* userdata)
     {
         auto* self = static_cast<CanberraBeepSound*>(userdata);
-        QMetaObject::invokeMethod(self, [self, id, error] { self->finished(id, error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [self, id, error] { self->finished(id, error); }, Qt::QueuedConnection);
     }
 
     void finished(uint32_t id, int error)
     {
-        if (id != m_playing || !m_ended)
+        if (id != m_playing)
             return;
         m_playing = 0;
-        if (error == CA_SUCCESS || error == CA_ERROR_CANCELED) {
-            std::exchange(m_ended, {})();
+        if (error == CA_SUCCESS) {
+            // A server that reports the end in time lets the gap begin at once.
+            if (m_slot.isActive()) {
+                m_slot.stop();
+                slotOver();
+            }
             return;
         }
+        if (error == CA_ERROR_CANCELED || error == CA_ERROR_DESTROYED)
+            return;
         // Accepted, then lost on the way (a server that went away, a device that would not open): this beep
         // rings the X bell, and the sound system is asked again later.
         dropContext();
-        m_fallback.play(std::exchange(m_ended, {}));
+        ringXBell();
     }
 
     bool playFromTheme()
@@ -193,8 +217,8 @@ private:
         ca_context* context = nullptr;
         if (ca_context_create(&context) != CA_SUCCESS)
             return noteFailure();
-        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Tickwell", CA_PROP_APPLICATION_ID,
-                                "tickwell", CA_PROP_APPLICATION_ICON_NAME, "tickwell", nullptr);
+        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Tickwell", CA_PROP_APPLICATION_ID, "tickwell",
+                                CA_PROP_APPLICATION_ICON_NAME, "tickwell", nullptr);
         if (ca_context_open(context) != CA_SUCCESS) {
             ca_context_destroy(context);
             return noteFailure();
@@ -242,7 +266,7 @@ private:
         return x11 ? x11->connection() : nullptr;
     }
 
-    BeepSound& m_fallback;
+    QTimer m_slot;
     ca_context* m_context = nullptr;
     QElapsedTimer m_sinceFailure;
     std::function<void()> m_ended;
@@ -257,8 +281,7 @@ public:
     void beep(int times) override { m_sequence.beep(times); }
 
 private:
-    XBellSound m_bell;
-    CanberraBeepSound m_sound{m_bell};
+    CanberraBeepSound m_sound;
     BeepSequence m_sequence{m_sound};
 };
 

@@ -60,7 +60,12 @@ private:
     qsizetype m_at = 0;
 };
 
-enum SettingType : quint8 { Integer = 0, String = 1, Colour = 2 };
+enum SettingType : quint8
+{
+    Integer = 0,
+    String = 1,
+    Colour = 2
+};
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
 {
@@ -150,8 +155,8 @@ QHash<QByteArray, QVariant> XSettings::read(xcb_connection_t* connection, int sc
         return {};
     QByteArray data;
     if (reply->format == 8)
-        data = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                          xcb_get_property_value_length(reply));
+        data =
+            QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
     free(reply);
     return parse(data).value_or(QHash<QByteArray, QVariant>{});
 }

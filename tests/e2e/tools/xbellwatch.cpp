@@ -26,8 +26,7 @@ int main()
     xcb_xkb_use_extension_reply_t* use = xcb_xkb_use_extension_reply(
         connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
     if (!use || !use->supported) {
-        std::fprintf(stderr, "xbellwatch: XKB %d.%d is not supported\n", XCB_XKB_MAJOR_VERSION,
-                     XCB_XKB_MINOR_VERSION);
+        std::fprintf(stderr, "xbellwatch: XKB %d.%d is not supported\n", XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
         return 1;
     }
     std::free(use);
@@ -46,8 +45,7 @@ int main()
             if (notify->xkbType == XCB_XKB_BELL_NOTIFY) {
                 const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::system_clock::now().time_since_epoch());
-                std::printf("bell %u %lld\n", static_cast<unsigned>(notify->time),
-                            static_cast<long long>(now.count()));
+                std::printf("bell %u %lld\n", static_cast<unsigned>(notify->time), static_cast<long long>(now.count()));
                 std::fflush(stdout);
             }
         }
