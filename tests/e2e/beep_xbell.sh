@@ -40,10 +40,13 @@ check "the bell monitor listens" retry 50 grep -qx ready "$work/bells"
 
 rig_prepare no-server 15
 # A server address where none answers, and no server started on demand: as on a desktop whose sound server
-# is gone. The ALSA devices that libcanberra tries next lead to that server or to no card at all.
+# is gone. ALSA, which libcanberra tries next, gets a configuration without devices, so that a sound card of
+# the machine the test runs on cannot play the beeps either.
 export PULSE_SERVER="unix:$work/no-server/nothing-here"
 printf 'autospawn = no\n' >"$work/client.conf"
 export PULSE_CLIENTCONFIG="$work/client.conf"
+: >"$work/alsa.conf"
+export ALSA_CONFIG_PATH="$work/alsa.conf"
 rig_start_program
 check "the reminder window comes up in the due minute" rig_wait_for_reminder
 sleep 3
