@@ -8,7 +8,13 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TICKWELL_BUILD_DIR:-$here/build}
 
 packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libbenchmark-dev libgtest-dev libxcb1-dev
-          libxcb-res0-dev xvfb openbox xdotool x11-utils sqlite3)
+          libxcb-res0-dev xvfb openbox xdotool x11-utils sqlite3
+          libcanberra-dev libcanberra-pulse sound-theme-freedesktop libxcb-xkb-dev)
+# The beep tests run a sound server of their own. Only they install it: on a desktop whose sound runs through
+# PipeWire, a PulseAudio daemon installed beside it could take the sound over at the next login.
+if [ "$mode" = test ]; then
+  packages+=(pulseaudio pulseaudio-utils)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

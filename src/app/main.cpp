@@ -5,6 +5,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/NativeProgramStarter.h"
 #include "platform/gui/SingleInstance.h"
+#include "platform/gui/SystemBeeper.h"
 #include "platform/gui/TerminationSignals.h"
 #include "platform/gui/Twips.h"
 #include "ui/clock/Program.h"
@@ -42,11 +43,12 @@ int main(int argc, char* argv[])
     CachedClock clock(wallClock);
     QtScreenInfo screen;
     QtMessageBox messages;
-    QtBeeper beeper;
+    // The desktop's bell sound, played on from the event loop while the tick goes on.
+    const std::unique_ptr<Beeper> beeper = CreateSystemBeeper();
     QtFileDialog files;
     // With the window state of started programs honoured through the window system.
     const std::unique_ptr<ProgramStarter> starter = CreateNativeProgramStarter();
-    Program program({clock, screen, messages, beeper, files, SettingsStore::defaultPath(), ProgramInfo::databasePath(),
+    Program program({clock, screen, messages, *beeper, files, SettingsStore::defaultPath(), ProgramInfo::databasePath(),
                      ProgramInfo::findHelpFile(), SingleInstance::defaultServerName(), *starter});
 
     TerminationSignals termination;

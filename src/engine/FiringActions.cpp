@@ -216,8 +216,7 @@ void FiringActions::FinishPass()
     const int count = m_state.PassMessageCount;
     if (count == 0)
         return;
-    for (int i = 0; i < BeepCount; ++i)
-        m_beeper.beep();
+    m_beeper.beep(BeepCount);
     const double frameHeight = m_reminder.frameHeight();
     const double outerHeight = EntryHeightTwips * count + frameHeight + WindowAllowanceTwips;
     m_reminder.setOuterHeight(outerHeight);

@@ -12,10 +12,11 @@ public:
     virtual void show(const QString& text, const QString& caption) = 0;
 };
 
-// The system's default beep.
+// The system's default beep, sounded a number of times one after another. It returns at once: the beeps play
+// on while the caller goes on. A new call while beeps of an earlier one still play does not overlap them.
 class Beeper
 {
 public:
     virtual ~Beeper() = default;
-    virtual void beep() = 0;
+    virtual void beep(int times) = 0;
 };

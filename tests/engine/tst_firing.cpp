@@ -102,7 +102,9 @@ void FiringTest::twoEntriesInOnePass()
 
     rig.actions.FinishPass();
     QCOMPARE(rig.state.PassMessageCount, 2);
+    // Five beeps for the batch, asked for at once, so that the beeper can space them out.
     QCOMPARE(rig.beeper.beeps, 5);
+    QCOMPARE(rig.beeper.batches, 1);
     QCOMPARE(rig.reminder.canvasLines().size(), 6);
     QCOMPARE(rig.reminder.caption, QStringLiteral("Current Reminders:  2"));
     QCOMPARE(rig.reminder.outerHeights.last(), 1200.0 + RecordingReminderView::FrameHeight + 400.0);
@@ -259,6 +261,7 @@ void FiringTest::earlierBatchReplaced()
     QCOMPARE(rig.reminder.caption, QStringLiteral("Current Reminders:  1"));
     QCOMPARE(rig.reminder.canvasLines().size(), 3);
     QCOMPARE(rig.beeper.beeps, 10);
+    QCOMPARE(rig.beeper.batches, 2);
 }
 
 void FiringTest::passWithOnlyProgramRowsLeavesTheWindow()

@@ -198,8 +198,14 @@ public:
 class RecordingBeeper final : public Beeper
 {
 public:
-    void beep() override { ++beeps; }
+    void beep(int times) override
+    {
+        beeps += times;
+        ++batches;
+    }
     int beeps = 0;
+    // The calls: one for every pass that beeped.
+    int batches = 0;
 };
 
 class RecordingMessageBox final : public MessageBox

@@ -12,11 +12,6 @@ void QtMessageBox::show(const QString& text, const QString& caption)
     box.exec();
 }
 
-void QtBeeper::beep()
-{
-    QApplication::beep();
-}
-
 ProgramFileFilter::ProgramFileFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
 
 void ProgramFileFilter::sort(int column, Qt::SortOrder order)

@@ -17,13 +17,6 @@ public:
     void show(const QString& text, const QString& caption) override;
 };
 
-// QApplication::beep: the window system's bell.
-class QtBeeper final : public Beeper
-{
-public:
-    void beep() override;
-};
-
 // The file-open dialog of the editor's Browse command.
 class FileDialog
 {

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The beeps of a reminder where no sound server can be reached: the real program fires a reminder while a
+# monitor counts the bells the X server rings. Five, spaced apart, while the reminder window is already up;
+# and the program started no sound server of its own.
+set -u
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "SKIP: Xvfb is not installed"
+    exit 0
+fi
+for tool in openbox xdotool xprop sqlite3; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+
+build="${TICKWELL_BINARY_DIR:-build}"
+watch_tool="$build/tests/tw_xbellwatch"
+for f in "$build/src/tickwell" "$watch_tool"; do
+    [ -x "$f" ] || { echo "FAIL: $f has not been built"; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    sleep 0.2
+    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# shellcheck source=lib/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+# shellcheck source=lib/reminderrig.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/reminderrig.sh"
+
+rig_start_x
+"$watch_tool" >"$work/bells" 2>"$work/watch.log" &
+pids+=($!)
+check "the bell monitor listens" retry 50 grep -qx ready "$work/bells"
+
+rig_prepare no-server 15
+# A server address where none answers, and no server started on demand: as on a desktop whose sound server
+# is gone. ALSA, which libcanberra tries next, gets a configuration without devices, so that a sound card of
+# the machine the test runs on cannot play the beeps either.
+export PULSE_SERVER="unix:$work/no-server/nothing-here"
+printf 'autospawn = no\n' >"$work/client.conf"
+export PULSE_CLIENTCONFIG="$work/client.conf"
+: >"$work/alsa.conf"
+export ALSA_CONFIG_PATH="$work/alsa.conf"
+rig_start_program
+check "the reminder window comes up in the due minute" rig_wait_for_reminder
+sleep 3
+rig_stop_program
+
+grep '^bell ' "$work/bells" | cut -d' ' -f2,3 >"$work/times"
+echo "   X bells at (server ms, local ms):" $(tr '\n' ';' <"$work/times")
+count=$(wc -l <"$work/times")
+check "five X bells (got $count)" test "$count" -eq 5
+check "at least 200 ms from one bell to the next" awk 'NR > 1 && $1 - last < 200 { exit 1 } { last = $1 }' "$work/times"
+check "and less than 600 ms" awk 'NR > 1 && $1 - last >= 600 { exit 1 } { last = $1 }' "$work/times"
+# A window that came only after the bells would mean the pass waited for them.
+if [ "$count" -ge 5 ]; then
+    fifth_ms=$(sed -n 5p "$work/times" | cut -d' ' -f2)
+    echo "   the reminder window was seen $((fifth_ms - rig_shown_ms)) ms before the fifth bell"
+    check "the reminder window was up before the fifth bell" test "$rig_shown_ms" -lt "$fifth_ms"
+fi
+check "no sound server was started on the program's behalf" test ! -e "$XDG_RUNTIME_DIR/pulse/native"
+
+if [ "$failures" -ne 0 ]; then
+    echo "--- program output"
+    cat "$rig_dir/clock.log"
+    echo "--- bell monitor"
+    cat "$work/watch.log"
+    exit 1
+fi
+echo "all X bell checks passed"
