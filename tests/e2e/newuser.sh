@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A new user's first session with the real program on a real X server (Xvfb) under openbox: the first start
 # makes the schedule file, the editor (driven with the mouse and the keyboard) stores a reminder and a program
-# start for the next minute, and when that minute comes the reminder window shows its entry above all windows
-# and the program runs. A time zone offset of whole seconds puts the local clock at second 25 of a minute
+# start for the next minute, the saves reach the engine without a click on the clock, and when that minute
+# comes the reminder window shows its entry above all windows and the program runs. A time zone offset of whole seconds puts the local clock at second 25 of a minute
 # when the program starts, so the next minute comes about half a minute later whatever the time of day.
 set -u
 
@@ -154,9 +154,12 @@ expected_rows=$(printf '%s\n' "1||Call the dentist|$due_stored" \
 check "the editor stored both rows, the time in its four-digit normal form ($due_stored)" \
     test "$(rows)" = "$expected_rows"
 
+# The saves reach the engine by themselves: the clock is not clicked, and the editor keeps the focus.
+check "the saves reach the engine without a click on the clock: its caption counts two rows" \
+    retry 20 caption_is "Schedules: 2"
+active=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p')
+check "the editor still has the focus" test "$((active))" -eq "$editor"
 in_editor $((5145 + 486)) $((105 + 198))         # Close
-xdotool mousemove --window "$clock" 60 20 click 1
-check "clicking the clock reloads: its caption counts two rows" retry 30 caption_is "Schedules: 2"
 check "the set-up ended before the due minute" test "$(date +%s)" -lt "$due"
 [ "$failures" -eq 0 ] || finish
 

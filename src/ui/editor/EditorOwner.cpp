@@ -25,6 +25,7 @@ frmSchedItem* EditorOwner::window()
     if (!m_window) {
         m_window = new frmSchedItem(m_databasePath, m_services);
         connect(m_window.data(), &frmSchedItem::discarded, this, &EditorOwner::discard);
+        connect(m_window->Data1(), &RecordNavigator::Stored, this, &EditorOwner::schedulesStored);
         // A window created again shows the stored option, not its design tick: the box always tells what the
         // next start will do. Putting in the value it already has runs nothing.
         const bool onTop = m_services.settings.read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"),
