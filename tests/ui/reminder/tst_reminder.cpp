@@ -4,6 +4,7 @@
 #include "ui/reminder/frmMsgOut.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -676,7 +677,8 @@ void ReminderWindowTest::entryLinesFitTheirHeight_data()
     QTest::addColumn<int>("pixelSize");
     QTest::addColumn<bool>("keptAsIs");
 
-    QTest::newRow("small desktop font is kept") << 7.0 << 0 << true;
+    // Small enough for the line height; its size is kept or, for the width of an entry's first line, made smaller.
+    QTest::newRow("small desktop font is not made larger") << 7.0 << 0 << true;
     QTest::newRow("large desktop font") << 16.0 << 0 << false;
     QTest::newRow("font sized in pixels") << 0.0 << 30 << false;
 }
@@ -705,7 +707,7 @@ void ReminderWindowTest::entryLinesFitTheirHeight()
     QVERIFY(w->lineHeight() <= budget);
     m_owner->setBold(false);
     if (keptAsIs) {
-        QCOMPARE(w->canvasFont(), chosen);
+        QVERIFY(QFontInfo(w->canvasFont()).pointSizeF() <= pointSize);
     } else {
         QVERIFY(w->canvasFont() != chosen);
         // Made smaller only as far as needed.
