@@ -92,7 +92,8 @@ check "the window manager is asked for a title bar without buttons" \
     bash -c "xprop -id $wid _MOTIF_WM_HINTS | grep -Eq '= 0x3, 0x4, 0xa, '"
 check "the caption shows the row count after the first tick" \
     retry 50 bash -c "xprop -id $wid WM_NAME | grep -q '\"Schedules: 0\"'"
-check "the first start made the schedule file" test -f "$work/program/TWell.mdb"
+check "the first start made the per-user schedule file, none beside the program" \
+    bash -c "test -f '$XDG_DATA_HOME/tickwell/TWell.mdb' && test ! -e '$work/program/TWell.mdb'"
 
 visible_windows() { xdotool search --all --onlyvisible --pid "$clock_pid" --class . 2>/dev/null | wc -l; }
 before=$(visible_windows)

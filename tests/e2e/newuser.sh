@@ -38,7 +38,7 @@ finish() {
         echo "--- program output"
         cat "$work/clock.log" 2>/dev/null
         echo "--- schedule file"
-        sqlite3 -header "$work/program/TWell.mdb" 'SELECT * FROM Schedules' 2>&1
+        sqlite3 -header "$db" 'SELECT * FROM Schedules' 2>&1
         exit 1
     fi
     echo "all new-user checks passed"
@@ -88,7 +88,9 @@ due_typed=$(date -d "@$due" +%H:%M)
 due_stored=$(LC_ALL=C date -d "@$due" '+%d-%b-%Y %I:%M %p')
 due_agenda=$(date -d "@$due" +%Y-%m-%dT%H:%M)
 
-check "no schedule file before the first start" test ! -e "$work/program/TWell.mdb"
+# A new user has no schedule file; the program's folder is no place for one (it may be a build tree).
+db="$XDG_DATA_HOME/tickwell/TWell.mdb"
+check "no schedule file before the first start" test ! -e "$db"
 "$work/program/tickwell" >"$work/clock.log" 2>&1 &
 clock_pid=$!
 pids+=($clock_pid)
@@ -96,8 +98,9 @@ clock_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name '^
 clock_mapped() { [ -n "$(clock_window)" ]; }
 retry 100 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
 clock=$(clock_window)
-check "the first start made the schedule file with its table" \
-    retry 30 bash -c "sqlite3 '$work/program/TWell.mdb' 'SELECT count(*) FROM Schedules' 2>/dev/null | grep -qx 0"
+check "the first start made the per-user schedule file with its table" \
+    retry 30 bash -c "sqlite3 '$db' 'SELECT count(*) FROM Schedules' 2>/dev/null | grep -qx 0"
+check "and none beside the program" test ! -e "$work/program/TWell.mdb"
 caption_is() { xprop -id "$clock" WM_NAME | grep -q "\"$1\""; }
 check "the clock's caption counts no rows" retry 30 caption_is "Schedules: 0"
 
@@ -147,7 +150,7 @@ sleep 0.3
 add_or_save
 sleep 0.3
 
-rows() { sqlite3 -separator '|' "$work/program/TWell.mdb" \
+rows() { sqlite3 -separator '|' "$db" \
     'SELECT MsgFlag, RunWindow, MessageTxt, StartTime FROM Schedules ORDER BY rowid' 2>&1; }
 expected_rows=$(printf '%s\n' "1||Call the dentist|$due_stored" \
     "0|Minimized|\"$work/program/my tools/note\" hello world|$due_stored")
@@ -182,7 +185,7 @@ tools="$work/program/my tools"
 check "the program started, with its arguments" retry 50 bash -c "[ \"\$(cat '$tools/args' 2>/dev/null)\" = 'hello|world|' ]"
 check "in its own folder" bash -c "[ \"\$(cat '$tools/folder' 2>/dev/null)\" = '$tools' ]"
 if [ -x "$agenda" ]; then
-    check "tickwell-agenda lists the same two firings" bash -c "[ \"\$('$agenda' --db '$work/program/TWell.mdb' \
+    check "tickwell-agenda lists the same two firings" bash -c "[ \"\$('$agenda' --db '$db' \
         '$due_agenda' '$due_agenda' | cut -f2,3)\" = \"\$(printf '0\tmessage\n1\tprogram')\" ]"
 fi
 check "firing changed nothing in the schedule file" test "$(rows)" = "$expected_rows"
