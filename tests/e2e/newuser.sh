@@ -126,9 +126,8 @@ check "Schedules opens the editor" retry 50 editor_mapped
 [ -n "$editor" ] || finish
 sleep 0.5
 
-# A reminder: Add, its text, the start time alone, Save.
-add_or_save
-message_box
+# A reminder. On an empty table the editor opens ready for the first item, the focus in its text: the text is
+# typed at once, then the start time alone, then Save.
 type_text "Call the dentist"
 date_1st
 type_text "$due_typed"

@@ -71,6 +71,7 @@ void EditorOwner::openSchedules()
     w->show();
     w->raise();
     w->activateWindow();
+    w->startOnEmptyTable();
 }
 
 void EditorOwner::saveOnUnload()

@@ -556,6 +556,16 @@ void frmSchedItem::butAdd_Click()
     m_butAdd->setText(QStringLiteral("Save"));
 }
 
+void frmSchedItem::startOnEmptyTable()
+{
+    if (!m_data1->recordset().isOpen() || m_data1->RecordCount() != 0)
+        return;
+    if (!m_newFlag)
+        butAdd_Click();
+    if (m_newFlag)
+        m_txtMsg->setFocus(Qt::OtherFocusReason);
+}
+
 void frmSchedItem::butDelete_Click()
 {
     if (commandsHeld())

@@ -50,6 +50,11 @@ public:
     void butBrowse_Click();
     void butClose_Click();
 
+    // The window is opened on a table without rows: it starts a new row as Add does, with the focus in txtMsg,
+    // so that what the user types first goes into the new item (not into fields that take nothing, nor onto a
+    // focused Close that a Space would press).
+    void startOnEmptyTable();
+
     // The program ends through the system (the end of the session): what the user typed is saved when that
     // needs no question. A field that fails its check would need one; then the row stays as stored.
     void saveOnUnload();
