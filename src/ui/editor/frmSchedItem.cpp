@@ -449,9 +449,13 @@ void frmSchedItem::chkAlwaysOnTop_Click()
 
 void frmSchedItem::fieldEntered(FieldEdit* field)
 {
-    if (field == m_txtDateLast && m_txtDateLast->text().isEmpty())
+    const bool copies = field == m_txtDateLast && m_txtDateLast->text().isEmpty() && !m_txtDate1st->text().isEmpty();
+    if (copies)
         m_txtDateLast->setText(m_txtDate1st->text());
     selectFromStart(field, EnterSelection);
+    // What the user types next replaces the copy, whether the field was entered by Tab or by a click.
+    if (copies)
+        field->keepSelectionThroughEnteringClick();
 }
 
 void frmSchedItem::fieldLeft(FieldEdit* field, Qt::FocusReason reason)

@@ -55,6 +55,7 @@ private slots:
     void aRealModalBoxTakesTheFocusAndGivesItBack();
     void switchingWindowsChecksNothing();
     void enteringFieldsSelects();
+    void enteringAnEmptyLastDateCopiesTheFirst_data();
     void enteringAnEmptyLastDateCopiesTheFirst();
 
     void alwaysOnTopWritesOnEveryChange();
@@ -782,15 +783,36 @@ void TestEditorWindow::enteringFieldsSelects()
     QVERIFY(!first->hasSelectedText());
 }
 
+void TestEditorWindow::enteringAnEmptyLastDateCopiesTheFirst_data()
+{
+    QTest::addColumn<bool>("byClick");
+    QTest::newRow("by Tab") << false;
+    // The click that enters the field must not drop the selection of the copy: typing would then insert into
+    // the middle of it ("...c-202621-Dec-2026 16:00...").
+    QTest::newRow("by a click") << true;
+}
+
 void TestEditorWindow::enteringAnEmptyLastDateCopiesTheFirst()
 {
+    QFETCH(bool, byClick);
     shown();
     auto* last = child<QLineEdit>("txtDateLast");
     QCOMPARE(last->text(), QString());
-    last->setFocus(Qt::TabFocusReason);
+    if (byClick)
+        QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() / 2, last->height() / 2));
+    else
+        last->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), last);
     QCOMPARE(last->text(), QStringLiteral("05-Jan-1997 09:30 AM"));
     QCOMPARE(last->selectedText(), last->text());
     QCOMPARE(child<QLabel>("lblLastRem")->text(), QStringLiteral("Last Reminder Sunday"));
+    // What the user types replaces the copy.
+    QTest::keyClicks(last, QStringLiteral("06-Jan-1997 10:00"));
+    QCOMPARE(last->text(), QStringLiteral("06-Jan-1997 10:00"));
+    // Once in the field, a click puts the cursor where it lands, as in any text box.
+    QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(3, last->height() / 2));
+    QVERIFY(!last->hasSelectedText());
+
     // A last date that holds text keeps it.
     last->setText(QStringLiteral("06-Jan-1997 10:00 AM"));
     child<QWidget>("butClose")->setFocus();
