@@ -68,7 +68,11 @@ void EditorOwner::openSchedules()
     if (data->ensureOpen() && data->MoveLast())
         data->MoveFirst();
     data->setCaption(QStringLiteral("%1/%2").arg(data->AbsolutePosition() + 1).arg(data->RecordCount()));
-    w->show();
+    // A window the user minimised comes back too: chosen again, it is wanted on the screen.
+    if (w->isMinimized())
+        w->showNormal();
+    else
+        w->show();
     w->raise();
     w->activateWindow();
     w->startOnEmptyTable();

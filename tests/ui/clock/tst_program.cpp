@@ -243,6 +243,45 @@ private slots:
         QVERIFY(!f.program->shell().hasEnded());
     }
 
+    // Schedules or About chosen while its window is minimised restores it, as Help and a second start do.
+    void aMinimisedWindowComesBackWhenChosenAgain_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Schedules") << "Schedules";
+        QTest::newRow("About") << "About";
+        QTest::newRow("Help") << "Help";
+    }
+    void aMinimisedWindowComesBackWhenChosenAgain()
+    {
+        QFETCH(QString, command);
+        ProgramBed f;
+        QVERIFY(f.addMessageRow(QStringLiteral("Row"), QStringLiteral("21-Dec-2026 09:30 AM")));
+        f.create();
+        f.program->start();
+        f.program->clockWindow().stopTimer1();
+        frmClock& clock = f.program->clockWindow();
+        QAction* action = command == QLatin1String("Schedules") ? clock.mnuSchedules()
+                          : command == QLatin1String("About")   ? clock.mnuAbout()
+                                                                : clock.mnuHelp();
+        const auto window = [&]() -> QWidget* {
+            if (command == QLatin1String("Schedules"))
+                return f.program->editor().window();
+            if (command == QLatin1String("About"))
+                return f.program->about().window();
+            return &f.program->help();
+        };
+        action->trigger();
+        QWidget* shown = window();
+        QVERIFY(shown->isVisible());
+        shown->showMinimized();
+        QVERIFY(shown->isMinimized());
+
+        action->trigger();
+        QCOMPARE(window(), shown);
+        QVERIFY(!shown->isMinimized());
+        QVERIFY(shown->isVisible());
+    }
+
     // Last: Close leaves every event loop, which marks the thread as quitting for any loop started later.
     void closeEndsAtOnceAndSavesNothing()
     {
