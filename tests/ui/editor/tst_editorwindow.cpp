@@ -98,7 +98,11 @@ void TestEditorWindow::creationGeometry()
     QCOMPARE(w->Top(), 2092.5);
     // 15 twips a pixel at 96 DPI; 2092.5 twips is 139.5 pixels and rounds once, at the end.
     QCOMPARE(w->pos(), QPoint(187, 140));
-    QCOMPARE(w->size(), QSize(426, 321));
+    // Width and Height are the outer size: the client area is that less the border and title bar (estimated
+    // here, before any window is framed).
+    const QMargins frame = w->appliedFrame();
+    QVERIFY(frame.top() > 0);
+    QCOMPARE(w->size(), QSize(426 - frame.left() - frame.right(), 321 - frame.top() - frame.bottom()));
     QCOMPARE(w->minimumSize(), w->maximumSize());
 
     // Another screen, another centre.
