@@ -538,6 +538,11 @@ void frmSchedItem::refuseField(FieldEdit* field)
 {
     m_refusedField = field;
     m_services.messages.show(failureMessage(field), ProgramInfo::title());
+    // When the box closes the window manager may activate another window of the program (the help window
+    // stands above the editor); the answer to the box is the editor's field, so the editor takes the
+    // activation back.
+    if (isVisible() && !isActiveWindow())
+        activateWindow();
     m_reselectField = field;
     // m_refusedField stays set until the focus is back: the field that loses it now is not checked.
     field->setFocus(Qt::OtherFocusReason);

@@ -53,6 +53,7 @@ private slots:
     void refusedFieldKeepsTextAndFocus();
     void twoRefusedFieldsDoNotTakeTheFocusFromEachOther();
     void aRealModalBoxTakesTheFocusAndGivesItBack();
+    void refusedFieldGetsTheFocusBackFromTheHelpWindow();
     void switchingWindowsChecksNothing();
     void enteringFieldsSelects();
     void enteringAnEmptyLastDateCopiesTheFirst_data();
@@ -747,6 +748,29 @@ void TestEditorWindow::aRealModalBoxTakesTheFocusAndGivesItBack()
     QVERIFY(child<QLineEdit>("txtDate1st")->hasFocus());
     QCOMPARE(child<QLineEdit>("txtDate1st")->selectedText(), QStringLiteral("abc"));
     QCOMPARE(freq->text(), QStringLiteral("   "));
+}
+
+// The help window is open beside the editor, and the window manager activates it when the box closes: the
+// focus still comes back to the refused field, in the editor.
+void TestEditorWindow::refusedFieldGetsTheFocusBackFromTheHelpWindow()
+{
+    frmSchedItem* w = shown();
+    QWidget help;
+    help.setWindowTitle(QStringLiteral("Tickwell Help"));
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    m_bed->m_messages.m_onShow = [&help] {
+        help.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&help));
+    };
+    typeAndLeave("txtDate1st", QStringLiteral("abc"));
+    QCOMPARE(m_bed->m_messages.texts(), QStringList{QStringLiteral("Incorrect Date/Time function")});
+    QTRY_VERIFY(w->isActiveWindow());
+    auto* first = child<QLineEdit>("txtDate1st");
+    QTRY_VERIFY(first->hasFocus());
+    QCOMPARE(first->selectedText(), QStringLiteral("abc"));
 }
 
 void TestEditorWindow::switchingWindowsChecksNothing()
