@@ -9,7 +9,9 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -335,6 +337,30 @@ void frmMsgOut::setTimeoutCaption(const QString& text)
 void frmMsgOut::setTextColour(const QColor& colour)
 {
     m_textColour = colour;
+}
+
+void frmMsgOut::mousePressEvent(QMouseEvent* event)
+{
+    m_clickedInto = true;
+    QWidget::mousePressEvent(event);
+}
+
+void frmMsgOut::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Space:
+        if (m_clickedInto && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            m_butOK->click();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // The canvas has a font of its own: the window's font at creation (fitted to the line height above), with the bold
