@@ -4,6 +4,7 @@
 set -euo pipefail
 
 mode=${1:-run}
+[ $# -eq 0 ] && set -- run
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TICKWELL_BUILD_DIR:-$here/build}
 
@@ -24,18 +25,21 @@ fi
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTICKWELL_WERROR=$werror >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
 
 case "$mode" in
   run)
-    exec "$build/src/tickwell"
+    # Only the program: the tests and benchmarks are built by "test".
+    cmake --build "$build" --parallel "$(nproc)" --target tickwell
+    shift
+    exec "$build/src/tickwell" "$@"
     ;;
   test)
+    cmake --build "$build" --parallel "$(nproc)"
     cd "$build"
     ctest --output-on-failure --parallel "$(nproc)" --timeout 300
     ;;
   *)
-    echo "usage: $0 [run|test]" >&2
+    echo "usage: $0 [run [ARGUMENTS...]|test]" >&2
     exit 2
     ;;
 esac
