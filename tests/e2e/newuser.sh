@@ -206,4 +206,12 @@ if [ -x "$agenda" ]; then
         '$due_agenda' '$due_agenda' | cut -f2,3)\" = \"\$(printf '0\tmessage\n1\tprogram')\" ]"
 fi
 check "firing changed nothing in the schedule file" test "$(rows)" = "$expected_rows"
+if [ -n "$reminder" ]; then
+    # Read, the reminder is dismissed from the keyboard: a click into its text, then Enter.
+    xdotool mousemove --window "$reminder" 60 10 click 1
+    sleep 0.3
+    xdotool key Return
+    reminder_gone() { [ -z "$(xdotool search --all --onlyvisible --pid "$clock_pid" --name '^Current Reminders:' 2>/dev/null)" ]; }
+    check "once clicked into, Enter presses OK of the reminder window" retry 30 reminder_gone
+fi
 finish
