@@ -22,6 +22,14 @@ exec "$real_cmake" "\$@"
 SHIM
 chmod +x "$work/bin/cmake"
 
+# The script configures the build folder again: with the warnings setting that folder already has (the script
+# takes it from CI), so that nothing is rebuilt under the other tests that run the built program meanwhile.
+if grep -q '^TICKWELL_WERROR:BOOL=ON$' "$TICKWELL_BINARY_DIR/CMakeCache.txt" 2>/dev/null; then
+    export CI=true
+else
+    unset CI
+fi
+
 run_command=$(sed -n 's/^\(bash scripts\/tickwell.sh run\) .*/\1/p' "$readme" | head -n1)
 check "the README names the run command" test "$run_command" = "bash scripts/tickwell.sh run"
 output=$(cd "$TICKWELL_SOURCE_DIR" && PATH="$work/bin:$PATH" TICKWELL_BUILD_DIR="$TICKWELL_BINARY_DIR" \
