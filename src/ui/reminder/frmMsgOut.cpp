@@ -9,8 +9,10 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -83,7 +85,7 @@ bool fitsTheEntry(const QFont& font, const QPaintDevice* canvas, qreal canvasWid
 // window's own face where that fits, else in the first narrower face that does. The desktop's usual faces have
 // digits wider than their average character, so their first piece runs into the second at any size; a narrow
 // or a monospaced face keeps the pieces apart. Below the smallest readable size the window's face is kept.
-QFont fittedCanvasFont(const QFont& windowFont, const QPaintDevice* canvas, qreal canvasWidth)
+QFont searchCanvasFont(const QFont& windowFont, const QPaintDevice* canvas, qreal canvasWidth)
 {
     static const QStringList narrowerFaces = {
         QStringLiteral("Liberation Sans Narrow"),
@@ -111,6 +113,21 @@ QFont fittedCanvasFont(const QFont& windowFont, const QPaintDevice* canvas, qrea
                 return narrower;
         }
     }
+    return font;
+}
+
+// Every reminder window of a run asks the same question; the search measures many faces and sizes, so the
+// answer is kept for the window font, the date form and the screen it was found for.
+QFont fittedCanvasFont(const QFont& windowFont, const QPaintDevice* canvas, qreal canvasWidth)
+{
+    static QHash<QString, QFont> found;
+    const QString key = windowFont.toString() + QLatin1Char('|') + QLocale().name() + QLatin1Char('|') +
+                        QString::number(Twips::dpi()) + QLatin1Char('|') + QString::number(canvasWidth);
+    const auto known = found.constFind(key);
+    if (known != found.constEnd())
+        return *known;
+    const QFont font = searchCanvasFont(windowFont, canvas, canvasWidth);
+    found.insert(key, font);
     return font;
 }
 
