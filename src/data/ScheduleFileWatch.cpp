@@ -60,6 +60,10 @@ void ScheduleFileWatch::watchPaths()
     // old one ended with it, so the file is watched again whenever it is there and not watched.
     if (info.exists() && !m_watcher.files().contains(m_databasePath))
         m_watcher.addPath(m_databasePath);
+    // A file in write-ahead-log mode takes its commits in the log beside it, not in the file itself.
+    const QString wal = m_databasePath + QStringLiteral("-wal");
+    if (QFileInfo::exists(wal) && !m_watcher.files().contains(wal))
+        m_watcher.addPath(wal);
     const bool watched = m_watcher.directories().contains(folder) || m_watcher.files().contains(m_databasePath);
     if (watched)
         m_poll.stop();

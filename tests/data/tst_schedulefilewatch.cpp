@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -109,6 +111,29 @@ private slots:
         QVERIFY(execSql(m_path, {insertRow(QStringLiteral("after the sync"))}));
         QVERIFY(changed.wait(ReachMs));
         QCOMPARE(changed.count(), 2);
+    }
+
+    // A file that another tool switched to write-ahead logging keeps its commits in TWell.mdb-wal.
+    void aCommitToTheWriteAheadLogIsSeen()
+    {
+        const QString name = QStringLiteral("wal-writer");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(m_path);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+            QVERIFY(query.exec(insertRow(QStringLiteral("first in the log"))));
+            ScheduleFileWatch watch(m_path, SettleMs);
+            QSignalSpy changed(&watch, &ScheduleFileWatch::changed);
+            // The tool keeps its connection open, so the log is not folded back into the file.
+            QVERIFY(query.exec(insertRow(QStringLiteral("second in the log"))));
+            QVERIFY(changed.wait(ReachMs));
+            QVERIFY(query.exec(insertRow(QStringLiteral("third in the log"))));
+            QVERIFY(changed.wait(ReachMs));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
 
     // The file is deleted and made again (the first start, a restored backup).
