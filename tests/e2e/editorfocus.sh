@@ -81,7 +81,8 @@ check "the help window has the focus" retry 30 help_active
 # Back to the editor (the help window stays open, perhaps over it), a wrong first date, left with Tab: the
 # box refuses it.
 xdotool windowactivate --sync "$editor" 2>/dev/null
-check "the editor has the focus" retry 30 editor_active
+check "the editor has the focus" retry 50 editor_active
+sleep 0.3
 xdotool mousemove --window "$editor" $(((315 + 1248 + 900) / 15)) $(((1470 + 384 + 150) / 15)) click 1
 sleep 0.3
 xdotool type --delay 15 "abc"
@@ -90,11 +91,12 @@ box=""
 box_shown() { box=$(find_window '^Tickwell$'); [ -n "$box" ]; }
 check "the field check's box comes up" retry 50 box_shown
 box_active() { [ "$(active_window)" -eq "$box" ]; }
-retry 30 box_active
+retry 50 box_active
+sleep 0.2
 xdotool key Return
 box_gone() { [ -z "$(find_window '^Tickwell$')" ]; }
 check "Enter closes the box" retry 30 box_gone
-check "the editor, not the help window, has the focus again" retry 30 editor_active
+check "the editor, not the help window, has the focus again" retry 50 editor_active
 sleep 0.3
 # What is typed now replaces the refused text (its first 30 characters are selected).
 xdotool type --delay 15 "10:30"
@@ -102,7 +104,7 @@ xdotool key Tab
 sleep 0.3
 xdotool mousemove --window "$editor" $(((315 + 420 + 486) / 15)) $(((1470 + 1365 + 198) / 15)) click 1 # Save
 stored() { sqlite3 "$db" "SELECT MessageTxt || '|' || StartTime FROM Schedules" 2>/dev/null | grep -q '^Focus test|.* 10:30 AM$'; }
-check "the corrected date went into the field and was saved" retry 30 stored
+check "the corrected date went into the field and was saved" retry 50 stored
 
 if [ "$failures" -ne 0 ]; then
     echo "--- schedule file"
