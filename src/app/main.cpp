@@ -11,6 +11,10 @@
 #include "ui/clock/Program.h"
 
 #include <QApplication>
+#include <QDir>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace {
 // The clock places its windows on the screen and keeps them above others, which a Wayland client may not do:
@@ -25,10 +29,48 @@ void preferX11UnderWayland()
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 #endif
 }
+
+QByteArray versionLine()
+{
+    return QStringLiteral("tickwell %1.%2.%3")
+        .arg(ProgramInfo::versionMajor())
+        .arg(ProgramInfo::versionMinor())
+        .arg(ProgramInfo::versionRevision())
+        .toLocal8Bit();
+}
+
+// --help and --version are answered before the toolkit starts, so that they work without a display (over ssh,
+// in a script). Other arguments are left to Qt (-display, -platform ...). Returns an exit code when answered.
+std::optional<int> answerInformationOptions(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("%s\n", versionLine().constData());
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            // The program's folder, which tells where the schedules are, needs an application but no display.
+            const QCoreApplication core(argc, argv);
+            std::printf("usage: tickwell [--help] [--version]\n\n"
+                        "A desktop reminder and program launcher: a small clock in the top-right corner of the\n"
+                        "screen that shows reminders and starts programs at their times. Right-click the clock\n"
+                        "for its menu (Help, Schedules, Set Time/Date, Close, About).\n\n"
+                        "The schedules are in %s.\n"
+                        "Starting it again brings the running clock to the front.\n\n"
+                        "  -h, --help     show this text and exit\n"
+                        "  -v, --version  show the version and exit\n",
+                        QDir::toNativeSeparators(ProgramInfo::databasePath()).toLocal8Bit().constData());
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> answered = answerInformationOptions(argc, argv))
+        return *answered;
     preferX11UnderWayland();
     QApplication app(argc, argv);
     // The per-user data folder is ~/.local/share/tickwell.
@@ -55,7 +97,9 @@ int main(int argc, char* argv[])
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &program.shell(), &ClockShell::unload);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &program.shell(), &ClockShell::unload);
 
-    if (program.start() == ClockShell::Outcome::DuplicateInstance)
+    if (program.start() == ClockShell::Outcome::DuplicateInstance) {
+        std::printf("Tickwell is already running: its clock was brought to the front.\n");
         return 0;
+    }
     return QApplication::exec();
 }

@@ -20,15 +20,39 @@ QString& helpPathStore()
 }
 } // namespace
 
-int ProgramInfo::versionMajor() { return TICKWELL_VERSION_MAJOR; }
-int ProgramInfo::versionMinor() { return TICKWELL_VERSION_MINOR; }
-int ProgramInfo::versionRevision() { return TICKWELL_VERSION_PATCH; }
-QString ProgramInfo::copyright() { return QStringLiteral(TICKWELL_COPYRIGHT); }
-QString ProgramInfo::supportEmail() { return QStringLiteral(TICKWELL_SUPPORT_EMAIL); }
-QString ProgramInfo::homePage() { return QStringLiteral(TICKWELL_HOME_PAGE); }
+int ProgramInfo::versionMajor()
+{
+    return TICKWELL_VERSION_MAJOR;
+}
+int ProgramInfo::versionMinor()
+{
+    return TICKWELL_VERSION_MINOR;
+}
+int ProgramInfo::versionRevision()
+{
+    return TICKWELL_VERSION_PATCH;
+}
+QString ProgramInfo::copyright()
+{
+    return QStringLiteral(TICKWELL_COPYRIGHT);
+}
+QString ProgramInfo::supportEmail()
+{
+    return QStringLiteral(TICKWELL_SUPPORT_EMAIL);
+}
+QString ProgramInfo::homePage()
+{
+    return QStringLiteral(TICKWELL_HOME_PAGE);
+}
 
-QString ProgramInfo::title() { return titleStore(); }
-void ProgramInfo::setTitle(const QString& title) { titleStore() = title; }
+QString ProgramInfo::title()
+{
+    return titleStore();
+}
+void ProgramInfo::setTitle(const QString& title)
+{
+    titleStore() = title;
+}
 
 QString ProgramInfo::programFolder()
 {
@@ -37,18 +61,10 @@ QString ProgramInfo::programFolder()
     return QDir::currentPath();
 }
 
-QString ProgramInfo::dataFolder() { return dataFolderFor(programFolder()); }
-
-namespace {
-// A program folder that is the bin folder of an install prefix: its data sits in ../share/tickwell.
-bool isInstalledLayout(const QString& folder)
+QString ProgramInfo::dataFolder()
 {
-    const QDir dir(folder);
-    if (dir.dirName() != QLatin1String("bin"))
-        return false;
-    return QFileInfo::exists(dir.filePath(QStringLiteral("../share/tickwell/TWell.hlp")));
+    return dataFolderFor(programFolder());
 }
-} // namespace
 
 QString ProgramInfo::perUserDataFolder()
 {
@@ -65,16 +81,20 @@ QString ProgramInfo::perUserDataFolder()
 QString ProgramInfo::dataFolderFor(const QString& programFolder)
 {
     const QString folder = QDir::cleanPath(QDir(programFolder).absolutePath());
-    const QFileInfo info(folder);
-    // A system-wide or prefix install keeps the program folder for programs only (and usually read-only);
-    // the schedule file then lives per user.
-    if (info.isDir() && info.isWritable() && !folder.startsWith(QStringLiteral("/usr/")) &&
-        !isInstalledLayout(folder))
+    // A file already beside the program is the user's (a portable copy, or one brought along), and stays in use
+    // even where the folder or the file is read-only: it is read, and a save is refused with the reason. Without
+    // one, the file lives per user, so that a build tree or an unpacked copy never holds the only schedules and
+    // every copy of the program the user runs shares them.
+    const QFileInfo beside(QDir(folder).filePath(QStringLiteral("TWell.mdb")));
+    if (beside.exists() || beside.isSymLink())
         return folder;
     return perUserDataFolder();
 }
 
-QString ProgramInfo::databasePath() { return QDir(dataFolder()).filePath(QStringLiteral("TWell.mdb")); }
+QString ProgramInfo::databasePath()
+{
+    return QDir(dataFolder()).filePath(QStringLiteral("TWell.mdb"));
+}
 
 QString ProgramInfo::helpFilePath()
 {
@@ -83,9 +103,15 @@ QString ProgramInfo::helpFilePath()
     return helpPathStore();
 }
 
-void ProgramInfo::setHelpFilePath(const QString& path) { helpPathStore() = path; }
+void ProgramInfo::setHelpFilePath(const QString& path)
+{
+    helpPathStore() = path;
+}
 
-QString ProgramInfo::findHelpFile() { return findHelpFileFor(programFolder()); }
+QString ProgramInfo::findHelpFile()
+{
+    return findHelpFileFor(programFolder());
+}
 
 QString ProgramInfo::findHelpFileFor(const QString& programFolder)
 {

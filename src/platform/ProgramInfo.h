@@ -19,12 +19,9 @@ struct ProgramInfo
 
     // The folder of the executable.
     static QString programFolder();
-    // Where TWell.mdb lives: the program folder when it is writable, else the per-user
-    // data folder (QStandardPaths::AppDataLocation), created on demand.
+    // Where TWell.mdb lives: the program folder when a TWell.mdb is already there (even read-only), else the
+    // per-user data folder ~/.local/share/tickwell ($XDG_DATA_HOME/tickwell), created on demand.
     static QString dataFolder();
-    // The same for a given program folder: the folder itself when it is writable and not part of an
-    // install (under /usr/, or a bin folder beside share/tickwell), else the per-user data folder
-    // ~/.local/share/tickwell ($XDG_DATA_HOME/tickwell), created on demand.
     static QString dataFolderFor(const QString& programFolder);
     static QString perUserDataFolder();
     static QString databasePath();

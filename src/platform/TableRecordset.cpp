@@ -4,6 +4,8 @@
 #include "data/ScheduleTable.h"
 #include "platform/RecordStore.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -55,6 +57,22 @@ Recordset::Row newRow()
     // command line.
     row[Col::MsgFlag] = Cell::boolean(true);
     return row;
+}
+
+// A schedule file that may be read but not changed (a copy brought on read-only media, a program folder the
+// user may not write to) refuses every write; SQLite's "attempt to write a readonly database" or "unable to
+// open database file" (the journal beside it) would not tell the user why. A rollback journal is made beside
+// the file, so the folder must be writable too.
+QString writeRefusal(const QString& path, const QString& databaseReason)
+{
+    const QFileInfo file(path);
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("the file is read-only; it can be read, but no change can be saved in it");
+    const QFileInfo folder(file.absolutePath());
+    if (folder.exists() && !folder.isWritable())
+        return QStringLiteral("its folder %1 is read-only; the file can be read, but no change can be saved in it")
+            .arg(QDir::toNativeSeparators(folder.filePath()));
+    return databaseReason;
 }
 } // namespace
 
@@ -233,7 +251,8 @@ bool Recordset::Update()
         query.addBindValue(RecordStore::ValueFromCell(c, m_row[static_cast<size_t>(c)]));
     query.addBindValue(m_rowIds[static_cast<size_t>(m_index)]);
     if (!query.exec())
-        return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path), query.lastError().text());
+        return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path),
+                    writeRefusal(m_path, query.lastError().text()));
     if (query.numRowsAffected() == 0) {
         // Another program removed the row while it stood here. The user's edit is newer than that: it
         // becomes a row of its own rather than vanishing (or holding the window for ever).
@@ -253,7 +272,8 @@ bool Recordset::insertPending()
     for (int c = 0; c < ColumnCount; ++c)
         query.addBindValue(RecordStore::ValueFromCell(c, m_row[static_cast<size_t>(c)]));
     if (!query.exec())
-        return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path), query.lastError().text());
+        return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path),
+                    writeRefusal(m_path, query.lastError().text()));
     const qint64 id = query.lastInsertId().toLongLong();
     const auto at = std::lower_bound(m_rowIds.begin(), m_rowIds.end(), id);
     m_index = at - m_rowIds.begin();
@@ -287,7 +307,8 @@ bool Recordset::Delete()
     query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(ScheduleTable::TableName));
     query.addBindValue(m_rowIds[static_cast<size_t>(m_index)]);
     if (!query.exec())
-        return fail(QStringLiteral("The row cannot be deleted from %1").arg(m_path), query.lastError().text());
+        return fail(QStringLiteral("The row cannot be deleted from %1").arg(m_path),
+                    writeRefusal(m_path, query.lastError().text()));
     m_rowIds.erase(m_rowIds.begin() + m_index);
     if (m_index >= RecordCount())
         m_index = RecordCount() - 1;

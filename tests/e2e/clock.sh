@@ -92,7 +92,8 @@ check "the window manager is asked for a title bar without buttons" \
     bash -c "xprop -id $wid _MOTIF_WM_HINTS | grep -Eq '= 0x3, 0x4, 0xa, '"
 check "the caption shows the row count after the first tick" \
     retry 50 bash -c "xprop -id $wid WM_NAME | grep -q '\"Schedules: 0\"'"
-check "the first start made the schedule file" test -f "$work/program/TWell.mdb"
+check "the first start made the per-user schedule file, none beside the program" \
+    bash -c "test -f '$XDG_DATA_HOME/tickwell/TWell.mdb' && test ! -e '$work/program/TWell.mdb'"
 
 visible_windows() { xdotool search --all --onlyvisible --pid "$clock_pid" --class . 2>/dev/null | wc -l; }
 before=$(visible_windows)
@@ -109,6 +110,18 @@ if [ -n "${TICKWELL_SCREENSHOT:-}" ]; then
     import -window root -crop 240x120+$((screen_w - 240))+0 "$TICKWELL_SCREENSHOT" && echo "kept $TICKWELL_SCREENSHOT"
 fi
 
+# --help and --version answer without a display (over ssh, in a script), and start no clock.
+no_display() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 10 "$work/program/tickwell" "$@" 2>&1; }
+help_text=$(no_display --help)
+help_rc=$?
+check "--help without a display ends with code 0 (got $help_rc)" test "$help_rc" -eq 0
+check "and prints the usage and where the schedules are" \
+    bash -c '[[ "$1" == "usage: tickwell"* && "$1" == *"$2/tickwell/TWell.mdb"* ]]' _ "$help_text" "$XDG_DATA_HOME"
+version_text=$(no_display --version)
+version_rc=$?
+check "--version without a display prints the version ($version_text)" \
+    bash -c '[ "$1" -eq 0 ] && [[ "$2" =~ ^tickwell\ [0-9]+\.[0-9]+\.[0-9]+$ ]]' _ "$version_rc" "$version_text"
+
 # A second start: the running clock comes back from being minimized, the new process ends without a window.
 xdotool windowminimize "$wid"
 iconic() { xprop -id "$wid" WM_STATE | grep -q "window state: Iconic"; }
@@ -116,6 +129,8 @@ retry 30 iconic
 timeout 10 "$work/program/tickwell" >"$work/second.log" 2>&1
 second_rc=$?
 check "a second start ends with code 0 (got $second_rc)" test "$second_rc" -eq 0
+check "and says in one line that the running clock was brought forward" \
+    test "$(cat "$work/second.log")" = "Tickwell is already running: its clock was brought to the front."
 check "the running clock is restored" retry 50 bash -c "xprop -id $wid WM_STATE | grep -q 'window state: Normal'"
 check "only one clock window is mapped" \
     test "$(xdotool search --onlyvisible --name '^(Tickwell|Schedules: [0-9]+|\.\.\. duplicate instance\.)$' | wc -l)" -eq 1

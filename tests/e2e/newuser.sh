@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A new user's first session with the real program on a real X server (Xvfb) under openbox: the first start
 # makes the schedule file, the editor (driven with the mouse and the keyboard) stores a reminder and a program
-# start for the next minute, and when that minute comes the reminder window shows its entry above all windows
-# and the program runs. A time zone offset of whole seconds puts the local clock at second 25 of a minute
+# start for the next minute, the saves reach the engine without a click on the clock, and when that minute
+# comes the reminder window shows its entry above all windows and the program runs. A time zone offset of whole seconds puts the local clock at second 25 of a minute
 # when the program starts, so the next minute comes about half a minute later whatever the time of day.
 set -u
 
@@ -38,7 +38,7 @@ finish() {
         echo "--- program output"
         cat "$work/clock.log" 2>/dev/null
         echo "--- schedule file"
-        sqlite3 -header "$work/program/TWell.mdb" 'SELECT * FROM Schedules' 2>&1
+        sqlite3 -header "$db" 'SELECT * FROM Schedules' 2>&1
         exit 1
     fi
     echo "all new-user checks passed"
@@ -88,7 +88,9 @@ due_typed=$(date -d "@$due" +%H:%M)
 due_stored=$(LC_ALL=C date -d "@$due" '+%d-%b-%Y %I:%M %p')
 due_agenda=$(date -d "@$due" +%Y-%m-%dT%H:%M)
 
-check "no schedule file before the first start" test ! -e "$work/program/TWell.mdb"
+# A new user has no schedule file; the program's folder is no place for one (it may be a build tree).
+db="$XDG_DATA_HOME/tickwell/TWell.mdb"
+check "no schedule file before the first start" test ! -e "$db"
 "$work/program/tickwell" >"$work/clock.log" 2>&1 &
 clock_pid=$!
 pids+=($clock_pid)
@@ -96,8 +98,9 @@ clock_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name '^
 clock_mapped() { [ -n "$(clock_window)" ]; }
 retry 100 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
 clock=$(clock_window)
-check "the first start made the schedule file with its table" \
-    retry 30 bash -c "sqlite3 '$work/program/TWell.mdb' 'SELECT count(*) FROM Schedules' 2>/dev/null | grep -qx 0"
+check "the first start made the per-user schedule file with its table" \
+    retry 30 bash -c "sqlite3 '$db' 'SELECT count(*) FROM Schedules' 2>/dev/null | grep -qx 0"
+check "and none beside the program" test ! -e "$work/program/TWell.mdb"
 caption_is() { xprop -id "$clock" WM_NAME | grep -q "\"$1\""; }
 check "the clock's caption counts no rows" retry 30 caption_is "Schedules: 0"
 
@@ -122,10 +125,27 @@ editor_mapped() { editor=$(xdotool search --all --onlyvisible --pid "$clock_pid"
 check "Schedules opens the editor" retry 50 editor_mapped
 [ -n "$editor" ] || finish
 sleep 0.5
+# Its designed size, 6390 x 4815 twips (426 x 321 pixels), is the outer size, title bar included, centred.
+outer_of() { # window: left top width height of the frame
+    local extents x y w h
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+    IFS=, read -r fl fr ft fb <<<"$extents"
+    x=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
+    y=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
+    w=$(xwininfo -id "$1" | sed -n 's/.*Width: *//p')
+    h=$(xwininfo -id "$1" | sed -n 's/.*Height: *//p')
+    echo "$((x - fl)) $((y - ft)) $((w + fl + fr)) $((h + ft + fb))"
+}
+editor_outer_is_designed() {
+    read -r ox oy ow oh <<<"$(outer_of "$editor")"
+    [ "$ow" -eq 426 ] && [ "$oh" -eq 321 ] && [ $((ox - (1024 - 426) / 2)) -le 1 ] && [ $((ox - (1024 - 426) / 2)) -ge -1 ] &&
+        [ $((oy - (768 - 321) / 2)) -le 1 ] && [ $((oy - (768 - 321) / 2)) -ge -1 ]
+}
+check "the editor's outer size is 426 x 321 pixels, centred (left top width height: $(outer_of "$editor"))" \
+    retry 20 editor_outer_is_designed
 
-# A reminder: Add, its text, the start time alone, Save.
-add_or_save
-message_box
+# A reminder. On an empty table the editor opens ready for the first item, the focus in its text: the text is
+# typed at once, then the start time alone, then Save.
 type_text "Call the dentist"
 date_1st
 type_text "$due_typed"
@@ -147,16 +167,19 @@ sleep 0.3
 add_or_save
 sleep 0.3
 
-rows() { sqlite3 -separator '|' "$work/program/TWell.mdb" \
+rows() { sqlite3 -separator '|' "$db" \
     'SELECT MsgFlag, RunWindow, MessageTxt, StartTime FROM Schedules ORDER BY rowid' 2>&1; }
 expected_rows=$(printf '%s\n' "1||Call the dentist|$due_stored" \
     "0|Minimized|\"$work/program/my tools/note\" hello world|$due_stored")
 check "the editor stored both rows, the time in its four-digit normal form ($due_stored)" \
     test "$(rows)" = "$expected_rows"
 
+# The saves reach the engine by themselves: the clock is not clicked, and the editor keeps the focus.
+check "the saves reach the engine without a click on the clock: its caption counts two rows" \
+    retry 20 caption_is "Schedules: 2"
+active=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p')
+check "the editor still has the focus" test "$((active))" -eq "$editor"
 in_editor $((5145 + 486)) $((105 + 198))         # Close
-xdotool mousemove --window "$clock" 60 20 click 1
-check "clicking the clock reloads: its caption counts two rows" retry 30 caption_is "Schedules: 2"
 check "the set-up ended before the due minute" test "$(date +%s)" -lt "$due"
 [ "$failures" -eq 0 ] || finish
 
@@ -179,8 +202,16 @@ tools="$work/program/my tools"
 check "the program started, with its arguments" retry 50 bash -c "[ \"\$(cat '$tools/args' 2>/dev/null)\" = 'hello|world|' ]"
 check "in its own folder" bash -c "[ \"\$(cat '$tools/folder' 2>/dev/null)\" = '$tools' ]"
 if [ -x "$agenda" ]; then
-    check "tickwell-agenda lists the same two firings" bash -c "[ \"\$('$agenda' --db '$work/program/TWell.mdb' \
+    check "tickwell-agenda lists the same two firings" bash -c "[ \"\$('$agenda' --db '$db' \
         '$due_agenda' '$due_agenda' | cut -f2,3)\" = \"\$(printf '0\tmessage\n1\tprogram')\" ]"
 fi
 check "firing changed nothing in the schedule file" test "$(rows)" = "$expected_rows"
+if [ -n "$reminder" ]; then
+    # Read, the reminder is dismissed from the keyboard: a click into its text, then Enter.
+    xdotool mousemove --window "$reminder" 60 10 click 1
+    sleep 0.3
+    xdotool key Return
+    reminder_gone() { [ -z "$(xdotool search --all --onlyvisible --pid "$clock_pid" --name '^Current Reminders:' 2>/dev/null)" ]; }
+    check "once clicked into, Enter presses OK of the reminder window" retry 30 reminder_gone
+fi
 finish

@@ -99,6 +99,11 @@ private slots:
         QTest::newRow("schedule file") << QStringLiteral("TWell.mdb");
         QTest::newRow("per-user data folder") << QStringLiteral("~/.local/share/tickwell");
         QTest::newRow("settings file") << QStringLiteral("~/.config/TWell.ini");
+        QTest::newRow("the per-user schedule file") << QStringLiteral("~/.local/share/tickwell/TWell.mdb");
+        QTest::newRow("a portable copy's file") << QStringLiteral("already lies beside the program");
+        QTest::newRow("a read-only file") << QStringLiteral("read-only");
+        QTest::newRow("saves reach the clock") << QStringLiteral("as soon as you save or delete an item");
+        QTest::newRow("other programs' changes") << QStringLiteral("within two seconds");
         QTest::newRow("agenda usage") << QStringLiteral("tickwell-agenda [--db FILE] FROM TO");
         QTest::newRow("agenda moment form") << QStringLiteral("YYYY-MM-DDTHH:MM");
         QTest::newRow("repeat") << QStringLiteral("repeat");
@@ -111,6 +116,26 @@ private slots:
         const auto file = HelpFile::load(shippedPath());
         QVERIFY(file);
         QVERIFY2(file->contents().contains(phrase, Qt::CaseInsensitive), qPrintable(phrase));
+    }
+
+    // The topics describe what the user sees on the screen.
+    void shippedTopicsSayWhatTheUserSees_data()
+    {
+        QTest::addColumn<int>("topic");
+        QTest::addColumn<QString>("phrase");
+        // The navigator reads "New" only until the next tick writes 0/n.
+        QTest::newRow("navigator while adding") << 201 << QStringLiteral("then 0/5");
+        QTest::newRow("clock: saved items take effect") << 1 << QStringLiteral("Items saved in the editor");
+    }
+    void shippedTopicsSayWhatTheUserSees()
+    {
+        QFETCH(int, topic);
+        QFETCH(QString, phrase);
+        const auto file = HelpFile::load(shippedPath());
+        QVERIFY(file);
+        const auto shown = file->topic(topic);
+        QVERIFY(shown);
+        QVERIFY2(QString(shown->text).simplified().contains(phrase), qPrintable(shown->text));
     }
 
     void parsesTopicsTitlesAndText()

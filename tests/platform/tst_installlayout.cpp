@@ -43,12 +43,23 @@ private slots:
         QVERIFY(QFileInfo(folder).isDir());
     }
 
+    // A portable copy carries its TWell.mdb: everything stays beside the program.
     void portableCopyKeepsEverythingBesideTheProgram()
     {
         QVERIFY(touch(QStringLiteral("portable/TWell.hlp")));
+        QVERIFY(touch(QStringLiteral("portable/TWell.mdb")));
         const QString folder = path(QStringLiteral("portable"));
         QCOMPARE(ProgramInfo::findHelpFileFor(folder), path(QStringLiteral("portable/TWell.hlp")));
         QCOMPARE(ProgramInfo::dataFolderFor(folder), folder);
+    }
+
+    // The program run from its build tree (or an unpacked copy without a schedule file) keeps the schedules per
+    // user, so that removing the build folder removes none of them, and an installed copy shares them.
+    void folderWithoutASchedulesFileKeepsDataPerUser()
+    {
+        QVERIFY(touch(QStringLiteral("build/src/TWell.hlp")));
+        QCOMPARE(ProgramInfo::dataFolderFor(path(QStringLiteral("build/src"))),
+                 path(QStringLiteral("home/.local/share/tickwell")));
     }
 
     // cmake --install --prefix P puts the program in P/bin and the help in P/share/tickwell.
@@ -99,24 +110,34 @@ private slots:
                  path(QStringLiteral("home/.local/share/tickwell")));
     }
 
-    void readOnlyFolderKeepsDataPerUser()
+    // A file the user brings stays in use in a folder that cannot be written (it is read, and saves are refused
+    // with the reason); without one, the per-user file is used, not a new empty file that hides nothing.
+    void readOnlyFolder_data()
     {
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("with a schedule file") << true << "readonly";
+        QTest::newRow("without one") << false << "home/.local/share/tickwell";
+    }
+    void readOnlyFolder()
+    {
+        QFETCH(bool, withFile);
+        QFETCH(QString, expected);
         const QString folder = path(QStringLiteral("readonly"));
         QVERIFY(QDir().mkpath(folder));
+        if (withFile)
+            QVERIFY(touch(QStringLiteral("readonly/TWell.mdb")));
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-        const bool writable = QFileInfo(folder).isWritable();
         const QString data = ProgramInfo::dataFolderFor(folder);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (writable)
-            QSKIP("running as root: every folder is writable");
-        QCOMPARE(data, path(QStringLiteral("home/.local/share/tickwell")));
+        QCOMPARE(data, path(expected));
     }
 
-    // A folder merely called bin, with no installed help beside it, is a portable copy.
-    void binFolderWithoutAnInstallIsPortable()
+    // A folder called bin is a portable copy when its schedule file is beside the program.
+    void binFolderWithASchedulesFileIsPortable()
     {
         const QString bin = path(QStringLiteral("project/bin"));
-        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(touch(QStringLiteral("project/bin/TWell.mdb")));
         QCOMPARE(ProgramInfo::dataFolderFor(bin), bin);
     }
 };

@@ -6,17 +6,25 @@ Program::Program(const ProgramEnvironment& env)
     : m_settings(env.settingsPath), m_help(env.helpFilePath),
       m_editor(env.databasePath, m_settings, env.messages, env.files, m_help, env.clock, env.screen),
       m_reminder(env.screen), m_about(env.screen, m_help),
-      m_loader(env.databasePath, m_snapshot, m_clockWindow.captionSink(), env.messages),
+      m_loader(env.databasePath, m_snapshot, m_clockWindow.captionSink(), env.messages), m_fileWatch(env.databasePath),
       m_actions(m_state, m_snapshot, env.screen, m_reminder, m_editor, env.beeper, env.messages, env.starter),
       m_rules(m_snapshot, m_state, env.clock, m_actions),
       m_tick(
           env.clock, m_state, m_snapshot, env.screen, m_clockWindow.view(), m_reminder, m_editor,
-          [this] { m_loader.LoadSchedules(); }, m_rules, m_actions),
+          [this] {
+              m_fileWatch.loading();
+              m_loader.LoadSchedules();
+          },
+          m_rules, m_actions),
       m_option(m_editor), m_commands(m_editor, m_help, m_about, env.messages), m_instance(env.instanceName),
       m_shell(m_clockWindow, env.screen, m_settings, m_help, m_option, m_commands, m_instance, m_snapshot,
               env.databasePath)
 {
     QObject::connect(&m_clockWindow, &frmClock::timer1Fired, &m_clockWindow, [this] { m_tick.tick(); });
+    // Changed rows reach the engine at the next tick, not only once the user clicks the clock: the editor's
+    // own writes at once, any other program's through the file watch.
+    QObject::connect(&m_editor, &EditorOwner::schedulesStored, &m_clockWindow, [this] { requestReload(); });
+    QObject::connect(&m_fileWatch, &ScheduleFileWatch::changed, &m_clockWindow, [this] { requestReload(); });
     // Leaves every event loop, nested ones (a modal message box) included. Unlike QCoreApplication::quit, this
     // closes no window on the way: the editor asks nothing and saves nothing, and no close can be refused.
     // The system ends the program (the end of the session, a window manager's close of the clock): input in

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ScheduleFileWatch.h"
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleSnapshot.h"
 #include "data/Settings.h"
@@ -66,7 +67,12 @@ public:
     SettingsStore& settings() { return m_settings; }
     SingleInstance& instance() { return m_instance; }
 
+    ScheduleFileWatch& fileWatch() { return m_fileWatch; }
+
 private:
+    // The rows in TWell.mdb are no longer those the engine has: the next tick loads them again.
+    void requestReload() { m_snapshot.ScheduleRowCount = 0; }
+
     SettingsStore m_settings;
     EngineState m_state;
     ScheduleSnapshot m_snapshot;
@@ -76,6 +82,7 @@ private:
     ReminderOwner m_reminder;
     AboutOwner m_about;
     ScheduleLoader m_loader;
+    ScheduleFileWatch m_fileWatch;
     FiringActions m_actions;
     OccurrenceRules m_rules;
     TickDriver m_tick;

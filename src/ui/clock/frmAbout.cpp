@@ -217,7 +217,11 @@ void AboutOwner::showAbout()
     frmAbout* box = window();
     box->setAboutText(aboutText());
     box->layOut(m_screen);
-    box->show();
+    // A window the user minimised comes back too: chosen again, it is wanted on the screen.
+    if (box->isMinimized())
+        box->showNormal();
+    else
+        box->show();
     box->raise();
     box->activateWindow();
 }

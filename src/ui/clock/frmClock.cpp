@@ -111,6 +111,11 @@ frmClock::frmClock(QWidget* parent)
     timeFont.setBold(true);
     m_lblTime->setFont(timeFont);
 
+    // The clock has no buttons and no menu bar: the labels, which fill it, tell how to reach the menu and help.
+    const QString usage = QStringLiteral("Right-click for the menu, F1 for help");
+    m_lblDate->setToolTip(usage);
+    m_lblTime->setToolTip(usage);
+
     // The labels do not take the press themselves, so that all three places open the same menu.
     m_lblDate->installEventFilter(this);
     m_lblTime->installEventFilter(this);

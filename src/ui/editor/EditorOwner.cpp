@@ -25,6 +25,7 @@ frmSchedItem* EditorOwner::window()
     if (!m_window) {
         m_window = new frmSchedItem(m_databasePath, m_services);
         connect(m_window.data(), &frmSchedItem::discarded, this, &EditorOwner::discard);
+        connect(m_window->Data1(), &RecordNavigator::Stored, this, &EditorOwner::schedulesStored);
         // A window created again shows the stored option, not its design tick: the box always tells what the
         // next start will do. Putting in the value it already has runs nothing.
         const bool onTop = m_services.settings.read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"),
@@ -67,9 +68,14 @@ void EditorOwner::openSchedules()
     if (data->ensureOpen() && data->MoveLast())
         data->MoveFirst();
     data->setCaption(QStringLiteral("%1/%2").arg(data->AbsolutePosition() + 1).arg(data->RecordCount()));
-    w->show();
+    // A window the user minimised comes back too: chosen again, it is wanted on the screen.
+    if (w->isMinimized())
+        w->showNormal();
+    else
+        w->show();
     w->raise();
     w->activateWindow();
+    w->startOnEmptyTable();
 }
 
 void EditorOwner::saveOnUnload()

@@ -51,6 +51,8 @@ signals:
     void windowCreated(frmSchedItem* window);
     // The window has been closed and is on its way out; the next use creates a new one.
     void windowDiscarded();
+    // The editor wrote a row to the table or deleted one (Save, Delete, a move that saved).
+    void schedulesStored();
 
 private:
     void discard();

@@ -288,7 +288,7 @@ bool RecordNavigator::saveBeforeLeaving(Action action)
         return true;
     if (save != 0 && changed) {
         writeControls();
-        if (!m_recordset.Update()) {
+        if (!storeRow()) {
             report(m_recordset.lastError());
             emit SaveRefused();
             return false;
@@ -364,7 +364,7 @@ bool RecordNavigator::Update()
     emit Validate(ActionUpdate, save);
     if (save != 0)
         writeControls();
-    if (!m_recordset.Update()) {
+    if (!storeRow()) {
         report(m_recordset.lastError());
         emit SaveRefused();
         return false;
@@ -391,10 +391,13 @@ bool RecordNavigator::Delete()
         return true;
     if (!saveBeforeLeaving(ActionDelete))
         return false;
+    const bool stored = m_recordset.hasCurrentRow() && !m_recordset.isAdding();
     if (!m_recordset.Delete()) {
         report(m_recordset.lastError());
         return false;
     }
+    if (stored)
+        emit Stored();
     showRow();
     return true;
 }
@@ -413,7 +416,18 @@ bool RecordNavigator::saveQuietly()
     if (save == 0)
         return true;
     writeControls();
-    return m_recordset.Update();
+    return storeRow();
+}
+
+bool RecordNavigator::storeRow()
+{
+    // Update on an untouched stored row writes nothing; only a real write is news for the engine.
+    const bool writes = m_recordset.isAdding() || m_recordset.isDirty();
+    if (!m_recordset.Update())
+        return false;
+    if (writes)
+        emit Stored();
+    return true;
 }
 
 void RecordNavigator::showRow()

@@ -109,6 +109,8 @@ signals:
     // A save that Validate announced did not happen (the store refused, or a check of the window held it):
     // the row, new or not, is still pending.
     void SaveRefused();
+    // A row was written to the table or deleted from it: what the engine has loaded is out of date.
+    void Stored();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -137,6 +139,8 @@ private:
     // Validate, then write the changed controls into the row and save it. False when held or refused.
     bool saveBeforeLeaving(Action action);
     bool writeControls();
+    // The recordset's Update, telling Stored when it wrote.
+    bool storeRow();
     void showRow();
     void report(const QString& reason);
     void emitMouseDown(QObject* source, QMouseEvent* event);

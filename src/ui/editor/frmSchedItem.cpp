@@ -8,6 +8,7 @@
 #include "platform/ProgramInfo.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/HelpSystem.h"
+#include "platform/gui/OuterFrame.h"
 #include "platform/gui/Twips.h"
 #include "ui/editor/EditorControls.h"
 #include "ui/editor/RecordNavigator.h"
@@ -380,7 +381,8 @@ void frmSchedItem::creationSteps(const QString& databasePath)
     // 2. Centred, halves kept until the one conversion to pixels.
     m_left = (m_services.screen.widthTwips() - m_width) / 2;
     m_top = (m_services.screen.heightTwips() - m_height) / 2;
-    setFixedSize(Twips::size(m_width, m_height));
+    // Width and height are the outer size, border and title bar included, as for the About box.
+    applyOuterSize();
     move(Twips::point(m_left, m_top));
     // 3.
     m_cmbRunWindow->setCurrentIndex(0);
@@ -392,6 +394,28 @@ void frmSchedItem::creationSteps(const QString& databasePath)
     // The navigator opens its recordset once the creation steps are done and shows the first row.
     m_data1->Refresh();
     m_butClose->setFocus(Qt::OtherFocusReason);
+}
+
+void frmSchedItem::applyOuterSize()
+{
+    m_appliedFrame = OuterFrame::marginsFor(this);
+    const QSize outer = Twips::size(m_width, m_height);
+    setFixedSize(std::max(1, outer.width() - m_appliedFrame.left() - m_appliedFrame.right()),
+                 std::max(1, outer.height() - m_appliedFrame.top() - m_appliedFrame.bottom()));
+}
+
+bool frmSchedItem::event(QEvent* event)
+{
+    const bool result = QWidget::event(event);
+    // The window manager frames the window once it is mapped; a border or title bar other than the one
+    // allowed for gives the client area its size again, so that the outer size stays the designed one.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) {
+        const QMargins real = OuterFrame::framed(this);
+        if (!real.isNull() && real != m_appliedFrame)
+            applyOuterSize();
+    }
+    return result;
 }
 
 QCheckBox* frmSchedItem::chkAlwaysOnTop() const
@@ -449,9 +473,13 @@ void frmSchedItem::chkAlwaysOnTop_Click()
 
 void frmSchedItem::fieldEntered(FieldEdit* field)
 {
-    if (field == m_txtDateLast && m_txtDateLast->text().isEmpty())
+    const bool copies = field == m_txtDateLast && m_txtDateLast->text().isEmpty() && !m_txtDate1st->text().isEmpty();
+    if (copies)
         m_txtDateLast->setText(m_txtDate1st->text());
     selectFromStart(field, EnterSelection);
+    // What the user types next replaces the copy, whether the field was entered by Tab or by a click.
+    if (copies)
+        field->keepSelectionThroughEnteringClick();
 }
 
 void frmSchedItem::fieldLeft(FieldEdit* field, Qt::FocusReason reason)
@@ -510,6 +538,11 @@ void frmSchedItem::refuseField(FieldEdit* field)
 {
     m_refusedField = field;
     m_services.messages.show(failureMessage(field), ProgramInfo::title());
+    // When the box closes the window manager may activate another window of the program (the help window
+    // stands above the editor); the answer to the box is the editor's field, so the editor takes the
+    // activation back.
+    if (isVisible() && !isActiveWindow())
+        activateWindow();
     m_reselectField = field;
     // m_refusedField stays set until the focus is back: the field that loses it now is not checked.
     field->setFocus(Qt::OtherFocusReason);
@@ -554,6 +587,16 @@ void frmSchedItem::butAdd_Click()
     m_butDelete->setText(QStringLiteral("Cancel"));
     m_data1->setCaption(QStringLiteral("New"));
     m_butAdd->setText(QStringLiteral("Save"));
+}
+
+void frmSchedItem::startOnEmptyTable()
+{
+    if (!m_data1->recordset().isOpen() || m_data1->RecordCount() != 0)
+        return;
+    if (!m_newFlag)
+        butAdd_Click();
+    if (m_newFlag)
+        m_txtMsg->setFocus(Qt::OtherFocusReason);
 }
 
 void frmSchedItem::butDelete_Click()

@@ -2,6 +2,7 @@
 
 #include "ui/editor/EditorServices.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -36,6 +37,8 @@ public:
     double Top() const { return m_top; }
     double Width() const { return m_width; }
     double Height() const { return m_height; }
+    // The border and title bar that the client size allows for.
+    QMargins appliedFrame() const { return m_appliedFrame; }
 
     // True from Add until the new row is saved, cancelled, or the navigator leaves it.
     bool NewFlag() const { return m_newFlag; }
@@ -50,6 +53,11 @@ public:
     void butBrowse_Click();
     void butClose_Click();
 
+    // The window is opened on a table without rows: it starts a new row as Add does, with the focus in txtMsg,
+    // so that what the user types first goes into the new item (not into fields that take nothing, nor onto a
+    // focused Close that a Space would press).
+    void startOnEmptyTable();
+
     // The program ends through the system (the end of the session): what the user typed is saved when that
     // needs no question. A field that fails its check would need one; then the row stays as stored.
     void saveOnUnload();
@@ -63,6 +71,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -70,6 +79,8 @@ private:
     void placeTwips(QWidget* w, double left, double top, double width, double height);
     void setTwipsWidth(QWidget* w, double width);
     void creationSteps(const QString& databasePath);
+    // The client size that gives the designed outer size with the frame known (or estimated) now.
+    void applyOuterSize();
 
     void chkMessage_Click();
     void chkProgram_Click();
@@ -101,6 +112,7 @@ private:
     double m_width = 6390;
     double m_height = 0;
     bool m_newFlag = false;
+    QMargins m_appliedFrame;
 
     RecordNavigator* m_data1 = nullptr;
     QComboBox* m_cmbRunWindow = nullptr;

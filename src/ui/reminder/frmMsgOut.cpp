@@ -1,13 +1,19 @@
 #include "ui/reminder/frmMsgOut.h"
 
+#include "platform/DateStamp.h"
 #include "platform/ProgramInfo.h"
 #include "platform/gui/Twips.h"
 #include "platform/gui/WindowFlags.h"
 
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -35,27 +41,93 @@ void setColours(QWidget* widget, const QColor& background, const QColor& text)
     widget->setAutoFillBackground(true);
 }
 
-// The engine gives each entry 600 twips for its three lines. The toolkit's default font is the canvas font, made
-// smaller where its lines are taller than that, so that an entry never runs under the next one or under Frame1.
-QFont fittedCanvasFont(QFont font, const QPaintDevice* canvas)
+// The widest first line of an entry in the user's date form: a two-digit day and month, the month name that
+// takes most room where the form spells it, an evening time, and a repeat with a cycle.
+struct LineOneSample
+{
+    QString first;
+    QString repeat;
+    QString last;
+};
+
+LineOneSample widestLineOne(const QFontMetricsF& metrics)
+{
+    QString widestDate;
+    for (int month = 1; month <= 12; ++month) {
+        const QString date = FormatStamp(MakeDate(2026, month, 28), u"short date");
+        if (metrics.horizontalAdvance(date) > metrics.horizontalAdvance(widestDate))
+            widestDate = date;
+    }
+    const QString when = widestDate + QStringLiteral(" ") + FormatStamp(MakeTime(23, 58, 0), u"short time");
+    return {QStringLiteral("1st: ") + when, QStringLiteral("[00:00/12months]"), QStringLiteral("Last: ") + when};
+}
+
+// The engine gives each entry 600 twips for its three lines, and writes line 1 in three pieces at columns 2, 24
+// and 44 of the font's average character width. A font fits when both weights keep to the line height, each
+// piece ends a blank before the next column, and the last piece ends inside the canvas.
+bool fitsTheEntry(const QFont& font, const QPaintDevice* canvas, qreal canvasWidth)
 {
     const qreal budget = frmMsgOut::LineTwips * Twips::dpi() / 1440.0;
-    const auto tallest = [canvas](QFont f) {
-        const qreal plain = QFontMetricsF(f, canvas).lineSpacing();
-        f.setBold(!f.bold());
-        return std::max(plain, QFontMetricsF(f, canvas).lineSpacing());
+    QFont bold = font;
+    bold.setBold(!font.bold());
+    const QFontMetricsF metrics(font, canvas);
+    if (metrics.lineSpacing() > budget || QFontMetricsF(bold, canvas).lineSpacing() > budget)
+        return false;
+    const LineOneSample line = widestLineOne(metrics);
+    const qreal column = std::max<qreal>(1.0, metrics.averageCharWidth());
+    const qreal gap = metrics.horizontalAdvance(QLatin1Char(' '));
+    return column * 1 + metrics.horizontalAdvance(line.first) + gap <= column * 23 &&
+           column * 23 + metrics.horizontalAdvance(line.repeat) + gap <= column * 43 &&
+           column * 43 + metrics.horizontalAdvance(line.last) < canvasWidth - 1;
+}
+
+// The canvas font: the largest size, from the window's font down, at which an entry fits (see above), in the
+// window's own face where that fits, else in the first narrower face that does. The desktop's usual faces have
+// digits wider than their average character, so their first piece runs into the second at any size; a narrow
+// or a monospaced face keeps the pieces apart. Below the smallest readable size the window's face is kept.
+QFont searchCanvasFont(const QFont& windowFont, const QPaintDevice* canvas, qreal canvasWidth)
+{
+    static const QStringList narrowerFaces = {
+        QStringLiteral("Liberation Sans Narrow"),
+        QStringLiteral("Nimbus Sans Narrow"),
+        QStringLiteral("Arial Narrow"),
+        QStringLiteral("DejaVu Sans Condensed"),
+        QStringLiteral("Liberation Sans"),
+        QStringLiteral("Nimbus Sans"),
+        QStringLiteral("Arial"),
+        QStringLiteral("DejaVu Sans Mono"),
+        QStringLiteral("Liberation Mono"),
     };
-    for (int step = 0; step < 200 && tallest(font) > budget; ++step) {
-        if (font.pointSizeF() > 0) {
-            if (font.pointSizeF() <= 4.0)
-                break;
-            font.setPointSizeF(font.pointSizeF() - 0.25);
-        } else {
-            if (font.pixelSize() <= 5)
-                break;
-            font.setPixelSize(font.pixelSize() - 1);
+    constexpr qreal SmallestPoints = 6.0;
+    QFont font = windowFont;
+    const qreal startPoints = std::max(SmallestPoints, QFontInfo(windowFont).pointSizeF());
+    for (qreal points = startPoints; points >= SmallestPoints; points -= 0.25) {
+        font = windowFont;
+        font.setPointSizeF(points);
+        if (fitsTheEntry(font, canvas, canvasWidth))
+            return font;
+        for (const QString& face : narrowerFaces) {
+            QFont narrower(face, -1, font.weight(), font.italic());
+            narrower.setPointSizeF(points);
+            if (fitsTheEntry(narrower, canvas, canvasWidth))
+                return narrower;
         }
     }
+    return font;
+}
+
+// Every reminder window of a run asks the same question; the search measures many faces and sizes, so the
+// answer is kept for the window font, the date form and the screen it was found for.
+QFont fittedCanvasFont(const QFont& windowFont, const QPaintDevice* canvas, qreal canvasWidth)
+{
+    static QHash<QString, QFont> found;
+    const QString key = windowFont.toString() + QLatin1Char('|') + QLocale().name() + QLatin1Char('|') +
+                        QString::number(Twips::dpi()) + QLatin1Char('|') + QString::number(canvasWidth);
+    const auto known = found.constFind(key);
+    if (known != found.constEnd())
+        return *known;
+    const QFont font = searchCanvasFont(windowFont, canvas, canvasWidth);
+    found.insert(key, font);
     return font;
 }
 
@@ -137,7 +209,7 @@ frmMsgOut::frmMsgOut(double canvasHeightHint, const QMargins& frameEstimate)
 
     m_textColour = QColor(0, 0, 0);
     ensureCanvasHeight(std::max(height(), Twips::toPixels(canvasHeightHint)));
-    m_font = fittedCanvasFont(font(), &m_canvas);
+    m_font = fittedCanvasFont(font(), &m_canvas, Twips::toPixels(ClientWidth));
 
     // Creation steps: the top-left corner of the screen; topmost is in the flags above, from the first map on;
     // the program's name and version.
@@ -282,6 +354,30 @@ void frmMsgOut::setTimeoutCaption(const QString& text)
 void frmMsgOut::setTextColour(const QColor& colour)
 {
     m_textColour = colour;
+}
+
+void frmMsgOut::mousePressEvent(QMouseEvent* event)
+{
+    m_clickedInto = true;
+    QWidget::mousePressEvent(event);
+}
+
+void frmMsgOut::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Space:
+        if (m_clickedInto && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            m_butOK->click();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // The canvas has a font of its own: the window's font at creation (fitted to the line height above), with the bold

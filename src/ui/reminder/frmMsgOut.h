@@ -90,6 +90,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -126,4 +128,7 @@ private:
     QPointF m_writePosition;
     QColor m_textColour;
     QFont m_font;
+    // Set by the user's click into the window: from then on Enter, Escape and Space press OK. Before it no key
+    // does, so that keys meant for another program cannot dismiss a reminder unread.
+    bool m_clickedInto = false;
 };

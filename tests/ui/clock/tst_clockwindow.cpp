@@ -5,11 +5,13 @@
 #include "ui/clock/frmClock.h"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace ClockShellFakes;
 
@@ -37,6 +39,30 @@ private slots:
         QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(flags & Qt::WindowSystemMenuHint));
+    }
+
+    // Hovering either label tells a new user how to use a window without buttons.
+    void labelsTellHowToUseTheClock_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("lblDate") << "lblDate";
+        QTest::newRow("lblTime") << "lblTime";
+    }
+    void labelsTellHowToUseTheClock()
+    {
+        QFETCH(QString, name);
+        frmClock clock;
+        clock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&clock));
+        auto* label = clock.findChild<QLabel*>(name);
+        QVERIFY(label);
+        QCOMPARE(label->toolTip(), QStringLiteral("Right-click for the menu, F1 for help"));
+        const QPoint at(label->width() / 2, label->height() / 2);
+        QHelpEvent hover(QEvent::ToolTip, at, label->mapToGlobal(at));
+        QApplication::sendEvent(label, &hover);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Right-click for the menu, F1 for help"));
+        QToolTip::hideText();
     }
 
     void labels_data()

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -110,17 +111,77 @@ private slots:
         f.tick();
         QCOMPARE(f.program->clockWindow().windowTitle(), QStringLiteral("Schedules: 1"));
 
-        // A row added meanwhile is not seen until the clock has had the focus again.
+        // The clock's focus reloads at once, before the file watch has settled on the change.
         QVERIFY(f.addMessageRow(QStringLiteral("Second"), QStringLiteral("21-Dec-2026 10:30 AM")));
-        f.clock.advanceSeconds(0.5);
-        f.tick();
-        QCOMPARE(f.program->clockWindow().windowTitle(), QStringLiteral("Schedules: 1"));
-
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(&f.program->clockWindow(), &activate);
         f.clock.advanceSeconds(0.5);
         f.tick();
         QCOMPARE(f.program->clockWindow().windowTitle(), QStringLiteral("Schedules: 2"));
+    }
+
+    // Save and Delete in the editor ask for a reload: the next tick has the rows, with no click on the clock.
+    void rowsStoredByTheEditorReachTheNextTick_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("save of a new row") << false << "Schedules: 3";
+        QTest::newRow("delete") << true << "Schedules: 1";
+    }
+    void rowsStoredByTheEditorReachTheNextTick()
+    {
+        QFETCH(bool, deleting);
+        QFETCH(QString, caption);
+        ProgramBed f;
+        QVERIFY(f.addMessageRow(QStringLiteral("First"), QStringLiteral("21-Dec-2026 09:30 AM")));
+        QVERIFY(f.addMessageRow(QStringLiteral("Second"), QStringLiteral("21-Dec-2026 10:30 AM")));
+        f.create();
+        f.program->start();
+        f.program->clockWindow().stopTimer1();
+        // The clock's own activation, which reloads too, is over before the test begins.
+        QVERIFY(QTest::qWaitForWindowActive(&f.program->clockWindow()));
+        f.tick();
+        QCOMPARE(f.program->clockWindow().windowTitle(), QStringLiteral("Schedules: 2"));
+
+        f.program->editor().openSchedules();
+        frmSchedItem* editor = f.program->editor().window();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        if (deleting) {
+            editor->butDelete_Click();
+        } else {
+            editor->butAdd_Click();
+            editor->findChild<QLineEdit*>(QStringLiteral("txtMsg"))->setText(QStringLiteral("Third"));
+            editor->findChild<QLineEdit*>(QStringLiteral("txtDate1st"))->setText(QStringLiteral("21-Dec-2026 11:30"));
+            editor->butAdd_Click();
+        }
+        QVERIFY(f.messages.shown.isEmpty());
+        QVERIFY(!f.program->clockWindow().isActiveWindow());
+        f.clock.advanceSeconds(0.5);
+        f.tick();
+        QCOMPARE(f.program->clockWindow().windowTitle(), caption);
+    }
+
+    // sqlite3, a script or a synced copy changes the file: the engine has the change within two seconds.
+    void aChangeByAnotherProgramReachesTheEngine()
+    {
+        ProgramBed f;
+        QVERIFY(f.addMessageRow(QStringLiteral("First"), QStringLiteral("21-Dec-2026 09:30 AM")));
+        f.create();
+        f.program->start();
+        f.program->clockWindow().stopTimer1();
+        QVERIFY(QTest::qWaitForWindowActive(&f.program->clockWindow()));
+        f.tick();
+        QCOMPARE(f.program->clockWindow().windowTitle(), QStringLiteral("Schedules: 1"));
+
+        QSignalSpy changed(&f.program->fileWatch(), &ScheduleFileWatch::changed);
+        QVERIFY(f.addMessageRow(QStringLiteral("Second"), QStringLiteral("21-Dec-2026 10:30 AM")));
+        QVERIFY(changed.wait(1500));
+        f.clock.advanceSeconds(0.5);
+        f.tick();
+        QCOMPARE(f.program->clockWindow().windowTitle(), QStringLiteral("Schedules: 2"));
+        // The load took the change in: nothing more is asked for it.
+        QTest::qWait(800);
+        QCOMPARE(changed.count(), 1);
     }
 
     void theSettingReachesTheEditorAndTheClock_data()
@@ -180,6 +241,45 @@ private slots:
         QVERIFY(f.program->help().isVisible());
         QCOMPARE(f.program->help().currentTopic(), std::optional<int>(0));
         QVERIFY(!f.program->shell().hasEnded());
+    }
+
+    // Schedules or About chosen while its window is minimised restores it, as Help and a second start do.
+    void aMinimisedWindowComesBackWhenChosenAgain_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Schedules") << "Schedules";
+        QTest::newRow("About") << "About";
+        QTest::newRow("Help") << "Help";
+    }
+    void aMinimisedWindowComesBackWhenChosenAgain()
+    {
+        QFETCH(QString, command);
+        ProgramBed f;
+        QVERIFY(f.addMessageRow(QStringLiteral("Row"), QStringLiteral("21-Dec-2026 09:30 AM")));
+        f.create();
+        f.program->start();
+        f.program->clockWindow().stopTimer1();
+        frmClock& clock = f.program->clockWindow();
+        QAction* action = command == QLatin1String("Schedules") ? clock.mnuSchedules()
+                          : command == QLatin1String("About")   ? clock.mnuAbout()
+                                                                : clock.mnuHelp();
+        const auto window = [&]() -> QWidget* {
+            if (command == QLatin1String("Schedules"))
+                return f.program->editor().window();
+            if (command == QLatin1String("About"))
+                return f.program->about().window();
+            return &f.program->help();
+        };
+        action->trigger();
+        QWidget* shown = window();
+        QVERIFY(shown->isVisible());
+        shown->showMinimized();
+        QVERIFY(shown->isMinimized());
+
+        action->trigger();
+        QCOMPARE(window(), shown);
+        QVERIFY(!shown->isMinimized());
+        QVERIFY(shown->isVisible());
     }
 
     // Last: Close leaves every event loop, which marks the thread as quitting for any loop started later.

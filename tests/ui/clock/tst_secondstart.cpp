@@ -74,7 +74,7 @@ private slots:
         QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("runtime"))));
         QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // A copy in a program folder of its own, so that its schedule file is made there.
+        // A copy in a program folder of its own; its schedule file is made per user, in the test's home.
         m_program = m_dir.filePath(QStringLiteral("program/tickwell"));
         QVERIFY(QFile::copy(built, m_program));
     }
@@ -84,7 +84,8 @@ private slots:
         auto first = launch();
         QByteArray firstLog;
         QVERIFY2(waitForLog(*first, firstLog, "listening on"), firstLog.constData());
-        QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("program/TWell.mdb"))));
+        QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("home/.local/share/tickwell/TWell.mdb"))));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("program/TWell.mdb"))));
 
         auto second = launch();
         QVERIFY(second->waitForFinished(10000));
@@ -93,6 +94,9 @@ private slots:
         QCOMPARE(second->exitCode(), 0);
         QVERIFY2(secondLog.contains("the running instance came forward"), secondLog.constData());
         QVERIFY2(!secondLog.contains("listening on"), secondLog.constData());
+        // The user who started it from a terminal is told, in one line, what became of the start.
+        QCOMPARE(second->readAllStandardOutput(),
+                 QByteArray("Tickwell is already running: its clock was brought to the front.\n"));
 
         QVERIFY2(waitForLog(*first, firstLog, "asks this instance to come forward"), firstLog.constData());
         QCOMPARE(first->state(), QProcess::Running);

@@ -3,6 +3,7 @@
 #include "ui/editor/RecordNavigator.h"
 #include "ui/editor/frmSchedItem.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -26,6 +27,7 @@ private slots:
     void deleteTheSecondOfThree();
     void deleteWithOneRowEmptiesIt();
     void emptyTable();
+    void emptyTableCancelled();
     void browseChosenAndCancelled();
     void browseOffersTheProgramTypes();
 
@@ -185,6 +187,8 @@ void TestEditorCommands::deleteWithOneRowEmptiesIt()
     QCOMPARE(rows[0][0].toInt(), 1);
 }
 
+// A new user's first Schedules: the table has no rows, so the window opens ready for the first one, as Add
+// would leave it, with the focus where the text goes (a Space typed first must not press a focused Close).
 void TestEditorCommands::emptyTable()
 {
     m_bed.reset();
@@ -194,24 +198,39 @@ void TestEditorCommands::emptyTable()
     owner.openSchedules();
     frmSchedItem* w = owner.window();
     QVERIFY(w->isVisible());
-    QCOMPARE(w->Data1()->Caption(), QStringLiteral("0/0"));
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(w->NewFlag());
+    QCOMPARE(w->Data1()->Caption(), QStringLiteral("New"));
+    QCOMPARE(child<QPushButton>("butAdd")->text(), QStringLiteral("Save"));
+    QCOMPARE(child<QPushButton>("butDelete")->text(), QStringLiteral("Cancel"));
     QCOMPARE(owner.navigatorAbsolutePosition(), -1);
     QCOMPARE(owner.navigatorRecordCount(), 0);
-    // There is no row to type into until Add.
-    QVERIFY(!child<QLineEdit>("txtMsg")->isEnabled());
-    click("butDelete");
-    click("butDelete");
-    QVERIFY(m_bed->m_messages.m_shown.isEmpty());
-    QCOMPARE(owner.navigatorRecordCount(), 0);
-    QCOMPARE(child<QPushButton>("butDelete")->text(), QStringLiteral("Delete"));
-    // Add works on an empty table, and the window's fields take input then.
-    click("butAdd");
     QVERIFY(child<QLineEdit>("txtMsg")->isEnabled());
-    typeInto("txtMsg", QStringLiteral("first ever"));
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>("txtMsg"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("first ever"));
+    QVERIFY(w->isVisible());
     click("butAdd");
     QCOMPARE(storedTexts(), QStringList{"first ever"});
     QCOMPARE(tickCaption(), QStringLiteral("1/1"));
     QVERIFY(m_bed->m_messages.m_shown.isEmpty());
+}
+
+// Cancel on that first new row leaves the empty table as it was; Delete then does nothing and fails nothing.
+void TestEditorCommands::emptyTableCancelled()
+{
+    m_bed.reset();
+    m_bed = std::make_unique<EditorBed>();
+    QVERIFY(writeScheduleFile(m_bed->databasePath(), {}));
+    m_bed->owner().openSchedules();
+    frmSchedItem* w = m_bed->owner().window();
+    QVERIFY(w->NewFlag());
+    click("butDelete");
+    QVERIFY(!w->NewFlag());
+    QCOMPARE(child<QPushButton>("butDelete")->text(), QStringLiteral("Delete"));
+    click("butDelete");
+    QVERIFY(m_bed->m_messages.m_shown.isEmpty());
+    QCOMPARE(m_bed->owner().navigatorRecordCount(), 0);
+    QCOMPARE(storedTexts(), QStringList{});
 }
 
 void TestEditorCommands::browseChosenAndCancelled()

@@ -53,8 +53,10 @@ private slots:
     void refusedFieldKeepsTextAndFocus();
     void twoRefusedFieldsDoNotTakeTheFocusFromEachOther();
     void aRealModalBoxTakesTheFocusAndGivesItBack();
+    void refusedFieldGetsTheFocusBackFromTheHelpWindow();
     void switchingWindowsChecksNothing();
     void enteringFieldsSelects();
+    void enteringAnEmptyLastDateCopiesTheFirst_data();
     void enteringAnEmptyLastDateCopiesTheFirst();
 
     void alwaysOnTopWritesOnEveryChange();
@@ -97,7 +99,11 @@ void TestEditorWindow::creationGeometry()
     QCOMPARE(w->Top(), 2092.5);
     // 15 twips a pixel at 96 DPI; 2092.5 twips is 139.5 pixels and rounds once, at the end.
     QCOMPARE(w->pos(), QPoint(187, 140));
-    QCOMPARE(w->size(), QSize(426, 321));
+    // Width and Height are the outer size: the client area is that less the border and title bar (estimated
+    // here, before any window is framed).
+    const QMargins frame = w->appliedFrame();
+    QVERIFY(frame.top() > 0);
+    QCOMPARE(w->size(), QSize(426 - frame.left() - frame.right(), 321 - frame.top() - frame.bottom()));
     QCOMPARE(w->minimumSize(), w->maximumSize());
 
     // Another screen, another centre.
@@ -744,6 +750,29 @@ void TestEditorWindow::aRealModalBoxTakesTheFocusAndGivesItBack()
     QCOMPARE(freq->text(), QStringLiteral("   "));
 }
 
+// The help window is open beside the editor, and the window manager activates it when the box closes: the
+// focus still comes back to the refused field, in the editor.
+void TestEditorWindow::refusedFieldGetsTheFocusBackFromTheHelpWindow()
+{
+    frmSchedItem* w = shown();
+    QWidget help;
+    help.setWindowTitle(QStringLiteral("Tickwell Help"));
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    m_bed->m_messages.m_onShow = [&help] {
+        help.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&help));
+    };
+    typeAndLeave("txtDate1st", QStringLiteral("abc"));
+    QCOMPARE(m_bed->m_messages.texts(), QStringList{QStringLiteral("Incorrect Date/Time function")});
+    QTRY_VERIFY(w->isActiveWindow());
+    auto* first = child<QLineEdit>("txtDate1st");
+    QTRY_VERIFY(first->hasFocus());
+    QCOMPARE(first->selectedText(), QStringLiteral("abc"));
+}
+
 void TestEditorWindow::switchingWindowsChecksNothing()
 {
     frmSchedItem* w = shown();
@@ -782,15 +811,36 @@ void TestEditorWindow::enteringFieldsSelects()
     QVERIFY(!first->hasSelectedText());
 }
 
+void TestEditorWindow::enteringAnEmptyLastDateCopiesTheFirst_data()
+{
+    QTest::addColumn<bool>("byClick");
+    QTest::newRow("by Tab") << false;
+    // The click that enters the field must not drop the selection of the copy: typing would then insert into
+    // the middle of it ("...c-202621-Dec-2026 16:00...").
+    QTest::newRow("by a click") << true;
+}
+
 void TestEditorWindow::enteringAnEmptyLastDateCopiesTheFirst()
 {
+    QFETCH(bool, byClick);
     shown();
     auto* last = child<QLineEdit>("txtDateLast");
     QCOMPARE(last->text(), QString());
-    last->setFocus(Qt::TabFocusReason);
+    if (byClick)
+        QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() / 2, last->height() / 2));
+    else
+        last->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), last);
     QCOMPARE(last->text(), QStringLiteral("05-Jan-1997 09:30 AM"));
     QCOMPARE(last->selectedText(), last->text());
     QCOMPARE(child<QLabel>("lblLastRem")->text(), QStringLiteral("Last Reminder Sunday"));
+    // What the user types replaces the copy.
+    QTest::keyClicks(last, QStringLiteral("06-Jan-1997 10:00"));
+    QCOMPARE(last->text(), QStringLiteral("06-Jan-1997 10:00"));
+    // Once in the field, a click puts the cursor where it lands, as in any text box.
+    QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(3, last->height() / 2));
+    QVERIFY(!last->hasSelectedText());
+
     // A last date that holds text keeps it.
     last->setText(QStringLiteral("06-Jan-1997 10:00 AM"));
     child<QWidget>("butClose")->setFocus();

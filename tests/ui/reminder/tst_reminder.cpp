@@ -4,6 +4,7 @@
 #include "ui/reminder/frmMsgOut.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +111,8 @@ private slots:
     void canvasGrowsWithoutLosingText();
     void frameHidesTheCanvasUnderIt();
 
+    void keysPressOkOnceClickedInto_data();
+    void keysPressOkOnceClickedInto();
     void showDoesNotTakeTheKeyboard();
 
 private:
@@ -676,7 +679,8 @@ void ReminderWindowTest::entryLinesFitTheirHeight_data()
     QTest::addColumn<int>("pixelSize");
     QTest::addColumn<bool>("keptAsIs");
 
-    QTest::newRow("small desktop font is kept") << 7.0 << 0 << true;
+    // Small enough for the line height; its size is kept or, for the width of an entry's first line, made smaller.
+    QTest::newRow("small desktop font is not made larger") << 7.0 << 0 << true;
     QTest::newRow("large desktop font") << 16.0 << 0 << false;
     QTest::newRow("font sized in pixels") << 0.0 << 30 << false;
 }
@@ -705,7 +709,7 @@ void ReminderWindowTest::entryLinesFitTheirHeight()
     QVERIFY(w->lineHeight() <= budget);
     m_owner->setBold(false);
     if (keptAsIs) {
-        QCOMPARE(w->canvasFont(), chosen);
+        QVERIFY(QFontInfo(w->canvasFont()).pointSizeF() <= pointSize);
     } else {
         QVERIFY(w->canvasFont() != chosen);
         // Made smaller only as far as needed.
@@ -781,6 +785,42 @@ void ReminderWindowTest::frameHidesTheCanvasUnderIt()
     const QImage shown = w->grab().toImage();
     QVERIFY(!inkBounds(shown, QRect(0, 0, w->width(), frame->y()), green).isNull());
     QVERIFY2(inkBounds(shown, frame->geometry(), green).isNull(), "the canvas shows through Frame1");
+}
+
+void ReminderWindowTest::keysPressOkOnceClickedInto_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+}
+
+// The user has clicked into the reminder window (its text, not OK): Enter, Escape and Space then press OK.
+// Before that click the same keys do nothing, even in an active window: they may have been meant for the
+// program the user was typing into when a window manager handed the reminder the keyboard.
+void ReminderWindowTest::keysPressOkOnceClickedInto()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QPointer<frmMsgOut> w = m_owner->window();
+    m_owner->setOuterHeight(1684);
+    m_owner->writeAt(2, QStringLiteral("1st: 05/01/1997 09:30"), true);
+    m_owner->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.data()));
+
+    QTest::keyClick(w.data(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(m_owner->exists());
+    QVERIFY(w->isVisible());
+
+    QTest::mouseClick(w.data(), Qt::LeftButton, {}, QPoint(40, 8));
+    QVERIFY(m_owner->exists());
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w.data();
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(!m_owner->exists());
+    QVERIFY(w.isNull() || !w->isVisible());
 }
 
 void ReminderWindowTest::showDoesNotTakeTheKeyboard()

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <cmath>
 
@@ -103,6 +104,8 @@ private slots:
     void okEndsTheBatchAndTheNextTickMakesAFreshWindow();
     void laterBatchReplacesTheEarlierOne();
     void movedOffTheScreenComesBack();
+    void firstLineFitsInTheUsersDateForm_data();
+    void firstLineFitsInTheUsersDateForm();
 };
 
 void ReminderBatchTest::batchIsShownLaidOutAndCountedDown()
@@ -208,6 +211,65 @@ void ReminderBatchTest::movedOffTheScreenComesBack()
     QCOMPARE(rig.reminder.left(), 12000 - rig.reminder.width());
     QCOMPARE(rig.reminder.top(), Twips::fromPixels(40));
     QCOMPARE(w->x(), Twips::toPixels(12000 - rig.reminder.width()));
+}
+
+void ReminderBatchTest::firstLineFitsInTheUsersDateForm_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("hour");
+    // "28 Dec 2026 17:30": the C locale spells the month.
+    QTest::newRow("C") << "C" << 12 << 17;
+    QTest::newRow("C, September") << "C" << 9 << 23;
+    // 28/12/2026: the first piece ran into the repeat piece ("09:30[00:30/0]").
+    QTest::newRow("en_GB") << "en_GB" << 12 << 17;
+    // 12/28/26: cut after one digit of the time, "17:3" reads as another time.
+    QTest::newRow("en_US") << "en_US" << 12 << 17;
+    QTest::newRow("de_DE") << "de_DE" << 12 << 23;
+}
+
+// An entry's first line, in the user's short date form, stays inside the canvas with its three pieces apart:
+// "1st:" ends before the repeat piece at column 24, which ends before "Last:" at column 44, and nothing of the
+// line reaches the right edge, where the time would be cut off.
+void ReminderBatchTest::firstLineFitsInTheUsersDateForm()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, month);
+    QFETCH(int, hour);
+    TestEnvironment::pinLocale(locale);
+    const auto restore = qScopeGuard([] { TestEnvironment::pinLocale(QStringLiteral("en_GB")); });
+
+    Rig rig({QStringLiteral("Call the dentist")});
+    rig.rows.onRow = [&rig, month, hour](qsizetype row) {
+        EvaluatedRow due;
+        due.StartAt = MakeDate(2026, month, 20) + MakeTime(9, 30, 0);
+        due.EndAt = MakeDate(2026, month, 28) + MakeTime(hour, 30, 0);
+        due.RepeatSpan = MakeTime(0, 30, 0);
+        due.CycleNo = 12;
+        due.CyclePeriod = Cell::text(QStringLiteral("months"));
+        rig.actions.ShowReminder(row, due);
+    };
+    rig.driver.tick();
+    frmMsgOut* w = rig.reminder.window();
+    QVERIFY(w->isVisible());
+    const QImage& canvas = w->canvas();
+    const QRect line1 = lineBand(w, 0);
+    const int width = w->width();
+    const qreal column = w->columnWidth();
+    const auto columnLeft = [column](int n) { return static_cast<int>(std::floor((n - 1) * column)); };
+
+    // Every piece is on line 1 (a piece that ran past its neighbour's column would have moved to the next line).
+    QVERIFY(inked(canvas, QRect(columnLeft(2), line1.top(), columnLeft(24) - columnLeft(2), line1.height())));
+    QVERIFY(inked(canvas, QRect(columnLeft(24), line1.top(), columnLeft(44) - columnLeft(24), line1.height())));
+    QVERIFY(inked(canvas, QRect(columnLeft(44), line1.top(), width - columnLeft(44), line1.height())));
+    // A clear strip before the second and the third piece.
+    const int strip = std::max(1, static_cast<int>(column / 2));
+    QVERIFY2(!inked(canvas, QRect(columnLeft(24) - strip, line1.top(), strip, line1.height())),
+             "the first piece runs into the second");
+    QVERIFY2(!inked(canvas, QRect(columnLeft(44) - strip, line1.top(), strip, line1.height())),
+             "the second piece runs into the third");
+    // Nothing at the right edge.
+    QVERIFY2(!inked(canvas, QRect(width - 2, line1.top(), 2, line1.height())), "line 1 is cut off at the right");
 }
 
 QTEST_MAIN(ReminderBatchTest)

@@ -1,0 +1,135 @@
+#include "data/ScheduleLoader.h"
+#include "data/ScheduleSnapshot.h"
+#include "data/ScheduleTable.h"
+#include "platform/ProgramInfo.h"
+#include "platform/TableRecordset.h"
+#include "support/ScheduleDataFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <unistd.h>
+#include <vector>
+
+using namespace ScheduleDataFixtures;
+
+// A schedule file the user brings that cannot be written: in a read-only folder, or read-only itself. The
+// program uses it all the same: the loader reads its rows, the editor shows them, and a save or a delete is
+// refused with the reason in words the user understands, leaving the file as it was.
+//
+// Root may write any file whatever its permissions, so under root the cases run as user nobody (see main).
+class TestReadOnlySchedules : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_folder;
+    QString m_path;
+
+    void makeReadOnly(bool folderReadOnly)
+    {
+        if (folderReadOnly)
+            QVERIFY(QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner));
+        else
+            QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root writes any file; the cases need an ordinary user (setpriv could not drop to nobody)");
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("home/.local/share")).toUtf8());
+    }
+
+    void init()
+    {
+        m_folder = m_dir.filePath(QStringLiteral("program"));
+        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(m_folder).removeRecursively();
+        QVERIFY(QDir().mkpath(m_folder));
+        m_path = QDir(m_folder).filePath(QStringLiteral("TWell.mdb"));
+        QVERIFY(ScheduleTable::ensureDatabase(m_path, nullptr));
+        QVERIFY(execSql(m_path,
+                        {QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt, StartTime) VALUES "
+                                        "(1, 'one', '21-Dec-2026 09:30 AM'), (1, 'two', '21-Dec-2026 10:30 AM')")}));
+    }
+
+    void cleanup() { QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+
+    void readAndRefused_data()
+    {
+        QTest::addColumn<bool>("folderReadOnly");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only folder") << true << "folder";
+        QTest::newRow("read-only file") << false << "the file is read-only";
+    }
+    void readAndRefused()
+    {
+        QFETCH(bool, folderReadOnly);
+        QFETCH(QString, reason);
+        makeReadOnly(folderReadOnly);
+        const QByteArray before = fileHash(m_path);
+
+        QCOMPARE(ProgramInfo::dataFolderFor(m_folder), m_folder);
+
+        ScheduleSnapshot snapshot;
+        RecordingCaption caption;
+        RecordingMessageBox messages;
+        ScheduleLoader loader(m_path, snapshot, caption, messages);
+        QVERIFY(loader.LoadSchedules());
+        QCOMPARE(snapshot.ScheduleRowCount, qint64(2));
+        QVERIFY(messages.m_shown.isEmpty());
+
+        Recordset editor;
+        QVERIFY2(editor.open(m_path), qPrintable(editor.lastError()));
+        QCOMPARE(editor.RecordCount(), qint64(2));
+        QCOMPARE(editor.value(Col::MessageTxt).toText(), QStringLiteral("one"));
+
+        editor.setValue(Col::MessageTxt, Cell::text(QStringLiteral("changed")));
+        QVERIFY(!editor.Update());
+        QVERIFY2(editor.lastError().contains(QStringLiteral("read-only")), qPrintable(editor.lastError()));
+        QVERIFY2(editor.lastError().contains(reason), qPrintable(editor.lastError()));
+        QVERIFY2(editor.lastError().contains(QStringLiteral("no change can be saved")), qPrintable(editor.lastError()));
+        editor.CancelUpdate();
+
+        editor.AddNew();
+        editor.setValue(Col::MessageTxt, Cell::text(QStringLiteral("new")));
+        QVERIFY(!editor.Update());
+        QVERIFY2(editor.lastError().contains(QStringLiteral("read-only")), qPrintable(editor.lastError()));
+        editor.CancelUpdate();
+
+        QVERIFY(!editor.Delete());
+        QVERIFY2(editor.lastError().contains(QStringLiteral("read-only")), qPrintable(editor.lastError()));
+        editor.close();
+
+        QCOMPARE(fileHash(m_path), before);
+    }
+};
+
+// Under root, runs again as user nobody through setpriv, so that the permissions mean what they say.
+int main(int argc, char** argv)
+{
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("TICKWELL_TEST_DROPPED")) {
+        qputenv("TICKWELL_TEST_DROPPED", "1");
+        char self[4096] = {};
+        const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length <= 0)
+            return 1;
+        std::vector<char*> args = {const_cast<char*>("setpriv"), const_cast<char*>("--reuid=65534"),
+                                   const_cast<char*>("--regid=65534"), const_cast<char*>("--clear-groups"), self};
+        for (int i = 1; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        ::execvp("setpriv", args.data());
+        // Without setpriv the cases skip themselves.
+    }
+    QCoreApplication app(argc, argv);
+    TestReadOnlySchedules test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_readonlyschedules.moc"
