@@ -199,6 +199,16 @@ Cell CellFromValue(int column, const QVariant& value)
             return Cell::number(n);
         return Cell::text(text);
     }
+    case Col::StartTime:
+    case Col::RepeatTime:
+    case Col::EndTime:
+        // A date column of the old file format, or of another tool, delivers the stamp itself as a number;
+        // its decimal text would be no date text at all.
+        if (isNumericVariant(value) && value.typeId() != QMetaType::Bool)
+            return Cell::number(value.toDouble());
+        if (value.typeId() == QMetaType::QString)
+            return Cell::text(value.toString());
+        return Cell::text(textOfVariant(value));
     default:
         if (value.typeId() == QMetaType::QString)
             return Cell::text(value.toString());
@@ -241,6 +251,12 @@ QVariant ValueFromCell(int column, const Cell& cell)
             return QVariant(cell.textValue());
         }
         }
+    case Col::StartTime:
+    case Col::RepeatTime:
+    case Col::EndTime:
+        if (cell.isNumber())
+            return QVariant(cell.numberValue());
+        return QVariant(cell.toText());
     default:
         return QVariant(cell.toText());
     }

@@ -1,7 +1,12 @@
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleTable.h"
+#include "engine/EngineState.h"
+#include "engine/OccurrenceRules.h"
+#include "platform/Clock.h"
+#include "platform/DateStamp.h"
 #include "platform/ProgramInfo.h"
 #include "platform/RecordStore.h"
+#include "support/RulesFakes.h"
 #include "support/ScheduleDataFixtures.h"
 
 #include <QDir>
@@ -26,6 +31,7 @@ private slots:
     void threeRowsInTableOrder();
     void cellsReadAsTheTableSays_data();
     void cellsReadAsTheTableSays();
+    void dateStoredAsANumberFires();
     void missingFileIsCreatedByEnsureDatabase();
     void missingFileIsNotCreatedByTheLoader();
     void unreadableFileIsToldOnceAndLeftAlone_data();
@@ -166,6 +172,16 @@ void TestScheduleLoader::cellsReadAsTheTableSays_data()
         row("CycleNo blanks", Col::CycleNo, "'  '", t("  "));
         row("CyclePeriod", Col::CyclePeriod, "'months'", t("months"));
     }
+    // The old file format and other tools store a date as a real number (days since 30 December 1899, the time
+    // as the fraction): it must reach the rules as that number, not as a text that no date reader accepts.
+    QTest::newRow("untyped table: StartTime real")
+        << false << int(Col::StartTime) << QStringLiteral("45719.375") << Cell::number(45719.375);
+    QTest::newRow("untyped table: EndTime whole day")
+        << false << int(Col::EndTime) << QStringLiteral("45719") << Cell::number(45719);
+    QTest::newRow("untyped table: RepeatTime fraction")
+        << false << int(Col::RepeatTime) << QStringLiteral("0.0625") << Cell::number(0.0625);
+    QTest::newRow("untyped table: StartTime digits as text stay text")
+        << false << int(Col::StartTime) << QStringLiteral("'0930'") << Cell::text(QStringLiteral("0930"));
     QTest::newRow("untyped table: blob in MessageTxt")
         << false << int(Col::MessageTxt) << QStringLiteral("x'414243'") << Cell::text(QStringLiteral("ABC"));
 }
@@ -195,6 +211,34 @@ void TestScheduleLoader::cellsReadAsTheTableSays()
     }
     QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 0), Cell::text(QStringLiteral("before")));
     QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 2), Cell::text(QStringLiteral("after")));
+}
+
+void TestScheduleLoader::dateStoredAsANumberFires()
+{
+    // A file of another tool whose date columns hold reals: 45719.375 is 3 March 2025 09:00, 45719.5 is 12:00.
+    QVERIFY(execSql(dbPath(), {QStringLiteral("CREATE TABLE Schedules (MsgFlag, RunWindow, MessageTxt, StartTime "
+                                              "DATETIME, RepeatTime DATETIME, EndTime DATETIME, CycleNo, CyclePeriod)"),
+                               QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt, StartTime, RepeatTime, "
+                                              "EndTime) VALUES (1, 'stand-up', 45719.375, 0.0625, 45719.5)")}));
+    QVERIFY2(m_loader->LoadSchedules(), qPrintable(m_loader->lastError()));
+    QCOMPARE(m_snapshot.ScheduleRowCount, 1);
+
+    EngineState state;
+    ManualClock clock;
+    RecordingRowActions actions;
+    OccurrenceRules rules(m_snapshot, state, clock, actions);
+    QStringList fired;
+    for (int minute = 8 * 60 + 59; minute <= 12 * 60 + 1; ++minute) {
+        const DateStamp moment = MakeDate(2025, 3, 3) + MakeTime(minute / 60, minute % 60, 0);
+        clock.set(moment);
+        state.PassMoment = moment;
+        actions.clear();
+        rules.EvaluateRow(0);
+        for (const RecordedFiring& f : actions.firings())
+            fired << FormatStamp(moment, u"hh:mm") + (f.evaluated.IsFinal ? QStringLiteral(" final") : QString());
+    }
+    // Every 90 minutes from 09:00, and the last reminder at 12:00.
+    QCOMPARE(fired, (QStringList{QStringLiteral("09:00"), QStringLiteral("10:30"), QStringLiteral("12:00 final")}));
 }
 
 void TestScheduleLoader::missingFileIsCreatedByEnsureDatabase()
