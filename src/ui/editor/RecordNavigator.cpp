@@ -105,7 +105,9 @@ RecordNavigator::RecordNavigator(MessageBox& messages, QWidget* parent) : QWidge
     m_previous = makeButton(this, QStringLiteral("MovePrevious"), QStringLiteral("<"), tr("Previous row"));
     m_next = makeButton(this, QStringLiteral("MoveNext"), QStringLiteral(">"), tr("Next row"));
     m_last = makeButton(this, QStringLiteral("MoveLast"), QStringLiteral(">|"), tr("Last row"));
-    m_caption = new QLabel(QStringLiteral("Schedule Item"), this);
+    m_caption = new QLabel(this);
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setText(QStringLiteral("Schedule Item"));
     m_caption->setObjectName(QStringLiteral("Caption"));
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setFrameShape(QFrame::Panel);

@@ -175,7 +175,10 @@ void frmSchedItem::buildControls()
         return w;
     };
     auto label = [&made](QWidget* parent, const char* name, const QString& text, const QRectF& twips) {
-        auto* l = made(new QLabel(text, parent), name, twips);
+        auto* l = made(new QLabel(parent), name, twips);
+        // The weekday captions carry what the user typed: never read as markup.
+        l->setTextFormat(Qt::PlainText);
+        l->setText(text);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return l;
     };
