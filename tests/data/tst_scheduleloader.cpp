@@ -34,6 +34,7 @@ private slots:
     void dateStoredAsANumberFires();
     void missingFileIsCreatedByEnsureDatabase();
     void missingFileIsNotCreatedByTheLoader();
+    void folderThatCannotBeCreatedIsSaidSo();
     void unreadableFileIsToldOnceAndLeftAlone_data();
     void unreadableFileIsToldOnceAndLeftAlone();
     void aNewFailureIsToldAgain();
@@ -265,6 +266,36 @@ void TestScheduleLoader::missingFileIsNotCreatedByTheLoader()
     QCOMPARE(m_snapshot.ScheduleRowCount, 0);
 }
 
+void TestScheduleLoader::folderThatCannotBeCreatedIsSaidSo()
+{
+    // The data folder would have to be made inside a plain file.
+    const QString blocker = m_dir->filePath(QStringLiteral("share"));
+    QVERIFY(writeFile(blocker, QByteArray("not a folder")));
+    const QString path = blocker + QStringLiteral("/tickwell/TWell.mdb");
+    const QString folder = QDir::toNativeSeparators(blocker + QStringLiteral("/tickwell"));
+
+    QString error;
+    QVERIFY(!ScheduleTable::ensureDatabase(path, &error));
+    QCOMPARE(error, QStringLiteral("the folder %1 cannot be created").arg(folder));
+
+    ScheduleLoader loader(path, m_snapshot, m_caption, m_messages);
+    QVERIFY(!loader.LoadSchedules());
+    QCOMPARE(m_messages.m_shown.size(), 1);
+    QVERIFY2(m_messages.m_shown[0].text.contains(QStringLiteral("the folder %1 cannot be created").arg(folder)),
+             qPrintable(m_messages.m_shown[0].text));
+    QVERIFY(!m_messages.m_shown[0].text.contains(QLatin1String("does not exist")));
+
+    // A folder that could be made but is not there (removed while the program ran) is said to be missing.
+    ScheduleLoader gone(m_dir->filePath(QStringLiteral("removed/TWell.mdb")), m_snapshot, m_caption, m_messages);
+    QVERIFY(!gone.LoadSchedules());
+    QVERIFY2(m_messages.m_shown.last().text.contains(QStringLiteral("the folder %1 does not exist")
+                                                          .arg(QDir::toNativeSeparators(m_dir->filePath(
+                                                              QStringLiteral("removed"))))),
+             qPrintable(m_messages.m_shown.last().text));
+    QCOMPARE(QFileInfo(blocker).isFile(), true);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("removed"))));
+}
+
 void TestScheduleLoader::unreadableFileIsToldOnceAndLeftAlone_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -286,7 +317,12 @@ void TestScheduleLoader::unreadableFileIsToldOnceAndLeftAlone_data()
         << QStringList{QStringLiteral("CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT, "
                                       "StartTime TEXT, RepeatTime TEXT, EndTime TEXT, CyclePeriod TEXT)"),
                        QStringLiteral("INSERT INTO Schedules (MessageTxt) VALUES ('x')")}
-        << QStringLiteral("CycleNo");
+        << QStringLiteral("the table Schedules does not have the expected columns");
+    QTest::newRow("Schedules of another program")
+        << QByteArray()
+        << QStringList{QStringLiteral("CREATE TABLE Schedules (Name TEXT, Due TEXT)"),
+                       QStringLiteral("INSERT INTO Schedules VALUES ('x', 'y')")}
+        << QStringLiteral("the table Schedules does not have the expected columns");
 }
 
 void TestScheduleLoader::unreadableFileIsToldOnceAndLeftAlone()
@@ -309,6 +345,8 @@ void TestScheduleLoader::unreadableFileIsToldOnceAndLeftAlone()
 
     QCOMPARE(m_messages.m_shown.size(), 1);
     QVERIFY2(m_messages.m_shown[0].text.contains(reasonPart), qPrintable(m_messages.m_shown[0].text));
+    // Plain words, not the driver's ("no such column: MsgFlag").
+    QVERIFY2(!m_messages.m_shown[0].text.contains(QLatin1String("no such")), qPrintable(m_messages.m_shown[0].text));
     QVERIFY(m_messages.m_shown[0].text.contains(QDir::toNativeSeparators(dbPath())));
     QCOMPARE(m_messages.m_shown[0].caption, ProgramInfo::title());
     QVERIFY(m_loader->lastError().contains(reasonPart));
