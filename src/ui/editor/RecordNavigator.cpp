@@ -243,6 +243,16 @@ bool RecordNavigator::bindingChanged(const Binding& b) const
     return false;
 }
 
+bool RecordNavigator::controlChanged(const QWidget* control) const
+{
+    if (!m_recordset.hasCurrentRow())
+        return false;
+    for (const Binding& b : m_bindings)
+        if (b.control == control)
+            return bindingChanged(b);
+    return false;
+}
+
 bool RecordNavigator::hasPendingChanges() const
 {
     if (!m_recordset.hasCurrentRow())
