@@ -1,6 +1,7 @@
 #include "ui/editor/RecordNavigator.h"
 
 #include "data/ScheduleSnapshot.h"
+#include "platform/DateStamp.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramInfo.h"
 #include "platform/RecordStore.h"
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 QToolButton* makeButton(QWidget* parent, const QString& name, const QString& text, const QString& tip)
@@ -85,6 +87,19 @@ QString problemText(const QString& path, const QString& recordsetError)
                    : text;
     }
     return QStringLiteral("The schedules in %1 cannot be edited:\n%2.").arg(QDir::toNativeSeparators(path), reason);
+}
+
+// A date column that holds a number (the old file format's form, or another tool's) is shown as the date and
+// time it stands for, the way the field writes its own texts; unless the user changes it, the number stays.
+QString shownText(int column, const Cell& cell)
+{
+    if (cell.isNumber() && std::isfinite(cell.numberValue()) && std::abs(cell.numberValue()) < 3.0e6) {
+        if (column == Col::StartTime || column == Col::EndTime)
+            return NormalStampText(cell.numberValue());
+        if (column == Col::RepeatTime)
+            return FormatStamp(cell.numberValue(), u"short time");
+    }
+    return cell.toText();
 }
 
 Qt::CheckState stateOfCell(const Cell& cell)
@@ -450,7 +465,7 @@ void RecordNavigator::showRow()
         switch (b->kind) {
         case Binding::Kind::Edit: {
             auto* edit = static_cast<QLineEdit*>(b->control.data());
-            edit->setText(cell.toText());
+            edit->setText(shownText(b->column, cell));
             // A text longer than its box shows its beginning.
             edit->setCursorPosition(0);
             break;

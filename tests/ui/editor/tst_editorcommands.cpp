@@ -1,4 +1,5 @@
 #include "support/EditorFixtures.h"
+#include "support/ScheduleDataFixtures.h"
 #include "ui/editor/EditorOwner.h"
 #include "ui/editor/RecordNavigator.h"
 #include "ui/editor/frmSchedItem.h"
@@ -46,6 +47,7 @@ private slots:
     void cycleThatIsNoNumberIsNotSaved_data();
     void cycleThatIsNoNumberIsNotSaved();
     void cycleStoredByAnotherToolDoesNotHoldTheRow();
+    void datesStoredAsNumbersShowAsDates();
     void editorViewCreatesTheWindowHidden();
 
 private:
@@ -560,6 +562,34 @@ void TestEditorCommands::cycleStoredByAnotherToolDoesNotHoldTheRow()
     click("MoveNext");
     QVERIFY(m_bed->m_messages.m_shown.isEmpty());
     QCOMPARE(storedTexts().first(), QStringLiteral("one, changed"));
+}
+
+void TestEditorCommands::datesStoredAsNumbersShowAsDates()
+{
+    // A file of another tool whose date columns hold numbers: 45719.375 is 3 March 2025 09:00.
+    QVERIFY(QFile::remove(m_bed->databasePath()));
+    QVERIFY(ScheduleDataFixtures::execSql(
+        m_bed->databasePath(),
+        {QStringLiteral("CREATE TABLE Schedules (MsgFlag, RunWindow, MessageTxt, StartTime, RepeatTime, EndTime, "
+                        "CycleNo, CyclePeriod)"),
+         QStringLiteral("INSERT INTO Schedules VALUES (1, NULL, 'stand-up', 45719.375, 0.0625, 45719.5, NULL, NULL)"),
+         QStringLiteral("INSERT INTO Schedules VALUES (1, NULL, 'second', NULL, NULL, NULL, NULL, NULL)")}));
+    shown();
+    QCOMPARE(child<QLineEdit>("txtDate1st")->text(), QStringLiteral("03-Mar-2025 09:00 AM"));
+    QCOMPARE(child<QLineEdit>("txtFreq")->text(), QStringLiteral("01:30"));
+    QCOMPARE(child<QLineEdit>("txtDateLast")->text(), QStringLiteral("03-Mar-2025 12:00 PM"));
+    QCOMPARE(child<QLabel>("lbl1stRem")->text(), QStringLiteral("1st Reminder Monday"));
+
+    // Only what the user changed is written: the numbers stay numbers.
+    typeInto("txtMsg", QStringLiteral("stand-up, changed"));
+    child<QWidget>("butClose")->setFocus();
+    click("MoveNext");
+    QVERIFY2(m_bed->m_messages.m_shown.isEmpty(), qPrintable(m_bed->m_messages.texts().join('|')));
+    const auto rows = readScheduleFile(m_bed->databasePath());
+    QCOMPARE(rows[0][2].toString(), QStringLiteral("stand-up, changed"));
+    QCOMPARE(rows[0][3].typeId(), QMetaType::Double);
+    QCOMPARE(rows[0][3].toDouble(), 45719.375);
+    QCOMPARE(rows[0][4].toDouble(), 0.0625);
 }
 
 void TestEditorCommands::editorViewCreatesTheWindowHidden()
