@@ -86,7 +86,12 @@ void TestMessageBox::longTextsAreShortenedInTheBox()
     const QString command = QStringLiteral("/usr/bin/run ") + QString(1024 * 1024, QLatin1Char('x'));
     const Seen seen = showAndRead(command + QStringLiteral("\r\nProgram could not be executed."));
     QVERIFY(seen.opened);
-    QCOMPARE(seen.text, command.left(BoxTextLimit) + QChar(0x2026) + QStringLiteral("\nProgram could not be executed."));
+    const QStringList shownLines = seen.text.split(QLatin1Char('\n'));
+    QCOMPARE(shownLines.last(), QStringLiteral("Program could not be executed."));
+    // Broken into lines that fit the box, as a run without blanks would be cut off at its edge.
+    QCOMPARE(shownLines.mid(0, shownLines.size() - 1).join(QString()), command.left(BoxTextLimit) + QChar(0x2026));
+    for (const QString& line : shownLines)
+        QVERIFY(line.size() <= 100);
 
     // Thousands of short lines: the first ones and the last one are shown.
     QStringList many;

@@ -21,9 +21,22 @@ QString QtMessageBox::shownText(const QString& text)
         lines = lines.mid(0, MaxLines - 2);
         lines << QString(QChar(0x2026)) << last;
     }
-    for (QString& line : lines)
-        line = ShortenedForBox(line);
-    return lines.join(QLatin1Char('\n'));
+    // A box wraps at blanks only; a run of characters without one wider than the box would be cut off at its
+    // edge, so long lines are broken every 100 characters.
+    constexpr qsizetype BreakEvery = 100;
+    QStringList shown;
+    for (const QString& line : lines) {
+        const QString shortened = ShortenedForBox(line);
+        qsizetype from = 0;
+        do {
+            qsizetype take = qMin(BreakEvery, shortened.size() - from);
+            if (from + take < shortened.size() && shortened.at(from + take - 1).isHighSurrogate())
+                --take;
+            shown << shortened.mid(from, take);
+            from += take;
+        } while (from < shortened.size());
+    }
+    return shown.join(QLatin1Char('\n'));
 }
 
 void QtMessageBox::show(const QString& text, const QString& caption)

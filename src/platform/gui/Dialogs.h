@@ -12,7 +12,7 @@ class QWidget;
 
 // QMessageBox with an OK button only and no icon, modal.
 // The text is shown as plain text, never as markup, with each line shortened as ShortenedForBox does and
-// at most 40 lines (the first ones and the last).
+// broken every 100 characters, of at most 40 lines of the text (the first ones and the last).
 class QtMessageBox final : public MessageBox
 {
 public:
