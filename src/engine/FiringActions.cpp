@@ -208,7 +208,9 @@ void FiringActions::LaunchProgram(qsizetype row, const EvaluatedRow&)
 
 void FiringActions::reportFailedStart(const QString& commandLine)
 {
-    m_messages.show(commandLine + QStringLiteral("\r\nProgram could not be executed."), ProgramInfo::title());
+    // The box names the command by its beginning; the command that was tried stays whole.
+    m_messages.show(ShortenedForBox(commandLine) + QStringLiteral("\r\nProgram could not be executed."),
+                    ProgramInfo::title());
 }
 
 void FiringActions::FinishPass()

@@ -12,6 +12,14 @@ public:
     virtual void show(const QString& text, const QString& caption) = 0;
 };
 
+// How much of one stored or typed text a box shows: a box lays out every character it is given, and a text of
+// a megabyte holds the clock still for seconds while it does.
+inline constexpr qsizetype BoxTextLimit = 300;
+
+// text as a box shows it: whole when it has at most limit characters, else its first limit characters (never
+// half of a surrogate pair) followed by "…".
+QString ShortenedForBox(const QString& text, qsizetype limit = BoxTextLimit);
+
 // The system's default beep, sounded a number of times one after another. It returns at once: the beeps play
 // on while the caller goes on. A new call while beeps of an earlier one still play does not overlap them.
 class Beeper

@@ -11,10 +11,14 @@ class QFileInfo;
 class QWidget;
 
 // QMessageBox with an OK button only and no icon, modal.
+// The text is shown as plain text, never as markup, with each line shortened as ShortenedForBox does and
+// broken every 100 characters, of at most 40 lines of the text (the first ones and the last).
 class QtMessageBox final : public MessageBox
 {
 public:
     void show(const QString& text, const QString& caption) override;
+    // What the box shows of text.
+    static QString shownText(const QString& text);
 };
 
 // The file-open dialog of the editor's Browse command.

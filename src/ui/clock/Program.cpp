@@ -1,5 +1,7 @@
 #include "ui/clock/Program.h"
 
+#include "platform/ProgramInfo.h"
+
 #include <QCoreApplication>
 
 Program::Program(const ProgramEnvironment& env)
@@ -30,5 +32,7 @@ Program::Program(const ProgramEnvironment& env)
     // The system ends the program (the end of the session, a window manager's close of the clock): input in
     // the editor is not lost on the way, as far as it can be saved without asking. Close on the menu saves nothing.
     QObject::connect(&m_shell, &ClockShell::unloading, &m_editor, &EditorOwner::saveOnUnload);
+    QObject::connect(&m_shell, &ClockShell::instanceUndecided, &m_clockWindow,
+                     [&messages = env.messages](const QString& text) { messages.show(text, ProgramInfo::title()); });
     QObject::connect(&m_shell, &ClockShell::ending, &m_clockWindow, [] { QCoreApplication::exit(0); });
 }

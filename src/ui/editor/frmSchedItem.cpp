@@ -6,6 +6,7 @@
 #include "platform/DateStamp.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramInfo.h"
+#include "platform/RecordStore.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/HelpSystem.h"
 #include "platform/gui/OuterFrame.h"
@@ -19,12 +20,14 @@
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QWhatsThis>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -32,6 +35,8 @@ const QString MessagePrompt = QStringLiteral("Type your message here");
 const QString ProgramPrompt = QStringLiteral("Type in name of Program with full path");
 const QString IncorrectDateTime = QStringLiteral("Incorrect Date/Time function");
 const QString IncorrectTime = QStringLiteral("Incorrect Time ");
+// CycleNo is a numeric column: like a field bound to a number, txtCycle does not save a text that is none.
+const QString CycleNotNumber = QStringLiteral("The repeat cycle must be a number, for example 2.");
 constexpr int EnterSelection = 400;
 constexpr int RefusedSelection = 30;
 
@@ -176,7 +181,10 @@ void frmSchedItem::buildControls()
         return w;
     };
     auto label = [&made](QWidget* parent, const char* name, const QString& text, const QRectF& twips) {
-        auto* l = made(new QLabel(text, parent), name, twips);
+        auto* l = made(new QLabel(parent), name, twips);
+        // The weekday captions carry what the user typed: never read as markup.
+        l->setTextFormat(Qt::PlainText);
+        l->setText(text);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return l;
     };
@@ -531,7 +539,27 @@ bool frmSchedItem::settleRepeatField()
 
 QString frmSchedItem::failureMessage(FieldEdit* field) const
 {
+    if (field == m_txtCycle)
+        return CycleNotNumber;
     return field == m_txtFreq ? IncorrectTime : IncorrectDateTime;
+}
+
+bool frmSchedItem::settleCycleField()
+{
+    // A cycle the row already held is the row's business; only what the user typed is checked.
+    if (!m_data1->controlChanged(m_txtCycle))
+        return true;
+    const QString text = m_txtCycle->text();
+    double number = 0;
+    if (text.trimmed().isEmpty() || RecordStore::parseNumberText(text, &number))
+        return true;
+    // The user's own number form (1,5 in German) is a number too; it is stored in the form every reader takes.
+    bool ok = false;
+    number = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(number))
+        return false;
+    m_txtCycle->setText(QString::number(number, 'g', 15));
+    return true;
 }
 
 void frmSchedItem::refuseField(FieldEdit* field)
@@ -557,12 +585,19 @@ bool frmSchedItem::settleFocusedField()
     if (m_refusedField)
         return false;
     auto* field = qobject_cast<FieldEdit*>(focusWidget());
-    if (field != m_txtDate1st && field != m_txtDateLast && field != m_txtFreq)
-        return true;
-    const bool accepted = field == m_txtFreq ? settleRepeatField() : settleDateField(field);
-    if (!accepted)
-        refuseField(field);
-    return accepted;
+    if (field == m_txtDate1st || field == m_txtDateLast || field == m_txtFreq) {
+        const bool accepted = field == m_txtFreq ? settleRepeatField() : settleDateField(field);
+        if (!accepted) {
+            refuseField(field);
+            return false;
+        }
+    }
+    // Checked when the row is saved, not when the field is left: the field itself accepts any text.
+    if (!settleCycleField()) {
+        refuseField(m_txtCycle);
+        return false;
+    }
+    return true;
 }
 
 bool frmSchedItem::commandsHeld() const
@@ -649,6 +684,8 @@ void frmSchedItem::saveOnUnload()
         if (!passes)
             return;
     }
+    if (!settleCycleField())
+        return;
     // The field still being typed into gets its normal form, as leaving it would give.
     auto* field = qobject_cast<FieldEdit*>(focusWidget());
     if (field == m_txtFreq)

@@ -96,6 +96,8 @@ private:
     // refuses; the message is then for the caller to show.
     bool settleDateField(FieldEdit* field);
     bool settleRepeatField();
+    // True when txtCycle may be saved: blank, a number, or what the row already held.
+    bool settleCycleField();
     QString failureMessage(FieldEdit* field) const;
     // Tells the user, then puts the focus back into the field with its first 30 characters selected.
     void refuseField(FieldEdit* field);
