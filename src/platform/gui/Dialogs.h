@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MessageBox.h"
+#include "platform/gui/PostedMessageBoxes.h"
 
 #include <QSortFilterProxyModel>
 #include <QString>
@@ -10,11 +11,15 @@ class QFileDialog;
 class QFileInfo;
 class QWidget;
 
-// QMessageBox with an OK button only and no icon, modal.
+// QMessageBox with an OK button only and no icon: modal with show, waited for by nobody with post.
 class QtMessageBox final : public MessageBox
 {
 public:
     void show(const QString& text, const QString& caption) override;
+    void post(const QString& text, const QString& caption) override { m_posted.post(text, caption); }
+
+private:
+    PostedMessageBoxes m_posted;
 };
 
 // QApplication::beep: the window system's bell.

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "data/LedgerStateFile.h"
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleSnapshot.h"
 #include "data/Settings.h"
 #include "engine/EngineState.h"
 #include "engine/FiringActions.h"
+#include "engine/MinuteLedger.h"
 #include "engine/OccurrenceRules.h"
 #include "engine/TickDriver.h"
 #include "platform/gui/SingleInstance.h"
@@ -17,6 +19,7 @@
 #include "ui/reminder/ReminderOwner.h"
 
 #include <QString>
+#include <memory>
 
 class Beeper;
 class Clock;
@@ -40,6 +43,8 @@ struct ProgramEnvironment
     QString instanceName;
     // Starts the programs of program rows.
     ProgramStarter& starter;
+    // The minute ledger's state file; empty: the ledger lasts for this run only.
+    QString ledgerPath;
 };
 
 // The whole program: every window and subsystem, wired together in the order they depend on each other.
@@ -69,6 +74,8 @@ public:
 private:
     SettingsStore m_settings;
     EngineState m_state;
+    PassMomentClock m_passClock;
+    std::unique_ptr<LedgerStateFile> m_ledgerFile;
     ScheduleSnapshot m_snapshot;
     frmClock m_clockWindow;
     HelpViewer m_help;
