@@ -8,7 +8,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TICKWELL_BUILD_DIR:-$here/build}
 
 packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libbenchmark-dev libgtest-dev libxcb1-dev
-          libxcb-res0-dev xvfb openbox xdotool x11-utils sqlite3)
+          libxcb-res0-dev xvfb openbox xdotool x11-utils sqlite3 faketime)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
