@@ -161,6 +161,7 @@ qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QText
     PassMomentClock clock(state);
     FiringPrinter printer(snapshot, state, out);
     OccurrenceRules rules(snapshot, state, clock, printer);
+    rules.setReadingsAtPassMoment(true);
     LatestDueScan scan(state, rules);
     LocalMinutes local;
     const qint64 last = minuteNumber(to);

@@ -76,9 +76,14 @@ RowDecision OccurrenceRules::decision(const DecodedRow& decoded)
     const DateStamp moment = m_state.PassMoment;
     // Identity of the stored value, not stamp equality: any change of PassMoment is a new pass.
     if (!m_passValid || std::memcmp(&m_pass.PassMoment, &moment, sizeof moment) != 0) {
-        m_pass.setPassMoment(moment);
+        if (m_readingsAtPassMoment)
+            m_pass = PassValues::atMoment(moment);
+        else
+            m_pass.setPassMoment(moment);
         m_passValid = true;
     }
+    if (m_readingsAtPassMoment)
+        return decideRow(decoded, m_pass);
     // The clock is read where the rules read it, in their order: Today for every row, and for a daily cycle
     // Today once more for its day window and, without a repeat, the time.
     m_pass.Today = Today(m_clock);

@@ -83,6 +83,8 @@ QString ProgramLines(ScheduleSnapshot snapshot, qint64 firstUtc, qint64 seconds)
     RecordingEditorView editor;
     RecordingPassFinisher finisher;
     LineRecorder recorder(snapshot, state);
+    // The clock read row by row, as the rules read it; the agenda takes the readings from the pass moment. The two
+    // lists agreeing shows that both ways give the same firings.
     OccurrenceRules rules(snapshot, state, passClock, recorder);
     TickDriver driver(clock, state, snapshot, screen, clockWindow, reminder, editor, [] { return true; }, rules,
                       finisher);

@@ -19,6 +19,8 @@ Program::Program(const ProgramEnvironment& env)
       m_shell(m_clockWindow, env.screen, m_settings, m_help, m_option, m_commands, m_instance, m_snapshot,
               env.databasePath)
 {
+    // The rules' clock stands at the pass moment: its readings are taken once per minute, not once per row.
+    m_rules.setReadingsAtPassMoment(true);
     m_tick.ledger().setCatchUpMinutes(ReadCatchUpMinutes(m_settings));
     m_tick.setLedgerStore(m_ledgerFile.get());
     QObject::connect(&m_clockWindow, &frmClock::timer1Fired, &m_clockWindow, [this] { m_tick.tick(); });
