@@ -1,12 +1,12 @@
 // The minute pass over a large schedule: EvaluateRow for every row, once the rows are decoded (the
 // steady state, once a minute) and in the first pass after a load (which decodes every row).
+#include "MixedRows.h"
 #include "data/ScheduleSnapshot.h"
 #include "engine/EngineState.h"
 #include "engine/OccurrenceRules.h"
 #include "platform/CachedClock.h"
 #include "platform/Clock.h"
 #include "platform/DateStamp.h"
-#include "MixedRows.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>

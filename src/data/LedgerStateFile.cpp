@@ -68,8 +68,8 @@ bool LedgerStateFile::writeLastPassMinute(DateStamp minute)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QString text = LastPassMinuteKey + QStringLiteral("=") +
-                         QString::asprintf("%04d-%02d-%02dT%02d:%02d\n", YearOf(minute), MonthOf(minute),
-                                           DayOf(minute), HourOf(minute), MinuteOf(minute));
+                         QString::asprintf("%04d-%02d-%02dT%02d:%02d\n", YearOf(minute), MonthOf(minute), DayOf(minute),
+                                           HourOf(minute), MinuteOf(minute));
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

@@ -11,8 +11,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <limits>
 #include <QRegularExpression>
+#include <limits>
 
 namespace Agenda {
 

@@ -48,12 +48,12 @@ private:
     RowEvaluator& m_rows;
     MinuteRange m_range;
     bool m_active = false;
-    qint64 m_minute = 0;                // the minute being asked about
-    std::vector<qsizetype> m_pending;   // rows still to ask about in m_minute
-    size_t m_position = 0;              // how far m_pending has been asked
+    qint64 m_minute = 0;                 // the minute being asked about
+    std::vector<qsizetype> m_pending;    // rows still to ask about in m_minute
+    size_t m_position = 0;               // how far m_pending has been asked
     std::vector<qsizetype> m_unresolved; // rows not due in the minutes asked so far, for the next minute back
-    std::vector<DateStamp> m_due;       // per row: the moment it was found due at
-    std::vector<char> m_found;          // per row: whether m_due holds a moment
+    std::vector<DateStamp> m_due;        // per row: the moment it was found due at
+    std::vector<char> m_found;           // per row: whether m_due holds a moment
 };
 
 // Fires the firings of one pass, in row order, each with PassMoment at the moment it fell due and PassMinute at

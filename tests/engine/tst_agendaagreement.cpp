@@ -86,8 +86,8 @@ QString ProgramLines(ScheduleSnapshot snapshot, qint64 firstUtc, qint64 seconds)
     // The clock read row by row, as the rules read it; the agenda takes the readings from the pass moment. The two
     // lists agreeing shows that both ways give the same firings.
     OccurrenceRules rules(snapshot, state, passClock, recorder);
-    TickDriver driver(clock, state, snapshot, screen, clockWindow, reminder, editor, [] { return true; }, rules,
-                      finisher);
+    TickDriver driver(
+        clock, state, snapshot, screen, clockWindow, reminder, editor, [] { return true; }, rules, finisher);
     driver.ledger().setLastPassMinute(MinuteNumber(clock.now()) - 1);
     for (qint64 ms = firstUtc * 1000; ms < (firstUtc + seconds) * 1000; ms += 500) {
         clock.set(wall(ms));
@@ -123,16 +123,18 @@ void TestAgendaAgreement::nightTheClocksChange_data()
     QTest::addColumn<QStringList>("expectedAround");
     // 29 March 2026: 01:00 GMT becomes 02:00 BST. What falls due from 01:00 to 01:59 comes at 02:00, each row
     // once; the program row is started once.
-    QTest::newRow("clocks go forward") << QDate(2026, 3, 29) << 3
-                                       << QStringList{QStringLiteral("2026-03-29T00:50\t0\tmessage\t-\tevery 10 minutes"),
-                                                      QStringLiteral("2026-03-29T02:00\t0\tmessage\t-\tevery 10 minutes"),
-                                                      QStringLiteral("2026-03-29T02:00\t1\tmessage\tfinal\tat 01:30"),
-                                                      QStringLiteral("2026-03-29T02:00\t2\tprogram\tfinal\t/usr/bin/true at 01:45"),
-                                                      QStringLiteral("2026-03-29T02:00\t3\tmessage\t-\tevery 25 minutes")};
+    QTest::newRow("clocks go forward")
+        << QDate(2026, 3, 29) << 3
+        << QStringList{QStringLiteral("2026-03-29T00:50\t0\tmessage\t-\tevery 10 minutes"),
+                       QStringLiteral("2026-03-29T02:00\t0\tmessage\t-\tevery 10 minutes"),
+                       QStringLiteral("2026-03-29T02:00\t1\tmessage\tfinal\tat 01:30"),
+                       QStringLiteral("2026-03-29T02:00\t2\tprogram\tfinal\t/usr/bin/true at 01:45"),
+                       QStringLiteral("2026-03-29T02:00\t3\tmessage\t-\tevery 25 minutes")};
     // 25 October 2026: 02:00 BST becomes 01:00 GMT. The hour from 01:00 is lived twice and run once.
     QTest::newRow("clocks go back") << QDate(2026, 10, 25) << 5
                                     << QStringList{QStringLiteral("2026-10-25T01:30\t1\tmessage\tfinal\tat 01:30"),
-                                                   QStringLiteral("2026-10-25T01:45\t2\tprogram\tfinal\t/usr/bin/true at 01:45")};
+                                                   QStringLiteral(
+                                                       "2026-10-25T01:45\t2\tprogram\tfinal\t/usr/bin/true at 01:45")};
 }
 
 void TestAgendaAgreement::nightTheClocksChange()

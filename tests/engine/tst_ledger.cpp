@@ -65,8 +65,8 @@ public:
 private:
     void record(qsizetype row)
     {
-        fired.append({m_snapshot.ScheduleRows.at(Col::MessageTxt, row).toText(), m_state.PassMoment,
-                      m_state.PassMinute});
+        fired.append(
+            {m_snapshot.ScheduleRows.at(Col::MessageTxt, row).toText(), m_state.PassMoment, m_state.PassMinute});
     }
     const ScheduleSnapshot& m_snapshot;
     const EngineState& m_state;
@@ -124,8 +124,13 @@ struct Run
     bool loadFails = false;
     int loads = 0;
     qint64 goodCount = 0;
-    TickDriver driver{clock,  state, snapshot, screen,
-                      clockWindow, reminder, editor,
+    TickDriver driver{clock,
+                      state,
+                      snapshot,
+                      screen,
+                      clockWindow,
+                      reminder,
+                      editor,
                       [this] {
                           ++loads;
                           if (loadFails)
@@ -134,7 +139,8 @@ struct Run
                               snapshot.ScheduleRowCount = goodCount = snapshot.ScheduleRows.rows();
                           return !loadFails;
                       },
-                      rules, passes};
+                      rules,
+                      passes};
 
     Run(ManualClock& c, ScheduleSnapshot& s, LedgerStore* store = nullptr)
         : clock(c), snapshot(s), goodCount(s.ScheduleRowCount)
@@ -251,10 +257,10 @@ void LedgerTest::dueRange_data()
                                       << std::optional<qint64>(n) << false;
     QTest::newRow("catch-up off") << std::optional<qint64>(n - 5) << n << 0 << std::optional<qint64>(n)
                                   << std::optional<qint64>(n) << false;
-    QTest::newRow("back three hours exactly") << std::optional<qint64>(n + 180) << n << 1440
-                                              << std::optional<qint64>() << std::optional<qint64>() << false;
-    QTest::newRow("back three hours and a minute") << std::optional<qint64>(n + 181) << n << 1440
-                                                   << std::optional<qint64>(n) << std::optional<qint64>(n) << false;
+    QTest::newRow("back three hours exactly")
+        << std::optional<qint64>(n + 180) << n << 1440 << std::optional<qint64>() << std::optional<qint64>() << false;
+    QTest::newRow("back three hours and a minute")
+        << std::optional<qint64>(n + 181) << n << 1440 << std::optional<qint64>(n) << std::optional<qint64>(n) << false;
 }
 
 void LedgerTest::dueRange()
@@ -323,8 +329,8 @@ void LedgerTest::heldUpPassIsCaughtUpAfterIt()
     QCOMPARE(run.clockWindow.timeCaption, QStringLiteral("09:31:30"));
     // The next tick catches 09:30 and 09:31 up, in one batch, 09:30's entry saying when it was due.
     run.driver.tick();
-    QCOMPARE(run.log.messages(), (QStringList{QStringLiteral("slow-program"), QStringLiteral("at 09:30"),
-                                              QStringLiteral("at 09:31")}));
+    QCOMPARE(run.log.messages(),
+             (QStringList{QStringLiteral("slow-program"), QStringLiteral("at 09:30"), QStringLiteral("at 09:31")}));
     QCOMPARE(run.entryMessages(), (QStringList{QStringLiteral("at 09:30  (due 09:30)"), QStringLiteral("at 09:31")}));
     QCOMPARE(run.reminder.caption, QStringLiteral("Current Reminders:  2"));
     QCOMPARE(run.beeper.beeps, 5);
@@ -372,8 +378,8 @@ void LedgerTest::thirtyMinuteJumpCatchesUpEachRowOnce()
     // Resume from suspend: 09:00:01 to 09:30:05.
     run.tickAt(At(9, 30, 5));
     QCOMPARE(run.passes.finishes, passesBefore + 1);
-    QCOMPARE(run.log.messages(), (QStringList{QStringLiteral("at 09:10"), QStringLiteral("every 10 minutes"),
-                                              QStringLiteral("at 09:30")}));
+    QCOMPARE(run.log.messages(),
+             (QStringList{QStringLiteral("at 09:10"), QStringLiteral("every 10 minutes"), QStringLiteral("at 09:30")}));
     QCOMPARE(run.entryMessages(), (QStringList{QStringLiteral("at 09:10  (due 09:10)"),
                                                QStringLiteral("every 10 minutes"), QStringLiteral("at 09:30")}));
     QCOMPARE(run.reminder.caption, QStringLiteral("Current Reminders:  3"));
@@ -470,11 +476,12 @@ void LedgerTest::restart_data()
     // Closed at 09:30:30 after the 09:30 pass, started again within the minute: the ledger says it is done.
     QTest::newRow("within the minute") << At(9, 30, 40) << QStringList() << QStringList();
     // Off for two hours: what fell due meanwhile comes once, saying when it was due.
-    QTest::newRow("after two hours off")
-        << At(11, 30, 10)
-        << QStringList{QStringLiteral("at 10:00"), QStringLiteral("every 15 minutes"), QStringLiteral("at 11:30")}
-        << QStringList{QStringLiteral("at 10:00  (due 10:00)"), QStringLiteral("every 15 minutes  (due 11:15)"),
-                       QStringLiteral("at 11:30")};
+    QTest::newRow("after two hours off") << At(11, 30, 10)
+                                         << QStringList{QStringLiteral("at 10:00"), QStringLiteral("every 15 minutes"),
+                                                        QStringLiteral("at 11:30")}
+                                         << QStringList{QStringLiteral("at 10:00  (due 10:00)"),
+                                                        QStringLiteral("every 15 minutes  (due 11:15)"),
+                                                        QStringLiteral("at 11:30")};
 }
 
 void LedgerTest::restart()
@@ -550,8 +557,8 @@ void LedgerTest::skippedHourFiresAtTheNextMinute()
     run.log.fired.clear();
     clock.set(day + MakeTime(2, 0, 0));
     run.driver.tick();
-    QCOMPARE(run.log.messages(), (QStringList{QStringLiteral("at 01:30"), QStringLiteral("at 02:00"),
-                                              QStringLiteral("every 10 minutes")}));
+    QCOMPARE(run.log.messages(),
+             (QStringList{QStringLiteral("at 01:30"), QStringLiteral("at 02:00"), QStringLiteral("every 10 minutes")}));
     QCOMPARE(run.entryMessages(), (QStringList{QStringLiteral("at 01:30  (due 01:30)"), QStringLiteral("at 02:00"),
                                                QStringLiteral("every 10 minutes")}));
 }

@@ -31,8 +31,8 @@ struct Rig
     qint64 rowsToLoad = 0;
     std::function<void()> onLoad;
     bool loadFails = false;
-    TickDriver driver{clock,    state,  snapshot,           screen, clockWindow,
-                      reminder, editor, [this] { return load(); }, rows,   finisher};
+    TickDriver driver{clock, state,   snapshot, screen, clockWindow, reminder, editor, [this] { return load(); },
+                      rows,  finisher};
 
     bool load()
     {

@@ -5,7 +5,6 @@
 #include <QString>
 #include <deque>
 
-
 // Message boxes that nothing waits for: each is shown without blocking its caller, with an OK button only, no
 // icon and its text as plain text. One is open at a time; the others wait their turn in the order they came,
 // and each comes up when the one before it is closed, as a row of modal boxes would have.
