@@ -1,32 +1,27 @@
 #include "engine/Agenda.h"
 
 #include "data/ScheduleLoader.h"
+#include "engine/CatchUp.h"
 #include "engine/EngineState.h"
+#include "engine/MinuteLedger.h"
 #include "engine/OccurrenceRules.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <limits>
 
 namespace Agenda {
 
 namespace {
 
-constexpr qint64 MinutesPerDay = 1440;
-
 // Whole minutes since the epoch of DateStamp; exact for the minute stamps this tool makes.
 qint64 minuteNumber(DateStamp moment)
 {
     return StampSeconds(moment) / 60;
-}
-
-DateStamp minuteStamp(qint64 number)
-{
-    const qint64 day = number / MinutesPerDay;
-    const int minuteOfDay = static_cast<int>(number % MinutesPerDay);
-    return static_cast<double>(day) + MakeTime(minuteOfDay / 60, minuteOfDay % 60, 0);
 }
 
 QString blankedText(QString text)
@@ -56,7 +51,9 @@ private:
     void print(qsizetype row, const EvaluatedRow& evaluated, const char* kind)
     {
         ++m_count;
-        m_out << formatMinute(m_state.PassMoment) << '\t' << row << '\t' << kind << '\t'
+        // The minute the program fires the row in: a row due in an hour that the clocks skip comes at the first
+        // minute after it.
+        m_out << formatMinute(m_state.PassMinute) << '\t' << row << '\t' << kind << '\t'
               << (evaluated.IsFinal ? "final" : "-") << '\t'
               << blankedText(m_snapshot.ScheduleRows.at(Col::MessageTxt, row).toText()) << '\n';
     }
@@ -124,20 +121,62 @@ QString formatMinute(DateStamp moment)
                              MinuteOf(moment));
 }
 
+namespace {
+
+// Whether a local wall-clock minute exists in the time zone: not in the hour that the clocks skip when they go
+// forward. Only days whose offset from UTC changes are looked at minute by minute.
+class LocalMinutes
+{
+public:
+    bool exists(qint64 minute)
+    {
+        const DateStamp moment = MinuteStamp(minute);
+        const QDate date(YearOf(moment), MonthOf(moment), DayOf(moment));
+        if (date != m_day) {
+            m_day = date;
+            const QDateTime start(date, QTime(0, 0), Qt::LocalTime);
+            const QDateTime next(date.addDays(1), QTime(0, 0), Qt::LocalTime);
+            m_changes = !start.isValid() || !next.isValid() || start.offsetFromUtc() != next.offsetFromUtc();
+        }
+        if (!m_changes)
+            return true;
+        const QTime time(HourOf(moment), MinuteOf(moment));
+        const QDateTime local(date, time, Qt::LocalTime);
+        // Qt moves a time in the gap to an existing one (or calls it invalid); either way it is not this minute.
+        return local.isValid() && local.date() == date && local.time() == time;
+    }
+
+private:
+    QDate m_day;
+    bool m_changes = false;
+};
+
+} // namespace
+
 qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out)
 {
+    // The program's own pass loop: the rules read the pass moment, and a range of minutes fires each row once,
+    // for its latest due minute.
     EngineState state;
-    ManualClock clock;
+    PassMomentClock clock(state);
     FiringPrinter printer(snapshot, state, out);
     OccurrenceRules rules(snapshot, state, clock, printer);
+    rules.setReadingsAtPassMoment(true);
+    LatestDueScan scan(state, rules);
+    LocalMinutes local;
     const qint64 last = minuteNumber(to);
-    for (qint64 minute = minuteNumber(from); minute <= last; ++minute) {
-        const DateStamp moment = minuteStamp(minute);
-        clock.set(moment);
-        state.PassMoment = moment;
-        const qint64 rows = snapshot.ScheduleRowCount;
-        for (qint64 row = 0; row < rows; ++row)
-            rules.EvaluateRow(row);
+    for (qint64 minute = minuteNumber(from); minute <= last;) {
+        // The minutes the clocks skip are caught up at the next minute that exists, as the running program
+        // catches them up when its clock jumps over them. Those at the very end of the range fire after it.
+        qint64 end = minute;
+        while (end < last && !local.exists(end))
+            ++end;
+        if (!local.exists(end))
+            break;
+        scan.start(MinuteRange{minute, end, std::nullopt}, static_cast<qsizetype>(snapshot.ScheduleRowCount));
+        scan.step(std::numeric_limits<qint64>::max());
+        FireDue(scan.firings(), MinuteStamp(end), state, rules, nullptr);
+        minute = end + 1;
     }
     out.flush();
     return printer.count();
@@ -158,9 +197,13 @@ QString helpText()
         "span at most 100 years.\n"
         "\n"
         "The schedule file is read once, as the program reads it, and never changed. Each minute is checked\n"
-        "as a minute pass at its second 00, with the date and time of that moment, by the same rules as the\n"
-        "running program. Minutes are those of the calendar, each once: the hour that a change to summer\n"
-        "time skips is listed, and the hour that the change back repeats is listed once.\n"
+        "as a minute pass at its second 00, with the date and time of that moment, by the same rules and the\n"
+        "same pass loop as the running program, so the list is exactly what Tickwell fires, minute by minute,\n"
+        "also on the days the clocks change. Each wall-clock minute counts once: the hour that the change\n"
+        "back to winter time repeats is listed once. The minutes that the change to summer time skips do\n"
+        "not exist; what falls due in them is listed at the first minute after them, each row once for its\n"
+        "latest due minute, as Tickwell catches them up (a row due at 02:30 on the night the clocks skip\n"
+        "from 02:00 to 03:00 is listed at 03:00).\n"
         "\n"
         "Each firing is one line of five fields separated by tabs: the minute (YYYY-MM-DDTHH:MM), the row\n"
         "number (0-based, in table order), \"message\" or \"program\", \"final\" when the minute is the row's\n"

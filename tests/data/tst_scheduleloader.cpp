@@ -69,6 +69,7 @@ void TestScheduleLoader::init()
     m_snapshot = ScheduleSnapshot();
     m_caption.m_captions.clear();
     m_messages.m_shown.clear();
+    m_messages.m_posted = 0;
     m_loader = std::make_unique<ScheduleLoader>(dbPath(), m_snapshot, m_caption, m_messages);
 }
 
@@ -415,11 +416,20 @@ void TestScheduleLoader::failedReloadKeepsTheSnapshot()
     QVERIFY(QFile::remove(dbPath()));
     m_snapshot.ScheduleRowCount = 0; // the clock's focus asks for a reload
     QVERIFY(!m_loader->LoadSchedules());
-    QCOMPARE(m_snapshot.ScheduleRowCount, 0);
+    // The last good rows go on firing: the request's 0 is undone, the caption still says what they are.
+    QCOMPARE(m_snapshot.ScheduleRowCount, 2);
     QCOMPARE(m_snapshot.ScheduleRows.rows(), 2);
     QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 1), Cell::text(QStringLiteral("Row 2")));
     QCOMPARE(m_snapshot.generation, 1u);
     QCOMPARE(m_caption.m_captions, QStringList{QStringLiteral("Schedules: 2")});
+    // Told once, in a box nothing waits for, however often the tick tries again.
+    QCOMPARE(m_messages.m_posted, 1);
+    QCOMPARE(m_messages.m_shown.size(), 1);
+    m_snapshot.ScheduleRowCount = 0;
+    QVERIFY(!m_loader->LoadSchedules());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 2);
+    QCOMPARE(m_messages.m_shown.size(), 1);
+    QCOMPARE(m_messages.m_posted, 1);
 }
 
 void TestScheduleLoader::loadsBesideTheEditorsOpenConnection()
