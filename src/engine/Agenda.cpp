@@ -133,7 +133,7 @@ qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QText
 
 qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out)
 {
-    const std::vector<Firing> firings = firingsBetween(snapshot, minuteNumberOf(from), minuteNumberOf(to));
+    const std::vector<Firing> firings = OccurrenceSearch(snapshot).firingsBetween(minuteNumberOf(from), minuteNumberOf(to));
     const ScheduleGrid& grid = snapshot.ScheduleRows;
     qint64 minute = -1;
     QString minuteText;
@@ -143,7 +143,7 @@ qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, Q
             minuteText = formatMinute(minuteMoment(minute));
         }
         out << minuteText << '\t' << f.row << '\t' << (f.message ? "message" : "program") << '\t'
-            << (f.evaluated.IsFinal ? "final" : "-") << '\t' << blankedText(grid.at(Col::MessageTxt, f.row).toText())
+            << (f.IsFinal ? "final" : "-") << '\t' << blankedText(grid.at(Col::MessageTxt, f.row).toText())
             << '\n';
     }
     out.flush();

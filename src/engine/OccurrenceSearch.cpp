@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <thread>
 
 namespace {
 
@@ -335,9 +337,53 @@ PassValues passAt(qint64 minute)
     return PassValues::atMoment(minuteMoment(minute));
 }
 
+// The pass values of many minutes, the parts that belong to the day (the date, the month index, the year position)
+// worked out once per day: with the clock standing at the pass moment they are those of atMoment.
+class PassTable
+{
+public:
+    PassValues at(qint64 minute)
+    {
+        const qint64 day = floorDiv(minute, MinutesPerDay);
+        if (day != m_day) {
+            m_day = day;
+            m_dayValues = passAt(day * MinutesPerDay);
+        }
+        // The minute's own parts, as minuteMoment, StampSeconds and TimeOf give them for second 00 of the minute.
+        PassValues pass = m_dayValues;
+        const int minuteOfDay = static_cast<int>(minute - day * MinutesPerDay);
+        pass.TimeNow = static_cast<double>(minuteOfDay * 60) / static_cast<double>(SecondsPerDay);
+        pass.PassMoment = static_cast<double>(day) + pass.TimeNow;
+        pass.seconds = minute * 60;
+        pass.nowMinute = minuteOfDay;
+        return pass;
+    }
+
+private:
+    qint64 m_day = std::numeric_limits<qint64>::min();
+    PassValues m_dayValues;
+};
+
+} // namespace
+
+namespace {
+
+std::optional<qint64> searchNext(const DecodedRow& row, qint64 from, std::vector<qint64>& candidates,
+                                 PassTable& passes);
+
 } // namespace
 
 std::optional<qint64> nextFiring(const DecodedRow& row, qint64 from)
+{
+    std::vector<qint64> candidates;
+    PassTable passes;
+    return searchNext(row, from, candidates, passes);
+}
+
+namespace {
+
+std::optional<qint64> searchNext(const DecodedRow& row, qint64 from, std::vector<qint64>& candidates,
+                                 PassTable& passes)
 {
     if (!row.readable)
         return std::nullopt;
@@ -346,14 +392,13 @@ std::optional<qint64> nextFiring(const DecodedRow& row, qint64 from)
         limit = std::min(limit, *last);
     // Nothing fires before the start date: begin there.
     from = std::max(from, minuteNumberOf(row.startDate));
-    std::vector<qint64> candidates;
     // Growing spans: a row that fires soon costs one short search, one that fires in years a few long ones.
     qint64 span = MinutesPerDay;
     for (qint64 first = from; first <= limit;) {
         const qint64 last = std::min(limit, first + span - 1);
         candidateMinutes(row, first, last, candidates);
         for (const qint64 minute : candidates) {
-            if (decideRow(row, passAt(minute)).fires)
+            if (decideRow(row, passes.at(minute)).fires)
                 return minute;
         }
         if (last >= limit)
@@ -364,20 +409,45 @@ std::optional<qint64> nextFiring(const DecodedRow& row, qint64 from)
     return std::nullopt;
 }
 
+} // namespace
+
 OccurrenceSearch::OccurrenceSearch(ScheduleSnapshot& snapshot) : m_snapshot(snapshot)
 {
     const ScheduleGrid& grid = snapshot.ScheduleRows;
     const qsizetype rows = std::min<qsizetype>(static_cast<qsizetype>(snapshot.ScheduleRowCount), grid.rows());
     m_rows.resize(static_cast<size_t>(std::max<qsizetype>(rows, 0)));
-    for (qsizetype r = 0; r < rows; ++r)
-        m_rows[static_cast<size_t>(r)] = decodeRow(grid, r);
+    const auto decodeRange = [&](qsizetype from, qsizetype to) {
+        for (qsizetype r = from; r < to; ++r)
+            m_rows[static_cast<size_t>(r)] = decodeRow(grid, r);
+    };
+    // Decoding is mostly the reading of date texts, row by row and independent: a large table is shared out
+    // among the cores (the date parser keeps its tables per thread). Below some thousands of rows a thread
+    // costs more than it saves.
+    constexpr qsizetype RowsPerThread = 4096;
+    const auto threads = static_cast<qsizetype>(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()),
+                                                                  static_cast<unsigned>(rows / RowsPerThread + 1)));
+    if (threads <= 1) {
+        decodeRange(0, rows);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<size_t>(threads - 1));
+    const qsizetype chunk = (rows + threads - 1) / threads;
+    for (qsizetype t = 1; t < threads; ++t)
+        workers.emplace_back(decodeRange, t * chunk, std::min(rows, (t + 1) * chunk));
+    decodeRange(0, std::min(rows, chunk));
+    for (std::thread& worker : workers)
+        worker.join();
 }
 
 std::optional<qint64> OccurrenceSearch::nextFiring(qsizetype row, qint64 from) const
 {
     if (row < 0 || row >= rowCount())
         return std::nullopt;
-    return ::nextFiring(m_rows[static_cast<size_t>(row)], from);
+    // Scratch kept from row to row: most rows ask about the same few days.
+    thread_local std::vector<qint64> candidates;
+    thread_local PassTable passes;
+    return searchNext(m_rows[static_cast<size_t>(row)], from, candidates, passes);
 }
 
 std::vector<Firing> OccurrenceSearch::firingsBetween(qint64 first, qint64 last)
@@ -387,42 +457,52 @@ std::vector<Firing> OccurrenceSearch::firingsBetween(qint64 first, qint64 last)
         return firings;
     ScheduleGrid& grid = m_snapshot.ScheduleRows;
 
-    struct Found
-    {
-        qint64 minute;
-        quint32 row;
-        bool final;
-    };
-    std::vector<Found> found;
+    // Found row by row, each row's firings in minute order.
+    std::vector<Firing> found;
     std::vector<qint64> candidates;
+    PassTable passes;
     for (qsizetype r = 0; r < rowCount(); ++r) {
         const DecodedRow& row = m_rows[static_cast<size_t>(r)];
         // The first pass of the range evaluates every row, and that evaluation makes the copy.
         if (row.copiesStartIntoEnd)
             copyStartIntoEnd(grid, r);
         candidateMinutes(row, first, last, candidates);
+        if (candidates.empty())
+            continue;
+        const bool message = grid.at(Col::MsgFlag, r).isTrue();
         for (const qint64 minute : candidates) {
-            const RowDecision decision = decideRow(row, passAt(minute));
+            const RowDecision decision = decideRow(row, passes.at(minute));
             if (decision.fires)
-                found.push_back({minute, static_cast<quint32>(r), decision.IsFinal});
+                found.push_back({minute, r, decision.IsFinal, message});
         }
     }
-    // Rows were searched in order, so a stable sort by minute gives minute-then-row order.
-    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.minute < b.minute; });
 
-    firings.reserve(found.size());
-    for (const Found& f : found) {
-        Firing firing;
-        firing.minute = f.minute;
-        firing.row = f.row;
-        firing.message = grid.at(Col::MsgFlag, f.row).isTrue();
-        RowDecision decision;
-        decision.fires = true;
-        decision.IsFinal = f.final;
-        firing.evaluated = evaluatedRow(m_rows[f.row], decision);
-        firings.push_back(std::move(firing));
+    // Into minute-then-row order: a stable counting sort by minute where the range is short enough for one
+    // counter per minute, else a stable sort.
+    const qint64 minutes = last - first + 1;
+    if (minutes <= qint64{1} << 22) {
+        std::vector<quint32> start(static_cast<size_t>(minutes) + 1, 0);
+        for (const Firing& f : found)
+            ++start[static_cast<size_t>(f.minute - first) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        firings.resize(found.size());
+        for (const Firing& f : found)
+            firings[start[static_cast<size_t>(f.minute - first)]++] = f;
+    } else {
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Firing& a, const Firing& b) { return a.minute < b.minute; });
+        firings = std::move(found);
     }
     return firings;
+}
+
+EvaluatedRow OccurrenceSearch::evaluated(const Firing& firing) const
+{
+    RowDecision decision;
+    decision.fires = true;
+    decision.IsFinal = firing.IsFinal;
+    return evaluatedRow(m_rows[static_cast<size_t>(firing.row)], decision);
 }
 
 std::vector<Firing> firingsBetween(ScheduleSnapshot& snapshot, qint64 firstMinute, qint64 lastMinute)

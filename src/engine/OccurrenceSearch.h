@@ -24,12 +24,15 @@ DateStamp minuteMoment(qint64 minute);
 // 31 December 9999 23:59: the search looks no further, as the calendar's texts end there.
 qint64 lastSearchMinute();
 
+// One firing: the pass minute, the row, its IsFinal, and whether it is a reminder entry (MsgFlag true) or a program
+// start. The values handed to the action come from OccurrenceSearch::evaluated, so that a long range of firings
+// stays small.
 struct Firing
 {
     qint64 minute = 0;
     qsizetype row = 0;
-    bool message = false; // the row's MsgFlag is true: a reminder entry; otherwise a program start
-    EvaluatedRow evaluated;
+    bool IsFinal = false;
+    bool message = false;
 };
 
 // The candidate minutes of `row` in [first, last], ascending and each once. Empty for an unreadable row.
@@ -66,10 +69,14 @@ public:
 
     std::optional<qint64> nextFiring(qsizetype row, qint64 from) const;
 
+    // The EvaluatedRow that the pass of the firing's minute hands to ShowReminder or LaunchProgram.
+    EvaluatedRow evaluated(const Firing& firing) const;
+
 private:
     ScheduleSnapshot& m_snapshot;
     std::vector<DecodedRow> m_rows;
 };
 
-// One search over the snapshot as it stands: OccurrenceSearch(snapshot).firingsBetween(first, last).
+// One search over the snapshot as it stands: OccurrenceSearch(snapshot).firingsBetween(first, last). A caller that
+// carries the firings out keeps the OccurrenceSearch instead, for their EvaluatedRow.
 std::vector<Firing> firingsBetween(ScheduleSnapshot& snapshot, qint64 firstMinute, qint64 lastMinute);

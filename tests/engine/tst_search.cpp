@@ -50,8 +50,13 @@ QStringList walk(ScheduleSnapshot& snapshot, qint64 first, qint64 last)
 QStringList searched(ScheduleSnapshot& snapshot, qint64 first, qint64 last)
 {
     QStringList out;
-    for (const Firing& f : firingsBetween(snapshot, first, last))
-        out << describe(f.minute, f.row, f.message, f.evaluated);
+    OccurrenceSearch search(snapshot);
+    for (const Firing& f : search.firingsBetween(first, last)) {
+        const EvaluatedRow e = search.evaluated(f);
+        if (e.IsFinal != f.IsFinal)
+            return {QStringLiteral("IsFinal of the firing and of its EvaluatedRow differ")};
+        out << describe(f.minute, f.row, f.message, e);
+    }
     return out;
 }
 
