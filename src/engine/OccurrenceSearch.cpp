@@ -1,10 +1,11 @@
 #include "engine/OccurrenceSearch.h"
 
 #include <QLocale>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
+#include <latch>
 
 namespace {
 
@@ -417,27 +418,31 @@ OccurrenceSearch::OccurrenceSearch(ScheduleSnapshot& snapshot) : m_snapshot(snap
     const qsizetype rows = std::min<qsizetype>(static_cast<qsizetype>(snapshot.ScheduleRowCount), grid.rows());
     m_rows.resize(static_cast<size_t>(std::max<qsizetype>(rows, 0)));
     const auto decodeRange = [&](qsizetype from, qsizetype to) {
+        const StampReadingSession session;
         for (qsizetype r = from; r < to; ++r)
             m_rows[static_cast<size_t>(r)] = decodeRow(grid, r);
     };
     // Decoding is mostly the reading of date texts, row by row and independent: a large table is shared out
-    // among the cores (the date parser keeps its tables per thread). Below some thousands of rows a thread
-    // costs more than it saves.
-    constexpr qsizetype RowsPerThread = 4096;
-    const auto threads = static_cast<qsizetype>(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()),
-                                                                  static_cast<unsigned>(rows / RowsPerThread + 1)));
-    if (threads <= 1) {
+    // among the threads of Qt's global pool, which stay alive, so that the date parser's per-thread name tables
+    // are built once per thread and not once per search. Below some thousands of rows a task costs more than it
+    // saves.
+    constexpr qsizetype RowsPerTask = 8192;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const qsizetype tasks = std::min<qsizetype>(std::max(1, pool->maxThreadCount()), rows / RowsPerTask);
+    if (tasks <= 1) {
         decodeRange(0, rows);
         return;
     }
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<size_t>(threads - 1));
-    const qsizetype chunk = (rows + threads - 1) / threads;
-    for (qsizetype t = 1; t < threads; ++t)
-        workers.emplace_back(decodeRange, t * chunk, std::min(rows, (t + 1) * chunk));
+    const qsizetype chunk = (rows + tasks) / (tasks + 1);
+    std::latch done(static_cast<std::ptrdiff_t>(tasks));
+    for (qsizetype t = 1; t <= tasks; ++t) {
+        pool->start([&, t] {
+            decodeRange(t * chunk, std::min(rows, (t + 1) * chunk));
+            done.count_down();
+        });
+    }
     decodeRange(0, std::min(rows, chunk));
-    for (std::thread& worker : workers)
-        worker.join();
+    done.wait();
 }
 
 std::optional<qint64> OccurrenceSearch::nextFiring(qsizetype row, qint64 from) const
