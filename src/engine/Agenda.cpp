@@ -108,8 +108,28 @@ std::optional<DateStamp> parseMinute(QStringView text)
 
 QString formatMinute(DateStamp moment)
 {
-    return QString::asprintf("%04d-%02d-%02dT%02d:%02d", YearOf(moment), MonthOf(moment), DayOf(moment), HourOf(moment),
-                             MinuteOf(moment));
+    // Written by hand: the tool writes one of these per line, and a printf-style format costs more than the
+    // search of the line.
+    const int year = YearOf(moment);
+    if (year < 0 || year > 9999)
+        return QString::asprintf("%04d-%02d-%02dT%02d:%02d", year, MonthOf(moment), DayOf(moment), HourOf(moment),
+                                 MinuteOf(moment));
+    char text[16];
+    const auto two = [&](int at, int value) {
+        text[at] = static_cast<char>('0' + value / 10);
+        text[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    two(0, year / 100);
+    two(2, year % 100);
+    text[4] = '-';
+    two(5, MonthOf(moment));
+    text[7] = '-';
+    two(8, DayOf(moment));
+    text[10] = 'T';
+    two(11, HourOf(moment));
+    text[13] = ':';
+    two(14, MinuteOf(moment));
+    return QString::fromLatin1(text, 16);
 }
 
 qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out)
