@@ -232,3 +232,27 @@ void BM_WalkOneHour(benchmark::State& state)
 BENCHMARK(BM_WalkOneHour)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// How many candidates the search asks the decision about, against the firings it finds: the looser the
+// candidates, the more decisions per firing.
+void BM_CandidatesOfOneDay(benchmark::State& state)
+{
+    OccurrenceSearch search(snapshot100k());
+    const qint64 first = minuteNumberOf(benchDay());
+    const qint64 last = first + state.range(0) * 1440 - 1;
+    std::vector<qint64> candidates;
+    qint64 total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (qsizetype row = 0; row < search.rowCount(); ++row) {
+            candidateMinutes(search.decoded(row), first, last, candidates);
+            total += static_cast<qint64>(candidates.size());
+        }
+    }
+    state.counters["candidates"] = static_cast<double>(total);
+}
+BENCHMARK(BM_CandidatesOfOneDay)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -339,19 +339,28 @@ PassValues passAt(qint64 minute)
 }
 
 // The pass values of many minutes, the parts that belong to the day (the date, the month index, the year position)
-// worked out once per day: with the clock standing at the pass moment they are those of atMoment.
+// worked out once per day: with the clock standing at the pass moment they are those of atMoment. A search over a
+// range keeps the days of the range, since every row goes through them again.
 class PassTable
 {
 public:
+    PassTable() = default;
+    PassTable(qint64 firstMinute, qint64 lastMinute)
+    {
+        const qint64 firstDay = floorDiv(firstMinute, MinutesPerDay);
+        const qint64 days = floorDiv(lastMinute, MinutesPerDay) - firstDay + 1;
+        if (days > 0 && days <= MaxKeptDays) {
+            m_firstDay = firstDay;
+            m_days.resize(static_cast<size_t>(days));
+            m_known.assign(static_cast<size_t>(days), false);
+        }
+    }
+
     PassValues at(qint64 minute)
     {
         const qint64 day = floorDiv(minute, MinutesPerDay);
-        if (day != m_day) {
-            m_day = day;
-            m_dayValues = passAt(day * MinutesPerDay);
-        }
+        PassValues pass = dayValues(day);
         // The minute's own parts, as minuteMoment, StampSeconds and TimeOf give them for second 00 of the minute.
-        PassValues pass = m_dayValues;
         const int minuteOfDay = static_cast<int>(minute - day * MinutesPerDay);
         pass.TimeNow = static_cast<double>(minuteOfDay * 60) / static_cast<double>(SecondsPerDay);
         pass.PassMoment = static_cast<double>(day) + pass.TimeNow;
@@ -361,6 +370,29 @@ public:
     }
 
 private:
+    static constexpr qint64 MaxKeptDays = 40000;
+
+    const PassValues& dayValues(qint64 day)
+    {
+        const qint64 index = day - m_firstDay;
+        if (index >= 0 && index < static_cast<qint64>(m_days.size())) {
+            const auto i = static_cast<size_t>(index);
+            if (!m_known[i]) {
+                m_days[i] = passAt(day * MinutesPerDay);
+                m_known[i] = true;
+            }
+            return m_days[i];
+        }
+        if (day != m_day) {
+            m_day = day;
+            m_dayValues = passAt(day * MinutesPerDay);
+        }
+        return m_dayValues;
+    }
+
+    qint64 m_firstDay = 0;
+    std::vector<PassValues> m_days;
+    std::vector<bool> m_known;
     qint64 m_day = std::numeric_limits<qint64>::min();
     PassValues m_dayValues;
 };
@@ -465,7 +497,7 @@ std::vector<Firing> OccurrenceSearch::firingsBetween(qint64 first, qint64 last)
     // Found row by row, each row's firings in minute order.
     std::vector<Firing> found;
     std::vector<qint64> candidates;
-    PassTable passes;
+    PassTable passes(first, last);
     for (qsizetype r = 0; r < rowCount(); ++r) {
         const DecodedRow& row = m_rows[static_cast<size_t>(r)];
         // The first pass of the range evaluates every row, and that evaluation makes the copy.
