@@ -153,7 +153,8 @@ qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QText
 
 qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out)
 {
-    const std::vector<Firing> firings = OccurrenceSearch(snapshot).firingsBetween(minuteNumberOf(from), minuteNumberOf(to));
+    const std::vector<Firing> firings =
+        OccurrenceSearch(snapshot).firingsBetween(minuteNumberOf(from), minuteNumberOf(to));
     const ScheduleGrid& grid = snapshot.ScheduleRows;
     qint64 minute = -1;
     QString minuteText;
@@ -163,8 +164,7 @@ qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, Q
             minuteText = formatMinute(minuteMoment(minute));
         }
         out << minuteText << '\t' << f.row << '\t' << (f.message ? "message" : "program") << '\t'
-            << (f.IsFinal ? "final" : "-") << '\t' << blankedText(grid.at(Col::MessageTxt, f.row).toText())
-            << '\n';
+            << (f.IsFinal ? "final" : "-") << '\t' << blankedText(grid.at(Col::MessageTxt, f.row).toText()) << '\n';
     }
     out.flush();
     return static_cast<qint64>(firings.size());
@@ -191,8 +191,7 @@ void listSilentRows(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out
     static const char* const columns[Col::Count] = {"MsgFlag",    "RunWindow", "MessageTxt", "StartTime",
                                                     "RepeatTime", "EndTime",   "CycleNo",    "CyclePeriod"};
     for (qsizetype row = 0; row < search.rowCount(); ++row) {
-        if (const std::optional<SilentRow> silent =
-                silentRow(snapshot.ScheduleRows, row, search.decoded(row), first))
+        if (const std::optional<SilentRow> silent = silentRow(snapshot.ScheduleRows, row, search.decoded(row), first))
             out << row << '\t' << columns[silent->column] << '\t' << silent->reason << '\n';
     }
     out.flush();
@@ -200,9 +199,10 @@ void listSilentRows(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out
 
 QString usage()
 {
-    return QStringLiteral("usage: tickwell-agenda [--db FILE] [--walk] [FROM TO | DAY]; tickwell-agenda --next [--db FILE] "
-                          "[FROM]; tickwell-agenda --check [--db FILE] [FROM] (FROM and TO as YYYY-MM-DDTHH:MM, "
-                          "YYYY-MM-DD, today or tomorrow)");
+    return QStringLiteral(
+        "usage: tickwell-agenda [--db FILE] [--walk] [FROM TO | DAY]; tickwell-agenda --next [--db FILE] "
+        "[FROM]; tickwell-agenda --check [--db FILE] [FROM] (FROM and TO as YYYY-MM-DDTHH:MM, "
+        "YYYY-MM-DD, today or tomorrow)");
 }
 
 QString helpText()
@@ -355,18 +355,20 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
             return badArguments(err, QStringLiteral("expected FROM and TO, or one day"));
         const std::optional<DateStamp> first = parseRangeEnd(positional.at(0), End::First, clock);
         if (!first)
-            return badArguments(err, QStringLiteral("\"%1\" is no day YYYY-MM-DD, today or tomorrow").arg(positional.at(0)));
+            return badArguments(err,
+                                QStringLiteral("\"%1\" is no day YYYY-MM-DD, today or tomorrow").arg(positional.at(0)));
         from = *first;
         to = *parseRangeEnd(positional.at(0), End::Last, clock);
     } else if (positional.size() == 2) {
         const std::optional<DateStamp> first = parseRangeEnd(positional.at(0), End::First, clock);
         if (!first)
-            return badArguments(err, QStringLiteral("FROM \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD")
-                                         .arg(positional.at(0)));
+            return badArguments(
+                err,
+                QStringLiteral("FROM \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD").arg(positional.at(0)));
         const std::optional<DateStamp> last = parseRangeEnd(positional.at(1), End::Last, clock);
         if (!last)
-            return badArguments(err, QStringLiteral("TO \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD")
-                                         .arg(positional.at(1)));
+            return badArguments(
+                err, QStringLiteral("TO \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD").arg(positional.at(1)));
         from = *first;
         to = *last;
     } else {

@@ -4,8 +4,8 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <latch>
+#include <limits>
 
 namespace {
 
@@ -158,8 +158,7 @@ void addMinutes(const MinuteSet& set, const std::vector<Interval>& windows, std:
 // The cycle offsets a rule can compute for pass moments whose cycle count lies in [kFirst, kLast]: CycleNo * k,
 // as the rule multiplies. Below one unit, only whole offsets name an occurrence, and there are fewer of them than
 // counts: those are listed instead (a superset, each confirmed by the decision later).
-template<typename Visit>
-void forEachOffset(double cycleNo, qint64 kFirst, qint64 kLast, Visit visit)
+template <typename Visit> void forEachOffset(double cycleNo, qint64 kFirst, qint64 kLast, Visit visit)
 {
     kFirst = std::max<qint64>(kFirst, 0);
     if (kFirst > kLast)
@@ -173,6 +172,35 @@ void forEachOffset(double cycleNo, qint64 kFirst, qint64 kLast, Visit visit)
     const qint64 last = clampedFloor(cycleNo * static_cast<double>(kLast)) + 1;
     for (qint64 y = first; y <= last; ++y)
         visit(static_cast<double>(y));
+}
+
+// The year and the month index of a minute; most rows of a search ask about the same two minutes.
+struct MinuteCalendar
+{
+    int year = 0;
+    int monthIndex = 0;
+};
+
+MinuteCalendar calendarOf(qint64 minute)
+{
+    struct Entry
+    {
+        qint64 minute = std::numeric_limits<qint64>::min();
+        MinuteCalendar calendar;
+    };
+    thread_local Entry entries[2];
+    thread_local int next = 0;
+    for (const Entry& e : entries) {
+        if (e.minute == minute)
+            return e.calendar;
+    }
+    const DateStamp moment = minuteMoment(minute);
+    Entry& e = entries[next];
+    next ^= 1;
+    e.minute = minute;
+    e.calendar.year = YearOf(moment);
+    e.calendar.monthIndex = e.calendar.year * 12 + MonthOf(moment);
+    return e.calendar;
 }
 
 } // namespace
@@ -226,10 +254,9 @@ void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vec
         if (!set.empty()) {
             // The year positions of the range's passes lie within a year of their years, so their differences
             // from the start's position bound the cycle counts.
-            const int firstYear = YearOf(minuteMoment(first));
-            const int lastYear = YearOf(minuteMoment(last));
-            const qint64 kFirst = clampedFloor((firstYear - row.startYear - 1) / cycleNo) - 1;
-            const qint64 kLast = clampedFloor((lastYear + 1 - row.startYear) / cycleNo) + 1;
+            // (The quotient the rule floors lies strictly between these two, and division rounds monotonically.)
+            const qint64 kFirst = clampedFloor((calendarOf(first).year - row.startYear - 1) / cycleNo);
+            const qint64 kLast = clampedFloor((calendarOf(last).year + 1 - row.startYear) / cycleNo);
             Windows windows(first, last);
             forEachOffset(cycleNo, kFirst, kLast, [&](double offset) {
                 int startYear = 0;
@@ -245,12 +272,9 @@ void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vec
     } else if (cycleNo > 0 && row.unit == CycleUnit::Months) {
         const MinuteSet set = occurrenceMinutes(row);
         if (!set.empty()) {
-            const DateStamp firstMoment = minuteMoment(first);
-            const DateStamp lastMoment = minuteMoment(last);
-            const int firstIndex = YearOf(firstMoment) * 12 + MonthOf(firstMoment);
-            const int lastIndex = YearOf(lastMoment) * 12 + MonthOf(lastMoment);
-            const qint64 kFirst = clampedFloor((firstIndex - row.startMonthIndex) / cycleNo) - 1;
-            const qint64 kLast = clampedFloor((lastIndex - row.startMonthIndex) / cycleNo) + 1;
+            // Month indexes are whole numbers: the counts of the range's passes are exactly these and those between.
+            const qint64 kFirst = clampedFloor((calendarOf(first).monthIndex - row.startMonthIndex) / cycleNo);
+            const qint64 kLast = clampedFloor((calendarOf(last).monthIndex - row.startMonthIndex) / cycleNo);
             Windows windows(first, last);
             const auto addOccurrence = [&](double offset) {
                 int startMonth = 0;
@@ -278,8 +302,8 @@ void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vec
                 const qint64 startDay = minuteNumberOf(row.startDate) / MinutesPerDay;
                 const qint64 firstDay = floorDiv(first, MinutesPerDay);
                 const qint64 lastDay = floorDiv(last, MinutesPerDay);
-                const qint64 kFirst = clampedFloor(static_cast<double>(firstDay - startDay) / cycleNo) - 1;
-                const qint64 kLast = clampedFloor(static_cast<double>(lastDay - startDay) / cycleNo) + 1;
+                const qint64 kFirst = clampedFloor(static_cast<double>(firstDay - startDay) / cycleNo);
+                const qint64 kLast = clampedFloor(static_cast<double>(lastDay - startDay) / cycleNo);
                 forEachOffset(cycleNo, kFirst, kLast, [&](double offset) {
                     // The days whose midnight lies inside the day window, as the rule compares them.
                     const qint64 fromDay = ceilDiv(StampSeconds(row.startDate + offset), SecondsPerDay);
@@ -415,8 +439,7 @@ std::optional<qint64> nextFiring(const DecodedRow& row, qint64 from)
 
 namespace {
 
-std::optional<qint64> searchNext(const DecodedRow& row, qint64 from, std::vector<qint64>& candidates,
-                                 PassTable& passes)
+std::optional<qint64> searchNext(const DecodedRow& row, qint64 from, std::vector<qint64>& candidates, PassTable& passes)
 {
     if (!row.readable)
         return std::nullopt;
@@ -584,8 +607,8 @@ std::optional<SilentRow> silentRow(const ScheduleGrid& grid, qsizetype row, cons
             return SilentRow{Col::StartTime, QStringLiteral("StartTime is empty, so the row never fires")};
         const int column = unreadableColumn(grid, row);
         const Cell& cell = grid.at(column, row);
-        const QString what = cell.isBoolean() ? QStringLiteral("a yes/no value")
-                                              : QStringLiteral("\"%1\"").arg(cellText(cell));
+        const QString what =
+            cell.isBoolean() ? QStringLiteral("a yes/no value") : QStringLiteral("\"%1\"").arg(cellText(cell));
         return SilentRow{column, QStringLiteral("%1 %2 cannot be read as a date or a time, so the row never fires")
                                      .arg(QLatin1String(columnName(column)), what)};
     }
@@ -634,14 +657,15 @@ std::optional<SilentRow> silentRow(const ScheduleGrid& grid, qsizetype row, cons
                              .arg(passed)};
     }
     if (occurrenceMinutes(decoded).empty())
-        return SilentRow{Col::RepeatTime,
-                         QStringLiteral("RepeatTime is under a minute, so the cycle meets no minute, and %1").arg(passed)};
+        return SilentRow{
+            Col::RepeatTime,
+            QStringLiteral("RepeatTime is under a minute, so the cycle meets no minute, and %1").arg(passed)};
     if (decoded.endSeconds == decoded.startSeconds)
         return SilentRow{Col::StartTime,
                          QStringLiteral("StartTime has seconds and there is no EndTime, so no pass (at second 00) "
                                         "meets an occurrence, and %1")
                              .arg(passed)};
-    return SilentRow{Col::EndTime,
-                     QStringLiteral("EndTime lies days before StartTime, so the occurrences hold no minute, and %1")
-                         .arg(passed)};
+    return SilentRow{
+        Col::EndTime,
+        QStringLiteral("EndTime lies days before StartTime, so the occurrences hold no minute, and %1").arg(passed)};
 }

@@ -74,10 +74,9 @@ public:
 
     DateStamp focus()
     {
-        static const char* const dates[] = {"2025-01-31T22:00", "2024-02-28T23:00", "2024-02-29T00:00",
-                                            "2100-02-28T12:00", "2025-12-31T23:30", "2025-03-02T08:00",
-                                            "2023-03-15T09:00", "2028-02-29T09:00", "2025-04-30T23:55",
-                                            "1999-12-31T23:00"};
+        static const char* const dates[] = {
+            "2025-01-31T22:00", "2024-02-28T23:00", "2024-02-29T00:00", "2100-02-28T12:00", "2025-12-31T23:30",
+            "2025-03-02T08:00", "2023-03-15T09:00", "2028-02-29T09:00", "2025-04-30T23:55", "1999-12-31T23:00"};
         if (pick(4) == 0) {
             // Anywhere in three centuries.
             return MakeDate(1900 + pick(300), 1 + pick(12), 1 + pick(28)) + pick(1440) / 1440.0;
@@ -121,10 +120,18 @@ public:
         if (pick(5) < 2) {
             int repeatMinutes = 0;
             switch (pick(4)) {
-            case 0: repeatMinutes = 1 + pick(10); break;
-            case 1: repeatMinutes = 1 + pick(200); break;
-            case 2: repeatMinutes = 60 * (1 + pick(5)); break;
-            default: repeatMinutes = pick(1440); break;
+            case 0:
+                repeatMinutes = 1 + pick(10);
+                break;
+            case 1:
+                repeatMinutes = 1 + pick(200);
+                break;
+            case 2:
+                repeatMinutes = 60 * (1 + pick(5));
+                break;
+            default:
+                repeatMinutes = pick(1440);
+                break;
             }
             const double repeat = (repeatMinutes * 60 + (pick(10) == 0 ? 30 : 0)) / 86400.0;
             grid.at(Col::RepeatTime, row) =
@@ -134,20 +141,31 @@ public:
         if (pick(5) < 3) {
             double span = 0;
             switch (pick(m_longWindows ? 3 : 6)) {
-            case 0: span = m_longWindows ? 28 + pick(70) + pick(1440) / 1440.0 : pick(600) / 1440.0; break;             // minutes to hours, often over midnight
-            case 1: span = 1 + pick(4) + pick(1440) / 1440.0; break; // days
-            case 2: span = 20 + pick(50) + pick(1440) / 1440.0; break; // over month ends
-            case 3: span = -(pick(3000) / 1440.0); break;         // before the start
-            case 4: span = pick(3) * 365 + pick(1440) / 1440.0; break; // years
-            default: span = pick(2) / 1440.0; break;              // the start minute or the next
+            case 0:
+                span = m_longWindows ? 28 + pick(70) + pick(1440) / 1440.0 : pick(600) / 1440.0;
+                break; // minutes to hours, often over midnight
+            case 1:
+                span = 1 + pick(4) + pick(1440) / 1440.0;
+                break; // days
+            case 2:
+                span = 20 + pick(50) + pick(1440) / 1440.0;
+                break; // over month ends
+            case 3:
+                span = -(pick(3000) / 1440.0);
+                break; // before the start
+            case 4:
+                span = pick(3) * 365 + pick(1440) / 1440.0;
+                break; // years
+            default:
+                span = pick(2) / 1440.0;
+                break; // the start minute or the next
             }
             grid.at(Col::EndTime, row) = stampCell(start + span + (pick(10) == 0 ? pick(59) / 86400.0 : 0));
         }
 
-        static const char* const cycleNos[] = {"",  "",    "0",     "1",    "1",      "2",   "3",  "7",
+        static const char* const cycleNos[] = {"",    "",    "0",      "1",        "1",  "2",  "3",   "7",
                                                "1.5", "0.5", "text:2", "text:abc", "-1", "13", "0.3", "text: 4 "};
-        const QString cycleNo =
-            QString::fromLatin1(cycleNos[m_longWindows ? 3 + pick(4) : pick(std::size(cycleNos))]);
+        const QString cycleNo = QString::fromLatin1(cycleNos[m_longWindows ? 3 + pick(4) : pick(std::size(cycleNos))]);
         if (cycleNo.startsWith(QLatin1String("text:")))
             grid.at(Col::CycleNo, row) = Cell::text(cycleNo.mid(5));
         else if (!cycleNo.isEmpty())
@@ -236,9 +254,15 @@ void TestOccurrenceSearch::searchEqualsWalk()
     qint64 first = centre - maker.pick(180);
     qint64 last = first;
     switch (maker.pick(4)) {
-    case 0: last = first + maker.pick(3); break;
-    case 1: last = first + maker.pick(300); break;
-    default: last = first + 1440 + maker.pick(1440 * 2); break;
+    case 0:
+        last = first + maker.pick(3);
+        break;
+    case 1:
+        last = first + maker.pick(300);
+        break;
+    default:
+        last = first + 1440 + maker.pick(1440 * 2);
+        break;
     }
     const QStringList expected = walk(walked, first, last);
     const QStringList actual = searched(searchedSnapshot, first, last);
@@ -319,10 +343,14 @@ void TestOccurrenceSearch::workedExamples_data()
     r.StartTime = QStringLiteral("03-Mar-2025 09:00");
     r.EndTime = QStringLiteral("03-Mar-2025 17:00");
     r.RepeatTime = QStringLiteral("01:30");
-    QTest::newRow("every 90 minutes in a day")
-        << r << "2025-03-03T09:01"
-        << QStringList{"2025-03-03T10:30", "2025-03-03T12:00", "2025-03-03T13:30", "2025-03-03T15:00",
-                       "2025-03-03T16:30", "2025-03-03T17:00", "never"};
+    QTest::newRow("every 90 minutes in a day") << r << "2025-03-03T09:01"
+                                               << QStringList{"2025-03-03T10:30",
+                                                              "2025-03-03T12:00",
+                                                              "2025-03-03T13:30",
+                                                              "2025-03-03T15:00",
+                                                              "2025-03-03T16:30",
+                                                              "2025-03-03T17:00",
+                                                              "never"};
 
     r = RowCells();
     r.StartTime = QStringLiteral("01-Mar-2025 22:00");
@@ -345,8 +373,7 @@ void TestOccurrenceSearch::workedExamples_data()
     r.StartTime = QStringLiteral("01-Mar-2025 08:00");
     r.CycleNo = Cell::number(2);
     r.CyclePeriod = Cell::text(QStringLiteral("days"));
-    QTest::newRow("every other day") << r << "2025-03-01T08:01"
-                                     << QStringList{"2025-03-03T08:00", "2025-03-05T08:00"};
+    QTest::newRow("every other day") << r << "2025-03-01T08:01" << QStringList{"2025-03-03T08:00", "2025-03-05T08:00"};
 
     r = RowCells();
     r.StartTime = QStringLiteral("31-Jan-2025 09:00");
@@ -361,9 +388,9 @@ void TestOccurrenceSearch::workedExamples_data()
     r.EndTime = QStringLiteral("03-Feb-2025 09:00");
     r.CycleNo = Cell::number(1);
     r.CyclePeriod = Cell::text(QStringLiteral("months"));
-    QTest::newRow("window over a month end")
-        << r << "2025-02-03T09:01" << QStringList{"2025-02-28T09:00", "2025-03-01T09:00", "2025-03-02T09:00",
-                                                  "2025-03-03T09:00", "2025-03-28T09:00"};
+    QTest::newRow("window over a month end") << r << "2025-02-03T09:01"
+                                             << QStringList{"2025-02-28T09:00", "2025-03-01T09:00", "2025-03-02T09:00",
+                                                            "2025-03-03T09:00", "2025-03-28T09:00"};
 
     r = RowCells();
     r.StartTime = QStringLiteral("31-Jan-2025 09:00");
