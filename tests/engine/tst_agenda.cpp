@@ -31,7 +31,8 @@ Result runAgenda(const QStringList& arguments, const QString& defaultDatabase = 
     QTextStream out(&r.out);
     QTextStream err(&r.err);
     const ManualClock clock(now);
-    r.code = Agenda::run(arguments, out, err, [defaultDatabase] { return defaultDatabase; }, clock);
+    r.code = Agenda::run(
+        arguments, out, err, [defaultDatabase] { return defaultDatabase; }, clock);
     out.flush();
     err.flush();
     return r;
@@ -327,8 +328,8 @@ void TestAgenda::help()
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err, QString());
     QVERIFY(r.out.startsWith(QLatin1String("usage: tickwell-agenda [--db FILE] [--walk] [FROM TO | DAY]\n")));
-    for (const char* word : {"YYYY-MM-DDTHH:MM", "YYYY-MM-DD", "today", "tomorrow", "seven days", "--next", "--check",
-                             "--walk", "never"})
+    for (const char* word :
+         {"YYYY-MM-DDTHH:MM", "YYYY-MM-DD", "today", "tomorrow", "seven days", "--next", "--check", "--walk", "never"})
         QVERIFY2(r.out.contains(QLatin1String(word)), word);
 }
 

@@ -896,16 +896,16 @@ void TestDateTime::storedFormReadsAsTheGeneralReader()
     QFETCH(QString, locale);
     TestEnvironment::pinLocale(locale);
     QRandomGenerator random(7);
-    QStringList texts = {"05-Jan-2025 12:00 AM", "05-Jan-2025 12:59 PM", "29-Feb-2024 11:59 PM",
-                         "29-Feb-2025 09:30 AM", "31-Apr-2025 09:30 AM", "00-Jan-2025 09:30 AM",
-                         "05-Jan-2025 13:30 PM", "05-Jan-2025 00:30 AM", "05-Jan-2025 09:60 AM",
-                         "05-Jan-0000 09:30 AM", "05-Jan-68 09:30 AM",   "05-Jan-69 09:30 AM",
-                         "05-jan-2025 09:30 AM", "05-Jan-2025 09:30 XM", "05-Foo-2025 09:30 AM",
-                         "05-Jan-2025 09:30 am", "05-Dec-99 01:05 PM",   "31-Dec-9999 11:59 PM"};
+    QStringList texts = {"05-Jan-2025 12:00 AM", "05-Jan-2025 12:59 PM", "29-Feb-2024 11:59 PM", "29-Feb-2025 09:30 AM",
+                         "31-Apr-2025 09:30 AM", "00-Jan-2025 09:30 AM", "05-Jan-2025 13:30 PM", "05-Jan-2025 00:30 AM",
+                         "05-Jan-2025 09:60 AM", "05-Jan-0000 09:30 AM", "05-Jan-68 09:30 AM",   "05-Jan-69 09:30 AM",
+                         "05-jan-2025 09:30 AM", "05-Jan-2025 09:30 XM", "05-Foo-2025 09:30 AM", "05-Jan-2025 09:30 am",
+                         "05-Dec-99 01:05 PM",   "31-Dec-9999 11:59 PM"};
     for (int i = 0; i < 3000; ++i) {
-        const DateStamp s = MakeDate(1 + static_cast<int>(random.bounded(9999u)), 1 + static_cast<int>(random.bounded(12u)),
-                                     1 + static_cast<int>(random.bounded(31u))) +
-                            static_cast<int>(random.bounded(1440u)) / 1440.0;
+        const DateStamp s =
+            MakeDate(1 + static_cast<int>(random.bounded(9999u)), 1 + static_cast<int>(random.bounded(12u)),
+                     1 + static_cast<int>(random.bounded(31u))) +
+            static_cast<int>(random.bounded(1440u)) / 1440.0;
         texts << NormalStampText(s) << FormatStamp(s, u"medium date") + u' ' + FormatStamp(s, u"medium time");
     }
     for (const QString& text : texts) {

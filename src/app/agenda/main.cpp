@@ -15,6 +15,6 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
     // The agenda tool is installed beside tickwell, so its own folder is the program folder.
     const SystemClock clock;
-    return Agenda::run(QCoreApplication::arguments().mid(1), out, err, [] { return ProgramInfo::databasePath(); },
-                       clock);
+    return Agenda::run(
+        QCoreApplication::arguments().mid(1), out, err, [] { return ProgramInfo::databasePath(); }, clock);
 }
