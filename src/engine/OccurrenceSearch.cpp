@@ -517,7 +517,18 @@ std::vector<Firing> OccurrenceSearch::firingsBetween(qint64 first, qint64 last)
         return firings;
     ScheduleGrid& grid = m_snapshot.ScheduleRows;
 
-    // Found row by row, each row's firings in minute order.
+    // Found row by row, each row's firings in minute order, then put into minute-then-row order. Where the range
+    // is short enough for one counter per minute, by a stable counting sort over small records (the minute's offset
+    // in the range, the row and the two flags), counted as they are found; else by a stable sort.
+    const qint64 minutes = last - first + 1;
+    const bool counting = minutes <= (qint64{1} << 22) && rowCount() < (qsizetype{1} << 30);
+    struct Compact
+    {
+        quint32 offset;
+        quint32 rowAndFlags; // the row, IsFinal in bit 30, message in bit 31
+    };
+    std::vector<Compact> compact;
+    std::vector<quint32> start(counting ? static_cast<size_t>(minutes) + 1 : 0, 0);
     std::vector<Firing> found;
     std::vector<qint64> candidates;
     PassTable passes(first, last);
@@ -532,23 +543,30 @@ std::vector<Firing> OccurrenceSearch::firingsBetween(qint64 first, qint64 last)
         const bool message = grid.at(Col::MsgFlag, r).isTrue();
         for (const qint64 minute : candidates) {
             const RowDecision decision = decideRow(row, passes.at(minute));
-            if (decision.fires)
+            if (!decision.fires)
+                continue;
+            if (counting) {
+                const auto offset = static_cast<quint32>(minute - first);
+                ++start[offset + 1];
+                compact.push_back({offset, static_cast<quint32>(r) | (decision.IsFinal ? 1u << 30 : 0u) |
+                                               (message ? 1u << 31 : 0u)});
+            } else {
                 found.push_back({minute, r, decision.IsFinal, message});
+            }
         }
     }
 
-    // Into minute-then-row order: a stable counting sort by minute where the range is short enough for one
-    // counter per minute, else a stable sort.
-    const qint64 minutes = last - first + 1;
-    if (minutes <= qint64{1} << 22) {
-        std::vector<quint32> start(static_cast<size_t>(minutes) + 1, 0);
-        for (const Firing& f : found)
-            ++start[static_cast<size_t>(f.minute - first) + 1];
+    if (counting) {
         for (size_t i = 1; i < start.size(); ++i)
             start[i] += start[i - 1];
-        firings.resize(found.size());
-        for (const Firing& f : found)
-            firings[start[static_cast<size_t>(f.minute - first)]++] = f;
+        firings.resize(compact.size());
+        for (const Compact& c : compact) {
+            Firing& f = firings[start[c.offset]++];
+            f.minute = first + c.offset;
+            f.row = static_cast<qsizetype>(c.rowAndFlags & ((1u << 30) - 1));
+            f.IsFinal = (c.rowAndFlags & (1u << 30)) != 0;
+            f.message = (c.rowAndFlags & (1u << 31)) != 0;
+        }
     } else {
         std::stable_sort(found.begin(), found.end(),
                          [](const Firing& a, const Firing& b) { return a.minute < b.minute; });
