@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QThreadPool>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <latch>
 #include <limits>
@@ -407,18 +408,26 @@ private:
             }
             return m_days[i];
         }
-        if (day != m_day) {
-            m_day = day;
-            m_dayValues = passAt(day * MinutesPerDay);
+        // Outside the range (or with none), the days asked about lately: searches of many rows meet the same days.
+        Recent& recent = m_recent[static_cast<size_t>(floorMod(day, RecentDays))];
+        if (recent.day != day) {
+            recent.day = day;
+            recent.values = passAt(day * MinutesPerDay);
         }
-        return m_dayValues;
+        return recent.values;
     }
+
+    static constexpr qint64 RecentDays = 64;
+    struct Recent
+    {
+        qint64 day = std::numeric_limits<qint64>::min();
+        PassValues values;
+    };
 
     qint64 m_firstDay = 0;
     std::vector<PassValues> m_days;
     std::vector<bool> m_known;
-    qint64 m_day = std::numeric_limits<qint64>::min();
-    PassValues m_dayValues;
+    std::array<Recent, RecentDays> m_recent;
 };
 
 } // namespace
@@ -548,8 +557,8 @@ std::vector<Firing> OccurrenceSearch::firingsBetween(qint64 first, qint64 last)
             if (counting) {
                 const auto offset = static_cast<quint32>(minute - first);
                 ++start[offset + 1];
-                compact.push_back({offset, static_cast<quint32>(r) | (decision.IsFinal ? 1u << 30 : 0u) |
-                                               (message ? 1u << 31 : 0u)});
+                compact.push_back(
+                    {offset, static_cast<quint32>(r) | (decision.IsFinal ? 1u << 30 : 0u) | (message ? 1u << 31 : 0u)});
             } else {
                 found.push_back({minute, r, decision.IsFinal, message});
             }
