@@ -153,21 +153,29 @@ qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QText
 
 qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out)
 {
-    const std::vector<Firing> firings =
-        OccurrenceSearch(snapshot).firingsBetween(minuteNumberOf(from), minuteNumberOf(to));
+    OccurrenceSearch search(snapshot);
     const ScheduleGrid& grid = snapshot.ScheduleRows;
-    qint64 minute = -1;
-    QString minuteText;
-    for (const Firing& f : firings) {
-        if (f.minute != minute) {
-            minute = f.minute;
-            minuteText = formatMinute(minuteMoment(minute));
+    const qint64 last = minuteNumberOf(to);
+    qint64 count = 0;
+    // A week at a time, so that a long range of a large table never holds all its firings at once.
+    constexpr qint64 Span = 7 * MinutesPerDay;
+    for (qint64 first = minuteNumberOf(from); first <= last; first += Span) {
+        const std::vector<Firing> firings = search.firingsBetween(first, std::min(last, first + Span - 1));
+        qint64 minute = -1;
+        QString minuteText;
+        for (const Firing& f : firings) {
+            if (f.minute != minute) {
+                minute = f.minute;
+                minuteText = formatMinute(minuteMoment(minute));
+            }
+            out << minuteText << '\t' << f.row << '\t' << (f.message ? "message" : "program") << '\t'
+                << (f.IsFinal ? "final" : "-") << '\t' << blankedText(grid.at(Col::MessageTxt, f.row).toText())
+                << '\n';
         }
-        out << minuteText << '\t' << f.row << '\t' << (f.message ? "message" : "program") << '\t'
-            << (f.IsFinal ? "final" : "-") << '\t' << blankedText(grid.at(Col::MessageTxt, f.row).toText()) << '\n';
+        count += static_cast<qint64>(firings.size());
     }
     out.flush();
-    return static_cast<qint64>(firings.size());
+    return count;
 }
 
 void listNextFirings(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out)
