@@ -279,16 +279,22 @@ void Build(LocaleNames& names, const QLocale& locale)
     BuildIndex(names);
 }
 
+thread_local LocaleNames t_names;
+thread_local bool t_built = false;
+thread_local int t_sessions = 0;
+
 const LocaleNames& CurrentNames()
 {
-    thread_local LocaleNames names;
-    thread_local bool built = false;
+    // Inside a reading session the table is known to be current; a QLocale made per text would cost more than
+    // the reading itself, and on many threads at once they all touch the one shared default locale.
+    if (t_sessions > 0 && t_built)
+        return t_names;
     const QLocale current;
-    if (!built || !(names.locale == current)) {
-        Build(names, current);
-        built = true;
+    if (!t_built || !(t_names.locale == current)) {
+        Build(t_names, current);
+        t_built = true;
     }
-    return names;
+    return t_names;
 }
 
 // A word of the text, folded to lower case into a small buffer (longer words are no name).
@@ -794,9 +800,62 @@ std::optional<DateStamp> ParseDotTime(const Tokens& t, const LocaleNames& names,
     return std::nullopt;
 }
 
+// The form in which the editor stores a date-time, 05-Jan-2025 09:30 AM, and its older two-digit-year form
+// 05-Jan-97 09:30 AM, read without cutting the text into tokens: the loader reads one or two of them per row.
+// Anything else, also a day the month does not have, goes the general way. Taken only where the names are the
+// English ones, so that no name of the user's language can read otherwise than here.
+std::optional<DateStamp> ParseNormalForm(QStringView text, const LocaleNames& names)
+{
+    const qsizetype n = text.size();
+    if (n != 20 && n != 18)
+        return std::nullopt;
+    const auto digit = [&](qsizetype i) -> int {
+        const char16_t c = text[i].unicode();
+        return c >= u'0' && c <= u'9' ? c - u'0' : -1;
+    };
+    const auto number = [&](qsizetype i) -> int {
+        const int a = digit(i);
+        const int b = digit(i + 1);
+        return a < 0 || b < 0 ? -1 : a * 10 + b;
+    };
+    const qsizetype yearDigits = n == 20 ? 4 : 2;
+    const qsizetype timeAt = 8 + yearDigits;
+    if (text[2] != u'-' || text[6] != u'-' || text[7 + yearDigits] != u' ' || text[timeAt + 2] != u':' ||
+        text[timeAt + 5] != u' ' || text[n - 1] != u'M')
+        return std::nullopt;
+    const QLocale::Language language = names.locale.language();
+    if (language != QLocale::English && language != QLocale::C)
+        return std::nullopt;
+    int month = 0;
+    for (int m = 1; m <= 12; ++m) {
+        if (text.sliced(3, 3) == kEnglishMonths[m - 1].left(3)) {
+            month = m;
+            break;
+        }
+    }
+    const int day = number(0);
+    int year = yearDigits == 4 ? (number(7) < 0 || number(9) < 0 ? -1 : number(7) * 100 + number(9)) : number(7);
+    const int hour = number(timeAt);
+    const int minute = number(timeAt + 3);
+    const char16_t marker = text[n - 2].unicode();
+    if (month == 0 || day < 1 || year < 0 || hour < 1 || hour > 12 || minute < 0 || minute > 59 ||
+        (marker != u'A' && marker != u'P'))
+        return std::nullopt;
+    if (yearDigits == 2)
+        year += year >= 69 ? 1900 : 2000;
+    if (yearDigits == 4 && year < 1)
+        return std::nullopt;
+    if (day > DaysInMonth(year, month))
+        return std::nullopt;
+    const int hour24 = hour % 12 + (marker == u'P' ? 12 : 0);
+    return StampFromParts(DaysFromCivil(year, month, day), hour24 * 3600 + minute * 60);
+}
+
 std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
 {
     const LocaleNames& names = CurrentNames();
+    if (const std::optional<DateStamp> stamp = ParseNormalForm(text, names))
+        return stamp;
     Tokens t;
     if (!Tokenize(text, names, t))
         return std::nullopt;
@@ -946,6 +1005,17 @@ std::optional<DateStamp> ParseTokens(Tokens& t, const LocaleNames& names, std::o
 }
 
 } // namespace
+
+StampReadingSession::StampReadingSession()
+{
+    CurrentNames();
+    ++t_sessions;
+}
+
+StampReadingSession::~StampReadingSession()
+{
+    --t_sessions;
+}
 
 std::optional<DateStamp> ParseStamp(QStringView text)
 {

@@ -40,6 +40,8 @@ class TestDateTime : public QObject
 private slots:
     void init() { TestEnvironment::pinLocale(QStringLiteral("en_GB")); }
     void cleanup() { TestEnvironment::pinLocale(QStringLiteral("en_GB")); }
+    void storedFormReadsAsTheGeneralReader_data();
+    void storedFormReadsAsTheGeneralReader();
 
     void everyDayRoundTrips();
     void makeDateRollsOver_data();
@@ -942,6 +944,43 @@ void TestDateTime::qtDateTimeConversions()
     // The hour repeated when the clocks go back reads as a valid time too, and round-trips.
     const DateStamp repeated = MakeDate(2025, 10, 26) + MakeTime(1, 30, 0);
     QCOMPARE(StampFromDateTime(DateTimeFromStamp(repeated)), repeated);
+}
+
+void TestDateTime::storedFormReadsAsTheGeneralReader_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en_GB") << "en_GB";
+    QTest::newRow("en_US") << "en_US";
+    QTest::newRow("de_DE") << "de_DE";
+    QTest::newRow("C") << "C";
+}
+
+// The stored forms (05-Jan-2025 09:30 AM, 05-Jan-97 09:30 AM) have a quick reading of their own; it must give
+// what the general reader gives for the same text, which a leading blank sends that way.
+void TestDateTime::storedFormReadsAsTheGeneralReader()
+{
+    QFETCH(QString, locale);
+    TestEnvironment::pinLocale(locale);
+    QRandomGenerator random(7);
+    QStringList texts = {"05-Jan-2025 12:00 AM", "05-Jan-2025 12:59 PM", "29-Feb-2024 11:59 PM", "29-Feb-2025 09:30 AM",
+                         "31-Apr-2025 09:30 AM", "00-Jan-2025 09:30 AM", "05-Jan-2025 13:30 PM", "05-Jan-2025 00:30 AM",
+                         "05-Jan-2025 09:60 AM", "05-Jan-0000 09:30 AM", "05-Jan-68 09:30 AM",   "05-Jan-69 09:30 AM",
+                         "05-jan-2025 09:30 AM", "05-Jan-2025 09:30 XM", "05-Foo-2025 09:30 AM", "05-Jan-2025 09:30 am",
+                         "05-Dec-99 01:05 PM",   "31-Dec-9999 11:59 PM"};
+    for (int i = 0; i < 3000; ++i) {
+        const DateStamp s =
+            MakeDate(1 + static_cast<int>(random.bounded(9999u)), 1 + static_cast<int>(random.bounded(12u)),
+                     1 + static_cast<int>(random.bounded(31u))) +
+            static_cast<int>(random.bounded(1440u)) / 1440.0;
+        texts << NormalStampText(s) << FormatStamp(s, u"medium date") + u' ' + FormatStamp(s, u"medium time");
+    }
+    for (const QString& text : texts) {
+        const std::optional<DateStamp> quick = ParseStamp(text);
+        const std::optional<DateStamp> general = ParseStamp(u' ' + text);
+        QVERIFY2(quick.has_value() == general.has_value(), qPrintable(text));
+        if (quick)
+            QVERIFY2(StampSeconds(*quick) == StampSeconds(*general), qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDateTime)

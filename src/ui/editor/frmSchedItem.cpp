@@ -2,6 +2,7 @@
 
 #include "data/ScheduleSnapshot.h"
 #include "data/Settings.h"
+#include "engine/OccurrenceSearch.h"
 #include "platform/Clock.h"
 #include "platform/DateStamp.h"
 #include "platform/MessageBox.h"
@@ -264,6 +265,8 @@ void frmSchedItem::buildControls()
     m_lblDisplaySecs = label(m_frameOptions, "lblDisplaySecs", QStringLiteral("secs"), {2310, 315, 390, 330});
     m_chkAlwaysOnTop =
         check(m_frameOptions, "chkAlwaysOnTop", QStringLiteral("Always on Top"), true, {3570, 315, 2115, 330});
+    // Read-only, in the free band under the options, so that no control of the layout moves.
+    m_lblNextFiring = label(this, "lblNextFiring", QString(), {315, 4260, 5790, 285});
 
     // Every date and every caption read whole; the weekday captions with the longest weekday, lblMsg with its
     // longer prompt.
@@ -344,6 +347,16 @@ void frmSchedItem::buildControls()
     for (FieldEdit* f : {m_txtDate1st, m_txtDateLast, m_txtFreq})
         connect(f, &FieldEdit::focusLeft, this, [this, f](Qt::FocusReason reason) { fieldLeft(f, reason); });
 
+    // The next firing follows the row: a field the navigator fills (it has no focus then) or the combo's choice
+    // shows it at once; what the user types counts when the field is left.
+    for (FieldEdit* f : {m_txtDate1st, m_txtFreq, m_txtDateLast, m_txtCycle}) {
+        connect(f, &QLineEdit::textChanged, this, [this, f] {
+            if (!f->hasFocus())
+                showNextFiring();
+        });
+        connect(f, &FieldEdit::focusLeft, this, [this] { showNextFiring(); });
+    }
+    connect(m_cmbCycle, &QComboBox::currentTextChanged, this, [this] { showNextFiring(); });
     connect(m_butAdd, &QPushButton::clicked, this, [this] { butAdd_Click(); });
     connect(m_butDelete, &QPushButton::clicked, this, [this] { butDelete_Click(); });
     connect(m_butBrowse, &QPushButton::clicked, this, [this] { butBrowse_Click(); });
@@ -424,6 +437,32 @@ bool frmSchedItem::event(QEvent* event)
             applyOuterSize();
     }
     return result;
+}
+
+void frmSchedItem::showNextFiring()
+{
+    if (!m_lblNextFiring)
+        return;
+    const auto cell = [](const QString& text) { return text.trimmed().isEmpty() ? Cell::null() : Cell::text(text); };
+    ScheduleGrid row;
+    row.resize(1);
+    row.at(Col::StartTime, 0) = cell(m_txtDate1st->text());
+    row.at(Col::RepeatTime, 0) = cell(m_txtFreq->text());
+    row.at(Col::EndTime, 0) = cell(m_txtDateLast->text());
+    row.at(Col::CycleNo, 0) = cell(m_txtCycle->text());
+    row.at(Col::CyclePeriod, 0) = cell(m_cmbCycle->currentText());
+    // The pass of the current minute has run at its second 00 unless the clock stands at that very second.
+    const qint64 seconds = StampSeconds(NowStamp(m_services.clock));
+    const qint64 from = seconds / 60 + (seconds % 60 != 0 ? 1 : 0);
+    const std::optional<qint64> next = nextFiring(decodeRow(row, 0), from);
+    if (!next) {
+        m_lblNextFiring->setText(QStringLiteral("Does not fire again"));
+        return;
+    }
+    const DateStamp moment = minuteMoment(*next);
+    m_lblNextFiring->setText(QStringLiteral("Next: %1 %2 %3")
+                                 .arg(FormatStamp(moment, u"ddd, ").left(3), FormatStamp(moment, u"normal date"),
+                                      FormatStamp(moment, u"short time")));
 }
 
 QCheckBox* frmSchedItem::chkAlwaysOnTop() const

@@ -106,6 +106,8 @@ private:
     bool commandsHeld() const;
 
     void showHelpFor(QWidget* widget, const QPoint& globalPos);
+    // The next firing of the row as the fields now stand, from the clock's next minute, in lblNextFiring.
+    void showNextFiring();
 
     EditorServices m_services;
 
@@ -144,6 +146,7 @@ private:
     FieldEdit* m_txtDisplayTime = nullptr;
     QLabel* m_lblDisplaySecs = nullptr;
     TwoStateCheckBox* m_chkAlwaysOnTop = nullptr;
+    QLabel* m_lblNextFiring = nullptr;
 
     // A field whose check failed on leaving it: its message is on the way, and until the focus is back in
     // it no command acts and no other field is checked.
