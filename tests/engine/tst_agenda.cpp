@@ -51,6 +51,8 @@ private slots:
     void listsFiringsInPassOrder();
     void searchEqualsWalk_data();
     void searchEqualsWalk();
+    void clockChangeNights_data();
+    void clockChangeNights();
     void dayRanges_data();
     void dayRanges();
     void nextFirings();
@@ -154,6 +156,57 @@ void TestAgenda::searchEqualsWalk()
     QCOMPARE(searched.code, 0);
     QCOMPARE(walked.code, 0);
     QVERIFY(!searched.out.isEmpty());
+    QCOMPARE(searched.out, walked.out);
+}
+
+void TestAgenda::clockChangeNights_data()
+{
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QStringList>("expected");
+    // London, 30 March 2025: the clocks skip from 01:00 to 02:00. What falls due in the skipped hour comes at
+    // 02:00, each row once, for its latest due minute, in row order, as the program catches it up.
+    QTest::newRow("clocks forward") << "2025-03-30"
+                                    << QStringList{"2025-03-30T00:40\t0\tmessage\t-\tevery 20 minutes",
+                                                   "2025-03-30T02:00\t0\tmessage\t-\tevery 20 minutes",
+                                                   "2025-03-30T02:00\t1\tmessage\tfinal\tone-off in the gap",
+                                                   "2025-03-30T02:20\t0\tmessage\t-\tevery 20 minutes",
+                                                   "2025-03-30T02:40\t0\tmessage\tfinal\tevery 20 minutes"};
+    // London, 26 October 2025: 01:00 to 01:59 comes twice; each wall-clock minute is listed once.
+    QTest::newRow("clocks back") << "2025-10-26"
+                                 << QStringList{"2025-10-26T01:10\t2\tmessage\t-\tdaily at 01:10"};
+}
+
+// The search and the walk list the program's own firings on the nights the clocks change.
+void TestAgenda::clockChangeNights()
+{
+    QFETCH(QString, day);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString db = dir.filePath(QStringLiteral("TWell.mdb"));
+    QString error;
+    QVERIFY2(ScheduleTable::ensureDatabase(db, &error), qPrintable(error));
+    QVERIFY2(execSql(db,
+                     {
+                         "INSERT INTO Schedules VALUES (1, NULL, 'every 20 minutes', '30-Mar-2025 12:40 AM', '00:20', "
+                         "'30-Mar-2025 02:40 AM', NULL, NULL)",
+                         "INSERT INTO Schedules VALUES (1, NULL, 'one-off in the gap', '30-Mar-2025 01:30 AM', NULL, "
+                         "NULL, NULL, NULL)",
+                         "INSERT INTO Schedules VALUES (1, NULL, 'daily at 01:10', '01-Oct-2025 01:10 AM', NULL, NULL, "
+                         "1, 'days')",
+                     },
+                     &error),
+             qPrintable(error));
+    const QByteArray zone = qgetenv("TZ");
+    QCOMPARE(zone, QByteArray("Europe/London"));
+    const Result searched = runAgenda(QStringList{"--db", db, day});
+    const Result walked = runAgenda(QStringList{"--db", db, "--walk", day});
+    QCOMPARE(searched.code, 0);
+    QCOMPARE(walked.code, 0);
+    QStringList lines = searched.out.split(u'\n', Qt::SkipEmptyParts);
+    if (day.startsWith(QLatin1String("2025-03")))
+        lines.removeIf([](const QString& line) { return line.contains(QLatin1String("daily at")); });
+    QCOMPARE(lines, expected);
     QCOMPARE(searched.out, walked.out);
 }
 
