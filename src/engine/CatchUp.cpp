@@ -1,5 +1,7 @@
 #include "engine/CatchUp.h"
 
+#include "engine/OccurrenceSearch.h"
+
 #include <QtGlobal>
 #include <exception>
 
@@ -36,6 +38,30 @@ void LatestDueScan::start(const MinuteRange& range, qsizetype rowCount)
     m_unresolved.reserve(count);
     m_due.assign(count, 0.0);
     m_found.assign(count, 0);
+    if (m_snapshot && !range.exactMoment && range.minutes() > SearchFromMinutes && searchRange(rowCount))
+        m_pending.clear();
+}
+
+bool LatestDueScan::searchRange(qsizetype rowCount)
+{
+    bool searched = false;
+    Guarded("searching the rows due", [&] {
+        OccurrenceSearch search(*m_snapshot);
+        // Minute order: a later firing of a row replaces an earlier one, so each row keeps its latest due minute.
+        for (const Firing& firing : search.firingsBetween(m_range.first, m_range.last)) {
+            if (firing.row >= rowCount)
+                continue;
+            m_found[static_cast<size_t>(firing.row)] = 1;
+            m_due[static_cast<size_t>(firing.row)] = MinuteStamp(firing.minute);
+        }
+        searched = true;
+    });
+    if (!searched) {
+        // The minute-by-minute scan still answers the range.
+        m_found.assign(m_found.size(), 0);
+        m_due.assign(m_due.size(), 0.0);
+    }
+    return searched;
 }
 
 DateStamp LatestDueScan::momentOf(qint64 minute) const

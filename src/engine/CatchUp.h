@@ -3,6 +3,7 @@
 #include "engine/EngineState.h"
 #include "engine/EvaluatedRow.h"
 #include "engine/MinuteLedger.h"
+#include "data/ScheduleSnapshot.h"
 
 #include <QtGlobal>
 #include <vector>
@@ -27,6 +28,12 @@ class LatestDueScan
 public:
     LatestDueScan(EngineState& state, RowEvaluator& rows);
 
+    // With a snapshot, a range of more than SearchFromMinutes minutes is answered at once by the occurrence search
+    // over the snapshot's rows, in the start that begins it, instead of minute by minute through the rules. Both
+    // give the same firings; the search's cost follows the firings, not the minutes.
+    static constexpr qint64 SearchFromMinutes = 5;
+    void useSearch(ScheduleSnapshot* snapshot) { m_snapshot = snapshot; }
+
     // Starts on the rows 0 to rowCount - 1 over the range; PassMoment is each minute's second 00 in turn
     // (or the range's exact moment).
     void start(const MinuteRange& range, qsizetype rowCount);
@@ -44,8 +51,11 @@ public:
 private:
     DateStamp momentOf(qint64 minute) const;
 
+    bool searchRange(qsizetype rowCount);
+
     EngineState& m_state;
     RowEvaluator& m_rows;
+    ScheduleSnapshot* m_snapshot = nullptr;
     MinuteRange m_range;
     bool m_active = false;
     qint64 m_minute = 0;                 // the minute being asked about

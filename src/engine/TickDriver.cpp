@@ -55,6 +55,7 @@ TickDriver::TickDriver(const Clock& clock, EngineState& state, ScheduleSnapshot&
       m_reminder(reminder), m_editor(editor), m_loadSchedules(std::move(loadSchedules)), m_rows(rows),
       m_finisher(finisher), m_scan(state, rows)
 {
+    m_scan.useSearch(&m_snapshot);
 }
 
 void TickDriver::tick()

@@ -42,6 +42,9 @@ public:
     void setLedgerStore(LedgerStore* store) { m_store = store; }
     // Whether a catch-up is spread over ticks and not finished yet.
     bool catchingUp() const { return m_scan.active(); }
+    // On (the default), a catch-up of more than a few minutes is answered by the occurrence search in one tick;
+    // off, the rules are asked minute by minute, in steps spread over ticks.
+    void useOccurrenceSearch(bool on) { m_scan.useSearch(on ? &m_snapshot : nullptr); }
 
 private:
     void countDown();

@@ -233,6 +233,7 @@ private slots:
     void frequentRowAfterASleepFiresOnce();
     void caughtUpProgramStartsOnce();
     void longCatchUpIsSpreadOverTicks();
+    void longCatchUpBySearchInOneTick();
     void unreadableOrUnwritableLedgerRunsAsWithout();
 };
 
@@ -636,6 +637,8 @@ void LedgerTest::longCatchUpIsSpreadOverTicks()
     rows.reminder(QStringLiteral("at 10:00"), At(10, 0));
     ManualClock clock(At(11, 59, 50, 19));
     Run run(clock, rows.snapshot);
+    // The rules minute by minute, as when no search answers the range.
+    run.driver.useOccurrenceSearch(false);
     run.tickUntil(At(12, 0, 1, 19));
     const int passes = run.passes.finishes;
     clock.set(At(12, 0, 10));
@@ -655,6 +658,27 @@ void LedgerTest::longCatchUpIsSpreadOverTicks()
     QCOMPARE(labels.at(2), QStringLiteral("12:00:11"));
     QVERIFY(!run.driver.catchingUp());
     // The minutes that passed during the catch-up come next, on time.
+    QVERIFY(SameSecond(MinuteStamp(*run.driver.ledger().lastPassMinute()), At(12, 0)));
+}
+
+// The same day missed, answered by the occurrence search: one tick, the same firing.
+void LedgerTest::longCatchUpBySearchInOneTick()
+{
+    Rows rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.reminder(QStringLiteral("never"), At(12, 0, 0, 25));
+    rows.reminder(QStringLiteral("at 10:00"), At(10, 0));
+    rows.reminder(QStringLiteral("at 11:00"), At(11, 0));
+    ManualClock clock(At(11, 59, 50, 19));
+    Run run(clock, rows.snapshot);
+    run.tickUntil(At(12, 0, 1, 19));
+    const int passes = run.passes.finishes;
+    clock.set(At(12, 0, 10));
+    run.driver.tick();
+    QVERIFY(!run.driver.catchingUp());
+    QCOMPARE(run.log.messages(), (QStringList{QStringLiteral("at 10:00"), QStringLiteral("at 11:00")}));
+    QVERIFY(SameSecond(run.log.fired.first().dueAt, At(10, 0)));
+    QCOMPARE(run.passes.finishes, passes + 1);
     QVERIFY(SameSecond(MinuteStamp(*run.driver.ledger().lastPassMinute()), At(12, 0)));
 }
 
