@@ -7,7 +7,7 @@
 #include "engine/MinuteLedger.h"
 #include "engine/OccurrenceRules.h"
 #include "engine/TickDriver.h"
-#include "platform/DateStamp.h"
+#include "time/DateStamp.h"
 
 #include <benchmark/benchmark.h>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "platform/DateStamp.h"
+#include "time/DateStamp.h"
 
 #include <QLocale>
 #include <QString>

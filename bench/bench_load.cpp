@@ -3,7 +3,7 @@
 
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleTable.h"
-#include "platform/MessageBox.h"
+#include "data/MessageBox.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -4,9 +4,9 @@
 #include "data/ScheduleSnapshot.h"
 #include "engine/EngineState.h"
 #include "engine/OccurrenceRules.h"
-#include "platform/CachedClock.h"
-#include "platform/Clock.h"
-#include "platform/DateStamp.h"
+#include "time/CachedClock.h"
+#include "time/Clock.h"
+#include "time/DateStamp.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>

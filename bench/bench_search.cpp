@@ -5,7 +5,7 @@
 #include "engine/EngineState.h"
 #include "engine/OccurrenceRules.h"
 #include "engine/OccurrenceSearch.h"
-#include "platform/Clock.h"
+#include "time/Clock.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 #include "data/ScheduleLoader.h"
 
-#include "platform/MessageBox.h"
-#include "platform/ProgramInfo.h"
-#include "platform/RecordStore.h"
+#include "data/MessageBox.h"
+#include "data/ProgramInfo.h"
+#include "data/RecordStore.h"
 
 #include <QDir>
 #include <exception>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Cell.h"
+#include "time/Cell.h"
 
 #include <array>
 #include <vector>

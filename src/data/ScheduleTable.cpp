@@ -1,6 +1,6 @@
 #include "data/ScheduleTable.h"
 
-#include "platform/RecordStore.h"
+#include "data/RecordStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "engine/MinuteLedger.h"
 #include "engine/OccurrenceRules.h"
 #include "engine/OccurrenceSearch.h"
-#include "platform/Clock.h"
-#include "platform/MessageBox.h"
+#include "time/Clock.h"
+#include "data/MessageBox.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/ScheduleSnapshot.h"
-#include "platform/DateStamp.h"
+#include "time/DateStamp.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DateStamp.h"
+#include "time/DateStamp.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Cell.h"
-#include "platform/DateStamp.h"
+#include "time/Cell.h"
+#include "time/DateStamp.h"
 
 // The values decoded from one row for one minute pass, handed to the row's action.
 struct EvaluatedRow

@@ -1,6 +1,6 @@
 #include "engine/FiringActions.h"
 
-#include "platform/ProgramInfo.h"
+#include "data/ProgramInfo.h"
 
 #include <cmath>
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "data/ScheduleSnapshot.h"
+#include "engine/Beeper.h"
 #include "engine/EngineState.h"
 #include "engine/EvaluatedRow.h"
 #include "engine/ProgramStarter.h"
 #include "engine/Views.h"
-#include "platform/MessageBox.h"
+#include "data/MessageBox.h"
 
 #include <QStringList>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include "data/Settings.h"
 #include "engine/EngineState.h"
-#include "platform/Clock.h"
-#include "platform/DateStamp.h"
+#include "time/Clock.h"
+#include "time/DateStamp.h"
 
 #include <QtGlobal>
 #include <optional>

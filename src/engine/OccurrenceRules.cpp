@@ -1,6 +1,6 @@
 #include "engine/OccurrenceRules.h"
 
-#include "platform/DateStamp.h"
+#include "time/DateStamp.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include "engine/EngineState.h"
 #include "engine/EvaluatedRow.h"
 #include "engine/RowDecision.h"
-#include "platform/Clock.h"
+#include "time/Clock.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "data/ScheduleSnapshot.h"
 #include "engine/EvaluatedRow.h"
 #include "engine/RowDecision.h"
-#include "platform/DateStamp.h"
+#include "time/DateStamp.h"
 
 #include <optional>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "data/ScheduleSnapshot.h"
 #include "engine/EvaluatedRow.h"
-#include "platform/Cell.h"
-#include "platform/DateStamp.h"
+#include "time/Cell.h"
+#include "time/DateStamp.h"
 
 #include <QtGlobal>
 #include <cmath>

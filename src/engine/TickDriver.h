@@ -6,7 +6,7 @@
 #include "engine/EvaluatedRow.h"
 #include "engine/MinuteLedger.h"
 #include "engine/Views.h"
-#include "platform/Clock.h"
+#include "time/Clock.h"
 
 #include <functional>
 

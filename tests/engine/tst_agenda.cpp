@@ -1,6 +1,6 @@
 #include "data/ScheduleTable.h"
 #include "engine/Agenda.h"
-#include "platform/Clock.h"
+#include "time/Clock.h"
 #include "support/ScheduleDataFixtures.h"
 #include "support/TestEnvironment.h"
 

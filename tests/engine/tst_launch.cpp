@@ -4,7 +4,7 @@
 #include "SnapshotRows.h"
 #include "engine/FiringActions.h"
 #include "platform/DetachedProgramStarter.h"
-#include "platform/ProgramInfo.h"
+#include "data/ProgramInfo.h"
 #include "platform/gui/Twips.h"
 #include "support/EngineFakes.h"
 

@@ -2,7 +2,7 @@
 #include "engine/EngineState.h"
 #include "engine/OccurrenceRules.h"
 #include "engine/OccurrenceSearch.h"
-#include "platform/Clock.h"
+#include "time/Clock.h"
 #include "support/RulesFakes.h"
 #include "support/TestEnvironment.h"
 

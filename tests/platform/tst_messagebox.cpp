@@ -1,4 +1,4 @@
-#include "platform/MessageBox.h"
+#include "data/MessageBox.h"
 #include "platform/gui/Dialogs.h"
 
 #include <QAbstractButton>

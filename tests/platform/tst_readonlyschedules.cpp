@@ -1,8 +1,8 @@
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleSnapshot.h"
 #include "data/ScheduleTable.h"
-#include "platform/ProgramInfo.h"
-#include "platform/TableRecordset.h"
+#include "data/ProgramInfo.h"
+#include "data/TableRecordset.h"
 #include "support/ScheduleDataFixtures.h"
 
 #include <QDir>

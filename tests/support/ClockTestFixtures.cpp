@@ -1,7 +1,7 @@
 #include "support/ClockTestFixtures.h"
 
 #include "data/ScheduleTable.h"
-#include "platform/DateStamp.h"
+#include "time/DateStamp.h"
 #include "support/ScheduleDataFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/clock/Program.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Clock.h"
+#include "time/Clock.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Twips.h"
 #include "support/EngineFakes.h"

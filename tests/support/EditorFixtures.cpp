@@ -1,7 +1,7 @@
 #include "support/EditorFixtures.h"
 
 #include "data/ScheduleTable.h"
-#include "platform/DateStamp.h"
+#include "time/DateStamp.h"
 #include "ui/editor/EditorOwner.h"
 #include "ui/editor/frmSchedItem.h"
 

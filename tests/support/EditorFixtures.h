@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/Settings.h"
-#include "platform/Clock.h"
-#include "platform/MessageBox.h"
+#include "time/Clock.h"
+#include "data/MessageBox.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/HelpSystem.h"
 #include "platform/gui/Twips.h"

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "engine/Beeper.h"
 #include "engine/EvaluatedRow.h"
 #include "engine/ProgramStarter.h"
 #include "engine/Views.h"
-#include "platform/MessageBox.h"
+#include "data/MessageBox.h"
 
 #include <QList>
 #include <QString>

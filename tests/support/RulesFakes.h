@@ -2,7 +2,7 @@
 
 #include "data/ScheduleSnapshot.h"
 #include "engine/EvaluatedRow.h"
-#include "platform/DateStamp.h"
+#include "time/DateStamp.h"
 
 #include <QList>
 #include <QString>

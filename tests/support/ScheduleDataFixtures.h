@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/ScheduleLoader.h"
-#include "platform/MessageBox.h"
+#include "data/MessageBox.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "engine/Agenda.h"
-#include "platform/Clock.h"
-#include "platform/ProgramInfo.h"
+#include "time/Clock.h"
+#include "data/ProgramInfo.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

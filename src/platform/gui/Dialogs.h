@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MessageBox.h"
+#include "data/MessageBox.h"
 #include "platform/gui/PostedMessageBoxes.h"
 
 #include <QSortFilterProxyModel>

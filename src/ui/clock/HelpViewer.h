@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HelpFile.h"
+#include "data/HelpFile.h"
 #include "platform/gui/HelpSystem.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "ui/clock/Program.h"
 
-#include "platform/ProgramInfo.h"
+#include "data/ProgramInfo.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 #include "data/ScheduleSnapshot.h"
 #include "data/ScheduleTable.h"
 #include "data/Settings.h"
-#include "platform/ProgramInfo.h"
+#include "data/ProgramInfo.h"
 #include "platform/gui/HelpSystem.h"
 #include "platform/gui/SingleInstance.h"
 #include "platform/gui/TitleBar.h"

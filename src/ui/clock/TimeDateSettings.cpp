@@ -1,7 +1,7 @@
 #include "ui/clock/TimeDateSettings.h"
 
-#include "platform/MessageBox.h"
-#include "platform/ProgramInfo.h"
+#include "data/MessageBox.h"
+#include "data/ProgramInfo.h"
 
 #include <QDir>
 #include <QFileInfo>

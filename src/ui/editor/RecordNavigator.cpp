@@ -1,10 +1,10 @@
 #include "ui/editor/RecordNavigator.h"
 
 #include "data/ScheduleSnapshot.h"
-#include "platform/DateStamp.h"
-#include "platform/MessageBox.h"
-#include "platform/ProgramInfo.h"
-#include "platform/RecordStore.h"
+#include "time/DateStamp.h"
+#include "data/MessageBox.h"
+#include "data/ProgramInfo.h"
+#include "data/RecordStore.h"
 #include "platform/gui/Twips.h"
 
 #include <QCheckBox>

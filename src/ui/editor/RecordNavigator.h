@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TableRecordset.h"
+#include "data/TableRecordset.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "ui/reminder/frmMsgOut.h"
 
-#include "platform/DateStamp.h"
-#include "platform/ProgramInfo.h"
+#include "time/DateStamp.h"
+#include "data/ProgramInfo.h"
 #include "platform/gui/Twips.h"
 #include "platform/gui/WindowFlags.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ProgramInfo.h"
+#include "data/ProgramInfo.h"
 #include "platform/gui/HelpSystem.h"
 #include "platform/gui/Twips.h"
 #include "ui/clock/frmAbout.h"

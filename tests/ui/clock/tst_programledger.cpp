@@ -1,5 +1,5 @@
 #include "data/LedgerStateFile.h"
-#include "platform/DateStamp.h"
+#include "time/DateStamp.h"
 #include "support/ClockTestFixtures.h"
 #include "support/EngineFakes.h"
 #include "support/TestEnvironment.h"

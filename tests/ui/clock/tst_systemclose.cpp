@@ -1,6 +1,6 @@
 #include "data/ScheduleTable.h"
-#include "platform/Clock.h"
-#include "platform/DateStamp.h"
+#include "time/Clock.h"
+#include "time/DateStamp.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Twips.h"
 #include "support/ClockTestFixtures.h"

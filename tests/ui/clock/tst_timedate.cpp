@@ -1,5 +1,5 @@
-#include "platform/MessageBox.h"
-#include "platform/ProgramInfo.h"
+#include "data/MessageBox.h"
+#include "data/ProgramInfo.h"
 #include "ui/clock/TimeDateSettings.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/ProgramInfo.h"
+#include "data/ProgramInfo.h"
 #include "support/ClockTestFixtures.h"
 #include "support/EditorFixtures.h"
 #include "ui/clock/Program.h"

@@ -1,4 +1,4 @@
-#include "platform/DateStamp.h"
+#include "time/DateStamp.h"
 #include "support/EditorFixtures.h"
 #include "ui/editor/EditorControls.h"
 #include "ui/editor/EditorOwner.h"

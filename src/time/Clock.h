@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DateStamp.h"
+#include "time/DateStamp.h"
 
 // Every reading of the current time goes through one of these, passed by reference.
 // The program uses SystemClock; tests and the agenda tool drive a ManualClock by hand.

@@ -1,4 +1,4 @@
-#include "platform/Cell.h"
+#include "time/Cell.h"
 
 QString Cell::toText() const
 {

@@ -1,4 +1,4 @@
-#include "platform/ProgramInfo.h"
+#include "data/ProgramInfo.h"
 
 #include "BuildConfig.h"
 

@@ -1,8 +1,8 @@
-#include "platform/TableRecordset.h"
+#include "data/TableRecordset.h"
 
 #include "data/ScheduleSnapshot.h"
 #include "data/ScheduleTable.h"
-#include "platform/RecordStore.h"
+#include "data/RecordStore.h"
 
 #include <QDir>
 #include <QFileInfo>

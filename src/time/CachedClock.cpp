@@ -1,4 +1,4 @@
-#include "platform/CachedClock.h"
+#include "time/CachedClock.h"
 
 #include <QDateTime>
 #include <utility>

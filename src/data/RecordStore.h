@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/ScheduleSnapshot.h"
-#include "platform/Cell.h"
+#include "time/Cell.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

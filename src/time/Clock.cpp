@@ -1,6 +1,6 @@
-#include "platform/Clock.h"
+#include "time/Clock.h"
 
-#include "platform/StampInternal.h"
+#include "time/StampInternal.h"
 
 #include <QDateTime>
 

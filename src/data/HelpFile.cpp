@@ -1,4 +1,4 @@
-#include "platform/HelpFile.h"
+#include "data/HelpFile.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "platform/MessageBox.h"
+#include "data/MessageBox.h"
 
 QString ShortenedForBox(const QString& text, qsizetype limit)
 {

@@ -24,12 +24,3 @@ inline constexpr qsizetype BoxTextLimit = 300;
 // text as a box shows it: whole when it has at most limit characters, else its first limit characters (never
 // half of a surrogate pair) followed by "…".
 QString ShortenedForBox(const QString& text, qsizetype limit = BoxTextLimit);
-
-// The system's default beep, sounded a number of times one after another. It returns at once: the beeps play
-// on while the caller goes on. A new call while beeps of an earlier one still play does not overlap them.
-class Beeper
-{
-public:
-    virtual ~Beeper() = default;
-    virtual void beep(int times) = 0;
-};

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/CivilCalendar.h"
-#include "platform/DateStamp.h"
+#include "time/CivilCalendar.h"
+#include "time/DateStamp.h"
 
 #include <QLatin1StringView>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "data/ScheduleSnapshot.h"
-#include "platform/TableRecordset.h"
+#include "data/TableRecordset.h"
 #include "support/EditorFixtures.h"
 #include "support/ScheduleDataFixtures.h"
 

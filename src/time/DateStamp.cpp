@@ -1,6 +1,6 @@
-#include "platform/DateStamp.h"
+#include "time/DateStamp.h"
 
-#include "platform/StampInternal.h"
+#include "time/StampInternal.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,5 +1,5 @@
-#include "platform/Clock.h"
-#include "platform/DateStamp.h"
+#include "time/Clock.h"
+#include "time/DateStamp.h"
 #include "support/TestEnvironment.h"
 
 #include <QDate>

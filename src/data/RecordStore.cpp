@@ -1,4 +1,4 @@
-#include "platform/RecordStore.h"
+#include "data/RecordStore.h"
 
 #include <QDir>
 #include <QFileInfo>

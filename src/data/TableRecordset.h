@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Cell.h"
-#include "platform/RecordStore.h"
+#include "time/Cell.h"
+#include "data/RecordStore.h"
 
 #include <QString>
 #include <array>

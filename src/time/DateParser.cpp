@@ -1,6 +1,6 @@
-#include "platform/Clock.h"
-#include "platform/DateStamp.h"
-#include "platform/StampInternal.h"
+#include "time/Clock.h"
+#include "time/DateStamp.h"
+#include "time/StampInternal.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 #include "data/ScheduleTable.h"
-#include "platform/RecordStore.h"
+#include "data/RecordStore.h"
 #include "support/ScheduleDataFixtures.h"
 
 #include <QDir>
