@@ -32,7 +32,7 @@ struct CatchUpRig
     OccurrenceRules rules{snapshot, state, clock, actions};
     LatestDueScan scan{state, rules};
     // The day before 4 March 2025 09:00, when the mixed rows fire often.
-    const qint64 now = MinuteNumber(MakeDate(2025, 3, 4) + MakeTime(9, 0, 0));
+    const qint64 now = minuteNumber(MakeDate(2025, 3, 4) + MakeTime(9, 0, 0));
     const MinuteRange day{now - 1440, now, std::nullopt};
 
     explicit CatchUpRig(qsizetype rows)
@@ -41,7 +41,7 @@ struct CatchUpRig
         snapshot.ScheduleRowCount = rows;
         ++snapshot.generation;
         rules.setReadingsAtPassMoment(true);
-        state.PassMoment = MinuteStamp(now);
+        state.PassMoment = minuteStamp(now);
         for (qsizetype i = 0; i < rows; ++i)
             rules.isDue(i);
     }
@@ -53,7 +53,7 @@ void BM_CatchUpDay(benchmark::State& bench)
     for (auto _ : bench) {
         rig.scan.start(rig.day, static_cast<qsizetype>(rig.snapshot.ScheduleRowCount));
         rig.scan.step(std::numeric_limits<qint64>::max());
-        FireDue(rig.scan.firings(), MinuteStamp(rig.now), rig.state, rig.rules, nullptr);
+        FireDue(rig.scan.firings(), minuteStamp(rig.now), rig.state, rig.rules, nullptr);
     }
     bench.counters["fired"] = static_cast<double>(rig.actions.fired) / static_cast<double>(bench.iterations());
 }

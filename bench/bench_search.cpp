@@ -136,7 +136,7 @@ ScheduleSnapshot& snapshot100k()
 void BM_FiringsBetween(benchmark::State& state)
 {
     ScheduleSnapshot& snapshot = snapshot100k();
-    const qint64 first = minuteNumberOf(benchDay());
+    const qint64 first = minuteNumber(benchDay());
     const qint64 last = first + state.range(0) * 1440 - 1;
     size_t firings = 0;
     for (auto _ : state) {
@@ -152,7 +152,7 @@ BENCHMARK(BM_FiringsBetween)->Arg(1)->Arg(7)->Arg(30)->Arg(365)->Unit(benchmark:
 void BM_FiringsBetweenDecoded(benchmark::State& state)
 {
     OccurrenceSearch search(snapshot100k());
-    const qint64 first = minuteNumberOf(benchDay());
+    const qint64 first = minuteNumber(benchDay());
     const qint64 last = first + state.range(0) * 1440 - 1;
     size_t firings = 0;
     for (auto _ : state) {
@@ -177,7 +177,7 @@ BENCHMARK(BM_DecodeRows)->Unit(benchmark::kMillisecond);
 void BM_NextFiringOfEveryRow(benchmark::State& state)
 {
     OccurrenceSearch search(snapshot100k());
-    const qint64 from = minuteNumberOf(benchDay()) + 480;
+    const qint64 from = minuteNumber(benchDay()) + 480;
     qint64 never = 0;
     for (auto _ : state) {
         never = 0;
@@ -193,7 +193,7 @@ BENCHMARK(BM_NextFiringOfEveryRow)->Unit(benchmark::kMillisecond);
 
 void BM_NextFiringWithDecode(benchmark::State& state)
 {
-    const qint64 from = minuteNumberOf(benchDay()) + 480;
+    const qint64 from = minuteNumber(benchDay()) + 480;
     for (auto _ : state) {
         OccurrenceSearch search(snapshot100k());
         for (qsizetype row = 0; row < search.rowCount(); ++row)
@@ -218,11 +218,11 @@ void BM_WalkOneHour(benchmark::State& state)
     ManualClock clock;
     NoActions actions;
     OccurrenceRules rules(snapshot, engine, clock, actions);
-    const qint64 first = minuteNumberOf(benchDay()) + 480;
+    const qint64 first = minuteNumber(benchDay()) + 480;
     for (auto _ : state) {
         for (qint64 minute = first; minute < first + 60; ++minute) {
-            clock.set(minuteMoment(minute));
-            engine.PassMoment = minuteMoment(minute);
+            clock.set(minuteStamp(minute));
+            engine.PassMoment = minuteStamp(minute);
             for (qint64 row = 0; row < snapshot.ScheduleRowCount; ++row)
                 rules.EvaluateRow(row);
         }
@@ -240,7 +240,7 @@ namespace {
 void BM_CandidatesOfOneDay(benchmark::State& state)
 {
     OccurrenceSearch search(snapshot100k());
-    const qint64 first = minuteNumberOf(benchDay());
+    const qint64 first = minuteNumber(benchDay());
     const qint64 last = first + state.range(0) * 1440 - 1;
     std::vector<qint64> candidates;
     qint64 total = 0;

@@ -98,7 +98,7 @@ void BM_TickWithoutPass(benchmark::State& s)
     TickRig rig;
     rig.snapshot.ScheduleRowCount = 1;
     // The minute is done already: no pass.
-    rig.driver.ledger().setLastPassMinute(MinuteNumber(rig.clock.now()));
+    rig.driver.ledger().setLastPassMinute(minuteNumber(rig.clock.now()));
     for (auto _ : s) {
         rig.state.DisplayCountdown = 50;
         rig.driver.tick();
@@ -111,7 +111,7 @@ void BM_TickWithEmptyPass(benchmark::State& s)
     TickRig rig;
     for (auto _ : s) {
         // The minute before is the last one done: a pass of one minute.
-        rig.driver.ledger().setLastPassMinute(MinuteNumber(rig.clock.now()) - 1);
+        rig.driver.ledger().setLastPassMinute(minuteNumber(rig.clock.now()) - 1);
         rig.driver.tick();
     }
 }

@@ -51,11 +51,11 @@ case "$mode" in
       # -O1 with line tables only: a third quicker to build than RelWithDebInfo, and the reports still name lines.
       cmake -S "$here" -B "$sanitized" -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1" -DTICKWELL_WERROR=$werror \
             -DTICKWELL_SANITIZE=address,undefined -DTICKWELL_BUILD_BENCH=OFF >/dev/null
-      targets=$(cmake --build "$sanitized" --target help | sed -n 's/^\.\.\. \(\(time\|data\|engine\|platform\)_[a-z0-9_]*\)$/\1/p')
+      targets=$(cmake --build "$sanitized" --target help | sed -n 's/^\.\.\. \(\(time\|data\|engine\|platform\|app\)_[a-z0-9_]*\)$/\1/p')
       if cmake --build "$sanitized" --parallel "$(nproc)" --target tickwell-agenda $targets; then
         (cd "$sanitized" &&
           ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-          ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -R '^((time|data|engine|platform)_|e2e_agenda$)') ||
+          ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -R '^((time|data|engine|platform|app)_|e2e_agenda$)') ||
           sanitize_status=1
       else
         sanitize_status=1

@@ -4,12 +4,9 @@
 #include "time/DateStamp.h"
 
 #include <QString>
-#include <QStringList>
 #include <QTextStream>
-#include <functional>
 #include <optional>
 
-class Clock;
 
 // tickwell-agenda: which rows of a schedule file fire in which minute, worked out by the same rules and the
 // same snapshot handling as the running program: by the occurrence search, or one minute pass per minute of a
@@ -38,13 +35,5 @@ void listNextFirings(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& ou
 // --check: for every row that cannot fire at or after `from`, its index, the column at fault and the reason.
 void listSilentRows(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out);
 
-// The whole tool: arguments without the program name; defaultDatabase gives the file read without --db; the
-// clock says when "now", "today" and "tomorrow" are.
-// Returns the exit code: 0 done, 1 the file cannot be read, 2 a bad command line.
-int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
-        const std::function<QString()>& defaultDatabase, const Clock& clock);
-
-QString usage();
-QString helpText();
 
 } // namespace Agenda

@@ -52,7 +52,7 @@ bool LatestDueScan::searchRange(qsizetype rowCount)
             if (firing.row >= rowCount)
                 continue;
             m_found[static_cast<size_t>(firing.row)] = 1;
-            m_due[static_cast<size_t>(firing.row)] = MinuteStamp(firing.minute);
+            m_due[static_cast<size_t>(firing.row)] = minuteStamp(firing.minute);
         }
         searched = true;
     });
@@ -66,7 +66,7 @@ bool LatestDueScan::searchRange(qsizetype rowCount)
 
 DateStamp LatestDueScan::momentOf(qint64 minute) const
 {
-    return m_range.exactMoment && minute == m_range.last ? *m_range.exactMoment : MinuteStamp(minute);
+    return m_range.exactMoment && minute == m_range.last ? *m_range.exactMoment : minuteStamp(minute);
 }
 
 bool LatestDueScan::step(qint64 budget)

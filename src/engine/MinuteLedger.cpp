@@ -2,26 +2,9 @@
 
 #include <algorithm>
 
-namespace {
-constexpr qint64 MinutesPerDay = 1440;
-} // namespace
-
-qint64 MinuteNumber(DateStamp moment)
-{
-    const qint64 seconds = StampSeconds(moment);
-    return seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
-}
-
-DateStamp MinuteStamp(qint64 minute)
-{
-    const qint64 day = minute >= 0 ? minute / MinutesPerDay : -((-minute + MinutesPerDay - 1) / MinutesPerDay);
-    const int minuteOfDay = static_cast<int>(minute - day * MinutesPerDay);
-    return static_cast<double>(day) + MakeTime(minuteOfDay / 60, minuteOfDay % 60, 0);
-}
-
 std::optional<MinuteRange> MinuteLedger::dueRange(DateStamp now) const
 {
-    const qint64 current = MinuteNumber(now);
+    const qint64 current = minuteNumber(now);
     if (!m_lastPassMinute)
         return MinuteRange{current, current, now};
     const qint64 last = *m_lastPassMinute;

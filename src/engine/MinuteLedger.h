@@ -8,12 +8,6 @@
 #include <QtGlobal>
 #include <optional>
 
-// Minutes of the local wall clock, numbered: whole minutes since the epoch of DateStamp. DateStamp is naive local
-// time, so the hour that the clocks go back repeats minute numbers and the hour they skip leaves numbers unused.
-qint64 MinuteNumber(DateStamp moment);
-// Second 00 of a numbered minute.
-DateStamp MinuteStamp(qint64 minute);
-
 // The minutes that one pass over the rows stands for: first to last, each row firing at most once, for the
 // latest of these minutes it falls due in. exactMoment: the ledger knew of no earlier pass, so the single minute
 // is checked at the moment the tick saw, not at its second 00 (a program closed and started again within a

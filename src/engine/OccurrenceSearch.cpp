@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr qint64 MinutesPerDay = 1440;
 constexpr qint64 SecondsPerDay = 86400;
 
 qint64 floorDiv(qint64 a, qint64 b)
@@ -195,7 +194,7 @@ MinuteCalendar calendarOf(qint64 minute)
         if (e.minute == minute)
             return e.calendar;
     }
-    const DateStamp moment = minuteMoment(minute);
+    const DateStamp moment = minuteStamp(minute);
     Entry& e = entries[next];
     next ^= 1;
     e.minute = minute;
@@ -206,21 +205,9 @@ MinuteCalendar calendarOf(qint64 minute)
 
 } // namespace
 
-qint64 minuteNumberOf(DateStamp moment)
-{
-    return floorDiv(StampSeconds(moment), 60);
-}
-
-DateStamp minuteMoment(qint64 minute)
-{
-    const qint64 day = floorDiv(minute, MinutesPerDay);
-    const auto minuteOfDay = static_cast<int>(minute - day * MinutesPerDay);
-    return static_cast<double>(day) + MakeTime(minuteOfDay / 60, minuteOfDay % 60, 0);
-}
-
 qint64 lastSearchMinute()
 {
-    return minuteNumberOf(MakeDate(9999, 12, 31)) + MinutesPerDay - 1;
+    return minuteNumber(MakeDate(9999, 12, 31)) + MinutesPerDay - 1;
 }
 
 void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vector<qint64>& out)
@@ -229,7 +216,7 @@ void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vec
     if (!row.readable)
         return;
     // No rule is tried on a day before the start date.
-    first = std::max(first, minuteNumberOf(row.startDate));
+    first = std::max(first, minuteNumber(row.startDate));
     if (first > last)
         return;
 
@@ -300,7 +287,7 @@ void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vec
             if (cycleNo < 1.0) {
                 windows.add(first, last);
             } else {
-                const qint64 startDay = minuteNumberOf(row.startDate) / MinutesPerDay;
+                const qint64 startDay = minuteNumber(row.startDate) / MinutesPerDay;
                 const qint64 firstDay = floorDiv(first, MinutesPerDay);
                 const qint64 lastDay = floorDiv(last, MinutesPerDay);
                 const qint64 kFirst = clampedFloor(static_cast<double>(firstDay - startDay) / cycleNo);
@@ -360,7 +347,7 @@ std::optional<qint64> lastPossibleMinute(const DecodedRow& row)
 
 PassValues passAt(qint64 minute)
 {
-    return PassValues::atMoment(minuteMoment(minute));
+    return PassValues::atMoment(minuteStamp(minute));
 }
 
 // The pass values of many minutes, the parts that belong to the day (the date, the month index, the year position)
@@ -385,7 +372,7 @@ public:
     {
         const qint64 day = floorDiv(minute, MinutesPerDay);
         PassValues pass = dayValues(day);
-        // The minute's own parts, as minuteMoment, StampSeconds and TimeOf give them for second 00 of the minute.
+        // The minute's own parts, as minuteStamp, StampSeconds and TimeOf give them for second 00 of the minute.
         const int minuteOfDay = static_cast<int>(minute - day * MinutesPerDay);
         pass.TimeNow = static_cast<double>(minuteOfDay * 60) / static_cast<double>(SecondsPerDay);
         pass.PassMoment = static_cast<double>(day) + pass.TimeNow;
@@ -456,7 +443,7 @@ std::optional<qint64> searchNext(const DecodedRow& row, qint64 from, std::vector
     if (const std::optional<qint64> last = lastPossibleMinute(row))
         limit = std::min(limit, *last);
     // Nothing fires before the start date: begin there.
-    from = std::max(from, minuteNumberOf(row.startDate));
+    from = std::max(from, minuteNumber(row.startDate));
     // Growing spans: a row that fires soon costs one short search, one that fires in years a few long ones.
     qint64 span = MinutesPerDay;
     for (qint64 first = from; first <= limit;) {

@@ -18,9 +18,6 @@
 // Minutes are numbered as whole minutes since the DateStamp epoch (30 December 1899 00:00) in naive local time:
 // every calendar minute once, as a wall clock without summer time shows them.
 
-qint64 minuteNumberOf(DateStamp moment);
-// The stamp of second 00 of a minute, the pass moment of that minute.
-DateStamp minuteMoment(qint64 minute);
 // 31 December 9999 23:59: the search looks no further, as the calendar's texts end there.
 qint64 lastSearchMinute();
 

@@ -137,7 +137,7 @@ void TickDriver::restoreLedger()
         return;
     Guarded("reading the minute ledger", [this] {
         if (const std::optional<DateStamp> last = m_store->readLastPassMinute())
-            m_ledger.setLastPassMinute(MinuteNumber(*last));
+            m_ledger.setLastPassMinute(minuteNumber(*last));
     });
 }
 
@@ -154,12 +154,12 @@ void TickDriver::finishPass()
         ~Running() { flag = false; }
     } running(m_state.passRunning);
 
-    const DateStamp passMoment = range.exactMoment ? *range.exactMoment : MinuteStamp(range.last);
+    const DateStamp passMoment = range.exactMoment ? *range.exactMoment : minuteStamp(range.last);
     FireDue(firings, passMoment, m_state, m_rows, &m_finisher);
     // The minute is done before anything is written: a store that fails changes nothing in this run.
     m_ledger.setLastPassMinute(range.last);
     if (m_store)
-        Guarded("writing the minute ledger", [&] { m_store->writeLastPassMinute(MinuteStamp(range.last)); });
+        Guarded("writing the minute ledger", [&] { m_store->writeLastPassMinute(minuteStamp(range.last)); });
 }
 
 void TickDriver::countDown()

@@ -282,3 +282,16 @@ QDateTime DateTimeFromStamp(DateStamp s)
         return midnight.addSecs(p.secondOfDay);
     return QDateTime(date, QTime(12, 0), Qt::LocalTime).addSecs(p.secondOfDay - 43200);
 }
+
+qint64 minuteNumber(DateStamp moment)
+{
+    const qint64 seconds = StampSeconds(moment);
+    return seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
+}
+
+DateStamp minuteStamp(qint64 minute)
+{
+    const qint64 day = minute >= 0 ? minute / MinutesPerDay : -((-minute + MinutesPerDay - 1) / MinutesPerDay);
+    const int minuteOfDay = static_cast<int>(minute - day * MinutesPerDay);
+    return static_cast<double>(day) + MakeTime(minuteOfDay / 60, minuteOfDay % 60, 0);
+}

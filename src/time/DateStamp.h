@@ -96,3 +96,10 @@ QString FormatNumber00(qint64 n);
 // Conversions to and from Qt's local date-time, to the whole second.
 DateStamp StampFromDateTime(const QDateTime& dt);
 QDateTime DateTimeFromStamp(DateStamp s);
+
+// Minutes of the local wall clock, numbered: whole minutes since the epoch of DateStamp. DateStamp is naive local
+// time, so the hour that the clocks go back repeats minute numbers and the hour they skip leaves numbers unused.
+inline constexpr qint64 MinutesPerDay = 1440;
+qint64 minuteNumber(DateStamp moment);
+// Second 00 of a numbered minute: the pass moment of that minute.
+DateStamp minuteStamp(qint64 minute);

@@ -88,7 +88,7 @@ QString ProgramLines(ScheduleSnapshot snapshot, qint64 firstUtc, qint64 seconds)
     OccurrenceRules rules(snapshot, state, passClock, recorder);
     TickDriver driver(
         clock, state, snapshot, screen, clockWindow, reminder, editor, [] { return true; }, rules, finisher);
-    driver.ledger().setLastPassMinute(MinuteNumber(clock.now()) - 1);
+    driver.ledger().setLastPassMinute(minuteNumber(clock.now()) - 1);
     for (qint64 ms = firstUtc * 1000; ms < (firstUtc + seconds) * 1000; ms += 500) {
         clock.set(wall(ms));
         driver.tick();

@@ -275,7 +275,7 @@ void LedgerTest::dueRange()
     MinuteLedger ledger(limit);
     ledger.setLastPassMinute(last);
     // Twenty seconds into the minute.
-    const DateStamp moment = MinuteStamp(now) + MakeTime(0, 0, 20);
+    const DateStamp moment = minuteStamp(now) + MakeTime(0, 0, 20);
     const std::optional<MinuteRange> range = ledger.dueRange(moment);
     QCOMPARE(range.has_value(), first.has_value());
     if (!range)
@@ -658,7 +658,7 @@ void LedgerTest::longCatchUpIsSpreadOverTicks()
     QCOMPARE(labels.at(2), QStringLiteral("12:00:11"));
     QVERIFY(!run.driver.catchingUp());
     // The minutes that passed during the catch-up come next, on time.
-    QVERIFY(SameSecond(MinuteStamp(*run.driver.ledger().lastPassMinute()), At(12, 0)));
+    QVERIFY(SameSecond(minuteStamp(*run.driver.ledger().lastPassMinute()), At(12, 0)));
 }
 
 // The same day missed, answered by the occurrence search: one tick, the same firing.
@@ -679,7 +679,7 @@ void LedgerTest::longCatchUpBySearchInOneTick()
     QCOMPARE(run.log.messages(), (QStringList{QStringLiteral("at 10:00"), QStringLiteral("at 11:00")}));
     QVERIFY(SameSecond(run.log.fired.first().dueAt, At(10, 0)));
     QCOMPARE(run.passes.finishes, passes + 1);
-    QVERIFY(SameSecond(MinuteStamp(*run.driver.ledger().lastPassMinute()), At(12, 0)));
+    QVERIFY(SameSecond(minuteStamp(*run.driver.ledger().lastPassMinute()), At(12, 0)));
 }
 
 void LedgerTest::unreadableOrUnwritableLedgerRunsAsWithout()

@@ -15,7 +15,7 @@ namespace {
 QString describe(qint64 minute, qsizetype row, bool message, const EvaluatedRow& e)
 {
     return QStringLiteral("%1 r%2 %3%4 [%5 %6 %7 %8 %9]")
-        .arg(Agenda::formatMinute(minuteMoment(minute)))
+        .arg(Agenda::formatMinute(minuteStamp(minute)))
         .arg(row)
         .arg(message ? QStringLiteral("message") : QStringLiteral("program"))
         .arg(e.IsFinal ? QStringLiteral(" final") : QString())
@@ -35,7 +35,7 @@ QStringList walk(ScheduleSnapshot& snapshot, qint64 first, qint64 last)
     OccurrenceRules rules(snapshot, state, clock, actions);
     QStringList out;
     for (qint64 minute = first; minute <= last; ++minute) {
-        const DateStamp moment = minuteMoment(minute);
+        const DateStamp moment = minuteStamp(minute);
         clock.set(moment);
         state.PassMoment = moment;
         actions.clear();
@@ -62,7 +62,7 @@ QStringList searched(ScheduleSnapshot& snapshot, qint64 first, qint64 last)
 
 qint64 minuteOf(const QString& text)
 {
-    return minuteNumberOf(stampOf(text));
+    return minuteNumber(stampOf(text));
 }
 
 // Seeded random rows of every shape the rules know, around a focus moment chosen to sit near the places where
@@ -250,7 +250,7 @@ void TestOccurrenceSearch::searchEqualsWalk()
         maker.addRow(walked, focus);
     ScheduleSnapshot searchedSnapshot = walked;
 
-    const qint64 centre = minuteNumberOf(focus);
+    const qint64 centre = minuteNumber(focus);
     qint64 first = centre - maker.pick(180);
     qint64 last = first;
     switch (maker.pick(4)) {
@@ -291,7 +291,7 @@ void TestOccurrenceSearch::longRangesOfCyclicRows()
     for (int i = 0; i < 6; ++i)
         maker.addRow(walked, focus);
     ScheduleSnapshot searchedSnapshot = walked;
-    const qint64 first = minuteNumberOf(DateOf(focus)) - 1440 * maker.pick(40);
+    const qint64 first = minuteNumber(DateOf(focus)) - 1440 * maker.pick(40);
     const qint64 last = first + 1440 * (200 + maker.pick(300));
     QCOMPARE(searched(searchedSnapshot, first, last), walk(walked, first, last));
 }
@@ -306,7 +306,7 @@ void TestOccurrenceSearch::nextFiringEqualsFirstOfWalk()
         ScheduleSnapshot snapshot;
         for (int i = 0; i < 12; ++i)
             maker.addRow(snapshot, focus);
-        const qint64 first = minuteNumberOf(focus) - maker.pick(100);
+        const qint64 first = minuteNumber(focus) - maker.pick(100);
         const qint64 last = first + 3 * 1440;
         ScheduleSnapshot walked = snapshot;
         const QStringList firings = walk(walked, first, last);
@@ -430,7 +430,7 @@ void TestOccurrenceSearch::workedExamples()
     QStringList actual;
     for (qsizetype i = 0; i < next.size(); ++i) {
         const std::optional<qint64> found = search.nextFiring(0, minute);
-        actual << (found ? Agenda::formatMinute(minuteMoment(*found)) : QStringLiteral("never"));
+        actual << (found ? Agenda::formatMinute(minuteStamp(*found)) : QStringLiteral("never"));
         if (!found)
             break;
         minute = *found + 1;

@@ -352,7 +352,7 @@ void TickTest::passMomentStandsForItsMinute()
 {
     Rig rig;
     rig.rowsToLoad = 2;
-    rig.driver.ledger().setLastPassMinute(MinuteNumber(At(10, 4, 0)));
+    rig.driver.ledger().setLastPassMinute(minuteNumber(At(10, 4, 0)));
     QList<DateStamp> seen;
     rig.rows.onRow = [&](qsizetype) { seen.append(rig.state.PassMoment); };
     rig.clock.set(At(10, 4, 59));
@@ -366,7 +366,7 @@ void TickTest::passMomentStandsForItsMinute()
         QVERIFY(SameSecond(moment, At(10, 5, 0)));
     }
     QCOMPARE(rig.state.LastMinute, 5);
-    QCOMPARE(rig.driver.ledger().lastPassMinute(), MinuteNumber(At(10, 5, 0)));
+    QCOMPARE(rig.driver.ledger().lastPassMinute(), minuteNumber(At(10, 5, 0)));
 }
 
 void TickTest::rowsEvaluatedInOrderWithTheBoundTakenOnce()

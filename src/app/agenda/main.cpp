@@ -1,4 +1,4 @@
-#include "engine/Agenda.h"
+#include "app/agenda/AgendaCommand.h"
 #include "time/Clock.h"
 #include "data/ProgramInfo.h"
 

@@ -459,7 +459,7 @@ void frmSchedItem::showNextFiring()
         m_lblNextFiring->setText(QStringLiteral("Does not fire again"));
         return;
     }
-    const DateStamp moment = minuteMoment(*next);
+    const DateStamp moment = minuteStamp(*next);
     m_lblNextFiring->setText(QStringLiteral("Next: %1 %2 %3")
                                  .arg(FormatStamp(moment, u"ddd, ").left(3), FormatStamp(moment, u"normal date"),
                                       FormatStamp(moment, u"short time")));

@@ -1,4 +1,5 @@
 #include "data/ScheduleTable.h"
+#include "app/agenda/AgendaCommand.h"
 #include "engine/Agenda.h"
 #include "time/Clock.h"
 #include "support/ScheduleDataFixtures.h"

@@ -1,0 +1,280 @@
+#include "app/agenda/AgendaCommand.h"
+
+#include "data/MessageBox.h"
+#include "data/ScheduleLoader.h"
+#include "engine/Agenda.h"
+#include "time/Clock.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace Agenda {
+
+namespace {
+
+class DiscardCaption final : public CaptionSink
+{
+public:
+    void setCaption(const QString&) override {}
+};
+
+class RecordingMessages final : public MessageBox
+{
+public:
+    void show(const QString& text, const QString&) override { m_last = text; }
+    const QString& last() const { return m_last; }
+
+private:
+    QString m_last;
+};
+
+QString oneLine(QString text)
+{
+    text.replace(u'\n', u' ');
+    text.remove(u'\r');
+    return text;
+}
+
+int badArguments(QTextStream& err, const QString& reason)
+{
+    err << "tickwell-agenda: " << reason << "; " << usage() << '\n';
+    err.flush();
+    return 2;
+}
+
+} // namespace
+
+QString usage()
+{
+    return QStringLiteral(
+        "usage: tickwell-agenda [--db FILE] [--walk] [FROM TO | DAY]; tickwell-agenda --next [--db FILE] "
+        "[FROM]; tickwell-agenda --check [--db FILE] [FROM] (FROM and TO as YYYY-MM-DDTHH:MM, "
+        "YYYY-MM-DD, today or tomorrow)");
+}
+
+QString helpText()
+{
+    return QStringLiteral(
+        "usage: tickwell-agenda [--db FILE] [--walk] [FROM TO | DAY]\n"
+        "       tickwell-agenda --next [--db FILE] [FROM]\n"
+        "       tickwell-agenda --check [--db FILE] [FROM]\n"
+        "\n"
+        "Lists the schedule items that Tickwell would fire in every minute from FROM to TO inclusive.\n"
+        "FROM and TO are local minutes written YYYY-MM-DDTHH:MM (for example 2025-03-01T08:00), or days\n"
+        "written YYYY-MM-DD, today or tomorrow: a day as FROM starts at its 00:00, as TO ends at its 23:59.\n"
+        "One DAY alone lists that whole day; with no range at all the tool lists the next seven days from\n"
+        "now. A range may span at most 100 years.\n"
+        "\n"
+        "The schedule file is read once, as the program reads it, and never changed. Each minute is checked\n"
+        "as a minute pass at its second 00, with the date and time of that moment, by the same rules and the\n"
+        "same pass loop as the running program, so the list is exactly what Tickwell fires, minute by minute,\n"
+        "also on the days the clocks change. Each wall-clock minute counts once: the hour that the change\n"
+        "back to winter time repeats is listed once. The minutes that the change to summer time skips do\n"
+        "not exist; what falls due in them is listed at the first minute after them, each row once for its\n"
+        "latest due minute, as Tickwell catches them up (a row due at 02:30 on the night the clocks skip\n"
+        "from 02:00 to 03:00 is listed at 03:00).\n"
+        "The tool finds the minutes in which each item can fire from the item itself and asks the rules\n"
+        "about those; --walk runs the rules for every row in every minute instead, which gives the same\n"
+        "lines, slowly.\n"
+        "\n"
+        "Each firing is one line of five fields separated by tabs: the minute (YYYY-MM-DDTHH:MM), the row\n"
+        "number (0-based, in table order), \"message\" or \"program\", \"final\" when the minute is the row's\n"
+        "last date-time (its EndTime, or its StartTime when it has none) or else \"-\", and the row's message\n"
+        "text or command line, with tabs and line breaks written as blanks.\n"
+        "\n"
+        "--next lists every row, in table order, with its next firing at or after FROM (by default now):\n"
+        "the row number, the minute or \"never\" (the row cannot fire again: it is past its last date-time,\n"
+        "its cycle meets no minute, or a cell cannot be read), \"message\" or \"program\", and the text.\n"
+        "Firings after the year 9999 are not looked for.\n"
+        "\n"
+        "--check lists only the rows that cannot fire at or after FROM (by default now): the row number,\n"
+        "the column at fault and the reason in plain words. It prints nothing when every row can still fire.\n"
+        "\n"
+        "Options:\n"
+        "  --db FILE   the schedule file to read; by default the TWell.mdb that Tickwell itself uses, found\n"
+        "              from the folder of this program, which is installed beside tickwell\n"
+        "  --walk      check every minute of the range by the rules, as the running program does\n"
+        "  --next      the next firing of every row\n"
+        "  --check     the rows that stay silent, and why\n"
+        "  --help      show this text\n"
+        "\n"
+        "Exit status: 0 done, 1 the schedule file cannot be read, 2 a bad command line.\n");
+}
+
+namespace {
+
+enum class End
+{
+    First,
+    Last
+};
+
+// A minute, or a day (YYYY-MM-DD, today, tomorrow) standing for its first or its last minute.
+std::optional<DateStamp> parseRangeEnd(const QString& text, End end, const Clock& clock)
+{
+    if (const std::optional<DateStamp> minute = parseMinute(text))
+        return minute;
+    std::optional<DateStamp> day;
+    if (text == QLatin1String("today")) {
+        day = Today(clock);
+    } else if (text == QLatin1String("tomorrow")) {
+        day = Today(clock) + 1;
+    } else {
+        day = parseMinute(text + QStringLiteral("T00:00"));
+        if (!day || text.size() != 10)
+            return std::nullopt;
+    }
+    return end == End::First ? *day : *day + MakeTime(23, 59, 0);
+}
+
+// The pass moment of the first minute that has not begun yet, or of this one at its second 00.
+DateStamp nextMinuteMoment(const Clock& clock)
+{
+    const qint64 seconds = StampSeconds(NowStamp(clock));
+    return minuteStamp(seconds / 60 + (seconds % 60 != 0 ? 1 : 0));
+}
+
+} // namespace
+
+int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
+        const std::function<QString()>& defaultDatabase, const Clock& clock)
+{
+    enum class Mode
+    {
+        List,
+        Next,
+        Check
+    };
+    Mode mode = Mode::List;
+    bool walk = false;
+    QString database;
+    bool haveDatabase = false;
+    QStringList positional;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (optionsEnded || !argument.startsWith(u'-')) {
+            positional << argument;
+        } else if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            out << helpText();
+            out.flush();
+            return 0;
+        } else if (argument == QLatin1String("--db")) {
+            if (i + 1 >= arguments.size())
+                return badArguments(err, QStringLiteral("--db needs a file"));
+            database = arguments.at(++i);
+            haveDatabase = true;
+        } else if (argument.startsWith(QLatin1String("--db="))) {
+            database = argument.mid(5);
+            haveDatabase = true;
+        } else if (argument == QLatin1String("--walk")) {
+            walk = true;
+        } else if (argument == QLatin1String("--next") || argument == QLatin1String("--check")) {
+            const Mode wanted = argument == QLatin1String("--next") ? Mode::Next : Mode::Check;
+            if (mode != Mode::List && mode != wanted)
+                return badArguments(err, QStringLiteral("--next and --check go apart"));
+            mode = wanted;
+        } else {
+            return badArguments(err, QStringLiteral("unknown option %1").arg(argument));
+        }
+    }
+    if (haveDatabase && database.isEmpty())
+        return badArguments(err, QStringLiteral("--db needs a file"));
+    if (walk && mode != Mode::List)
+        return badArguments(err, QStringLiteral("--walk lists a range; it goes with neither --next nor --check"));
+
+    DateStamp from = 0;
+    DateStamp to = 0;
+    if (mode != Mode::List) {
+        if (positional.size() > 1)
+            return badArguments(err, QStringLiteral("expected at most FROM, got %1 arguments").arg(positional.size()));
+        if (positional.isEmpty()) {
+            from = nextMinuteMoment(clock);
+        } else {
+            const std::optional<DateStamp> first = parseRangeEnd(positional.at(0), End::First, clock);
+            if (!first)
+                return badArguments(err, QStringLiteral("FROM \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD")
+                                             .arg(positional.at(0)));
+            from = *first;
+        }
+    } else if (positional.isEmpty()) {
+        from = nextMinuteMoment(clock);
+        to = minuteStamp(minuteNumber(from) + 7 * MinutesPerDay - 1);
+    } else if (positional.size() == 1) {
+        if (parseMinute(positional.at(0)))
+            return badArguments(err, QStringLiteral("expected FROM and TO, or one day"));
+        const std::optional<DateStamp> first = parseRangeEnd(positional.at(0), End::First, clock);
+        if (!first)
+            return badArguments(err,
+                                QStringLiteral("\"%1\" is no day YYYY-MM-DD, today or tomorrow").arg(positional.at(0)));
+        from = *first;
+        to = *parseRangeEnd(positional.at(0), End::Last, clock);
+    } else if (positional.size() == 2) {
+        const std::optional<DateStamp> first = parseRangeEnd(positional.at(0), End::First, clock);
+        if (!first)
+            return badArguments(
+                err,
+                QStringLiteral("FROM \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD").arg(positional.at(0)));
+        const std::optional<DateStamp> last = parseRangeEnd(positional.at(1), End::Last, clock);
+        if (!last)
+            return badArguments(
+                err, QStringLiteral("TO \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD").arg(positional.at(1)));
+        from = *first;
+        to = *last;
+    } else {
+        return badArguments(err, QStringLiteral("expected FROM and TO, got %1 arguments").arg(positional.size()));
+    }
+    if (mode == Mode::List) {
+        if (StampSeconds(to) < StampSeconds(from))
+            return badArguments(err, QStringLiteral("TO lies before FROM"));
+        const DateStamp limit = MakeDate(YearOf(from) + MaxYears, MonthOf(from), DayOf(from)) + TimeOf(from);
+        if (StampSeconds(to) > StampSeconds(limit))
+            return badArguments(err, QStringLiteral("TO lies more than %1 years after FROM").arg(MaxYears));
+    }
+
+    if (!haveDatabase)
+        database = defaultDatabase();
+    const QFileInfo file(database);
+    // The loader opens read-only, but a missing file is refused here so that nothing, not even an empty
+    // database, is ever created in its place.
+    if (!file.exists()) {
+        err << "tickwell-agenda: " << QDir::toNativeSeparators(database) << ": no such file\n";
+        err.flush();
+        return 1;
+    }
+    if (!file.isFile()) {
+        err << "tickwell-agenda: " << QDir::toNativeSeparators(database) << ": not a file\n";
+        err.flush();
+        return 1;
+    }
+
+    ScheduleSnapshot snapshot;
+    DiscardCaption caption;
+    RecordingMessages messages;
+    ScheduleLoader loader(database, snapshot, caption, messages);
+    if (!loader.LoadSchedules()) {
+        const QString reason = messages.last().isEmpty() ? loader.lastError() : messages.last();
+        err << "tickwell-agenda: " << oneLine(reason) << '\n';
+        err.flush();
+        return 1;
+    }
+    switch (mode) {
+    case Mode::List:
+        if (walk)
+            runPasses(snapshot, from, to, out);
+        else
+            searchFirings(snapshot, from, to, out);
+        break;
+    case Mode::Next:
+        listNextFirings(snapshot, from, out);
+        break;
+    case Mode::Check:
+        listSilentRows(snapshot, from, out);
+        break;
+    }
+    return 0;
+}
+
+} // namespace Agenda
