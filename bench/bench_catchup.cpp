@@ -59,6 +59,20 @@ void BM_CatchUpDay(benchmark::State& bench)
 }
 BENCHMARK(BM_CatchUpDay)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The same day answered by the occurrence search, as the program's catch-up does it: one tick.
+void BM_CatchUpDayBySearch(benchmark::State& bench)
+{
+    CatchUpRig rig(bench.range(0));
+    rig.scan.useSearch(&rig.snapshot);
+    for (auto _ : bench) {
+        rig.scan.start(rig.day, static_cast<qsizetype>(rig.snapshot.ScheduleRowCount));
+        rig.scan.step(std::numeric_limits<qint64>::max());
+        FireDue(rig.scan.firings(), minuteStamp(rig.now), rig.state, rig.rules, nullptr);
+    }
+    bench.counters["fired"] = static_cast<double>(rig.actions.fired) / static_cast<double>(bench.iterations());
+}
+BENCHMARK(BM_CatchUpDayBySearch)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // One tick's share of a long catch-up: the time the clock's labels wait for.
 void BM_CatchUpOneTick(benchmark::State& bench)
 {
