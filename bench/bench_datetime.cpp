@@ -50,7 +50,7 @@ void BM_NormalStampText(benchmark::State& state)
 {
     const DateStamp s = MakeDate(1997, 1, 5) + MakeTime(9, 30, 0);
     for (auto _ : state)
-        benchmark::DoNotOptimize(NormalStampText(s));
+        benchmark::DoNotOptimize(normalStampText(s));
 }
 BENCHMARK(BM_NormalStampText);
 

@@ -33,7 +33,7 @@ ScheduleGrid searchRows(qsizetype count)
     for (qsizetype i = 0; i < count; ++i) {
         const int minute = static_cast<int>((i * 37) % 1440);
         const DateStamp day = benchDay() - static_cast<double>((i * 13) % 400) + 2;
-        const auto stamp = [&](DateStamp d, int m) { return text(NormalStampText(d + m / 1440.0)); };
+        const auto stamp = [&](DateStamp d, int m) { return text(normalStampText(d + m / 1440.0)); };
         grid.at(Col::MsgFlag, i) = Cell::boolean(i % 3 != 0);
         grid.at(Col::RunWindow, i) = text(QStringLiteral("Normal window"));
         grid.at(Col::MessageTxt, i) = Cell::text(QStringLiteral("item %1").arg(i));

@@ -90,7 +90,7 @@ int main(int argc, char* argv[])
     const std::unique_ptr<Beeper> beeper = CreateSystemBeeper();
     QtFileDialog files;
     // With the window state of started programs honoured through the window system.
-    const std::unique_ptr<ProgramStarter> starter = CreateNativeProgramStarter();
+    const std::unique_ptr<ProgramStarter> starter = createNativeProgramStarter();
     Program program({clock, screen, messages, *beeper, files, SettingsStore::defaultPath(), ProgramInfo::databasePath(),
                      ProgramInfo::findHelpFile(), SingleInstance::defaultServerName(), *starter,
                      LedgerStateFile::defaultPath()});

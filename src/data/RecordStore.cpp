@@ -39,7 +39,7 @@ QString textOfVariant(const QVariant& value)
 }
 
 // The grid's columns, emptied, with room for the rows about to be read.
-std::array<std::vector<Cell>*, Col::Count> EmptiedColumns(ScheduleGrid& grid, qint64 expectedRows)
+std::array<std::vector<Cell>*, Col::Count> emptiedColumns(ScheduleGrid& grid, qint64 expectedRows)
 {
     std::array<std::vector<Cell>*, Col::Count> columns{};
     for (int c = 0; c < Col::Count; ++c) {
@@ -206,7 +206,7 @@ bool parseNumberText(const QString& text, double* number)
     return true;
 }
 
-Cell CellFromValue(int column, const QVariant& value)
+Cell cellFromValue(int column, const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return Cell::null();
@@ -246,7 +246,7 @@ Cell CellFromValue(int column, const QVariant& value)
     }
 }
 
-QVariant ValueFromCell(int column, const Cell& cell)
+QVariant valueFromCell(int column, const Cell& cell)
 {
     if (cell.isEmpty() || cell.isNull())
         return QVariant();
@@ -464,7 +464,7 @@ qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
             *error = QStringLiteral("the table is not open");
         return -1;
     }
-    const auto columns = EmptiedColumns(grid, qBound<qint64>(0, n, m_recordCount));
+    const auto columns = emptiedColumns(grid, qBound<qint64>(0, n, m_recordCount));
     // Texts that repeat from one row to the next (window states, periods, times) share one string: a large
     // table then takes a fraction of the memory, and replacing it frees far fewer blocks.
     std::array<QString, Col::Count> previous;
@@ -485,7 +485,7 @@ qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
                     last = text;
                 column.push_back(Cell::text(last));
             } else {
-                column.push_back(RecordStore::CellFromValue(c, value));
+                column.push_back(RecordStore::cellFromValue(c, value));
             }
         }
         ++rows;
@@ -535,7 +535,7 @@ bool ScheduleRecordset::openDirect(QSqlDatabase& db, const QString& select, QStr
 
 qint64 ScheduleRecordset::readDirect(qint64 n, ScheduleGrid& grid, QString* error)
 {
-    const auto columns = EmptiedColumns(grid, qBound<qint64>(0, n, m_recordCount));
+    const auto columns = emptiedColumns(grid, qBound<qint64>(0, n, m_recordCount));
     // Texts that repeat from one row to the next share one string, as in the Qt path.
     std::array<QString, Col::Count> previous;
     sqlite3_stmt* statement = m_direct->statement;
@@ -559,14 +559,14 @@ qint64 ScheduleRecordset::readDirect(qint64 n, ScheduleGrid& grid, QString* erro
                 column.push_back(Cell::null());
                 break;
             case SQLITE_INTEGER:
-                column.push_back(RecordStore::CellFromValue(c, QVariant(qlonglong(sqlite3_column_int64(statement, c)))));
+                column.push_back(RecordStore::cellFromValue(c, QVariant(qlonglong(sqlite3_column_int64(statement, c)))));
                 break;
             case SQLITE_FLOAT:
-                column.push_back(RecordStore::CellFromValue(c, QVariant(sqlite3_column_double(statement, c))));
+                column.push_back(RecordStore::cellFromValue(c, QVariant(sqlite3_column_double(statement, c))));
                 break;
             case SQLITE_BLOB: {
                 const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, c));
-                column.push_back(RecordStore::CellFromValue(c, QVariant(QByteArray(bytes, sqlite3_column_bytes(statement, c)))));
+                column.push_back(RecordStore::cellFromValue(c, QVariant(QByteArray(bytes, sqlite3_column_bytes(statement, c)))));
                 break;
             }
             default: {
@@ -575,7 +575,7 @@ qint64 ScheduleRecordset::readDirect(qint64 n, ScheduleGrid& grid, QString* erro
                 const qsizetype length = sqlite3_column_bytes16(statement, c) / 2;
                 QString& last = previous[static_cast<size_t>(c)];
                 if (c == Col::MsgFlag || c == Col::CycleNo) {
-                    column.push_back(RecordStore::CellFromValue(c, QVariant(QString(chars, length))));
+                    column.push_back(RecordStore::cellFromValue(c, QVariant(QString(chars, length))));
                 } else {
                     if (length != last.size() || QStringView(chars, length) != QStringView(last))
                         last = QString(chars, length);

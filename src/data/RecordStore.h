@@ -31,13 +31,13 @@ inline constexpr int EditorBusyTimeoutMs = 2000;
 // - every other column: null stays null; text is text; a number that another tool stored there reads as its
 //   decimal text.
 // A blob (which only another tool can store) is read as UTF-8 text.
-Cell CellFromValue(int column, const QVariant& value);
+Cell cellFromValue(int column, const QVariant& value);
 
 // What the program writes for a cell of table Schedules, by column position: empty and null as NULL;
 // MsgFlag's booleans (and numbers, and the boolean texts above) as 1 or 0; CycleNo's numbers as numbers
 // (integers without a fraction), a blank CycleNo text as NULL; a number in a time column as that number;
 // everything else as its text.
-QVariant ValueFromCell(int column, const Cell& cell);
+QVariant valueFromCell(int column, const Cell& cell);
 
 // The plain decimal reading of a number text ("3", " 2.5 ", "-1"), in the C locale; false for anything else.
 bool parseNumberText(const QString& text, double* number);

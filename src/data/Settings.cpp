@@ -76,7 +76,7 @@ void SettingsStore::remove(const QString& section, const QString& key)
     settings.sync();
 }
 
-int ReadAlwaysOnTopAtStartup(SettingsStore& settings)
+int readAlwaysOnTopAtStartup(SettingsStore& settings)
 {
     const QString earlier = settings.read(GeneralSection, AlwaysOnTopKey);
     if (earlier == QLatin1String("True") || earlier == QLatin1String("False"))

@@ -23,7 +23,7 @@ private:
 
 // Start-up's reading of "AlwaysOnTop" in section "General": an earlier "True"/"False" value is deleted
 // first, then the key is read with default "1"; anything but "0" and "1" reads as 1.
-int ReadAlwaysOnTopAtStartup(SettingsStore& settings);
+int readAlwaysOnTopAtStartup(SettingsStore& settings);
 // The editor's option box writes "1" or "0" on every change.
 void WriteAlwaysOnTop(SettingsStore& settings, bool onTop);
 

@@ -160,7 +160,7 @@ bool Recordset::loadCurrent()
         return loadCurrent();
     }
     for (int c = 0; c < ColumnCount; ++c)
-        m_row[static_cast<size_t>(c)] = RecordStore::CellFromValue(c, query.value(c));
+        m_row[static_cast<size_t>(c)] = RecordStore::cellFromValue(c, query.value(c));
     return true;
 }
 
@@ -248,7 +248,7 @@ bool Recordset::Update()
     QSqlQuery query(m_database.connection());
     query.prepare(updateSql());
     for (int c = 0; c < ColumnCount; ++c)
-        query.addBindValue(RecordStore::ValueFromCell(c, m_row[static_cast<size_t>(c)]));
+        query.addBindValue(RecordStore::valueFromCell(c, m_row[static_cast<size_t>(c)]));
     query.addBindValue(m_rowIds[static_cast<size_t>(m_index)]);
     if (!query.exec())
         return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path),
@@ -270,7 +270,7 @@ bool Recordset::insertPending()
     QSqlQuery query(m_database.connection());
     query.prepare(insertSql());
     for (int c = 0; c < ColumnCount; ++c)
-        query.addBindValue(RecordStore::ValueFromCell(c, m_row[static_cast<size_t>(c)]));
+        query.addBindValue(RecordStore::valueFromCell(c, m_row[static_cast<size_t>(c)]));
     if (!query.exec())
         return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path),
                     writeRefusal(m_path, query.lastError().text()));

@@ -7,7 +7,7 @@
 
 namespace {
 
-template <typename Step> bool Guarded(const char* what, Step&& step)
+template <typename Step> bool guarded(const char* what, Step&& step)
 {
     try {
         step();
@@ -45,7 +45,7 @@ void LatestDueScan::start(const MinuteRange& range, qsizetype rowCount)
 bool LatestDueScan::searchRange(qsizetype rowCount)
 {
     bool searched = false;
-    Guarded("searching the rows due", [&] {
+    guarded("searching the rows due", [&] {
         OccurrenceSearch search(*m_snapshot);
         // Minute order: a later firing of a row replaces an earlier one, so each row keeps its latest due minute.
         for (const Firing& firing : search.firingsBetween(m_range.first, m_range.last)) {
@@ -83,7 +83,7 @@ bool LatestDueScan::step(qint64 budget)
             const qsizetype row = m_pending[m_position++];
             bool due = false;
             // A row whose rules fail is taken as not due; the other rows are still asked about.
-            Guarded("evaluating a schedule row", [&] { due = m_rows.isDue(row); });
+            guarded("evaluating a schedule row", [&] { due = m_rows.isDue(row); });
             if (due) {
                 m_found[static_cast<size_t>(row)] = 1;
                 m_due[static_cast<size_t>(row)] = moment;
@@ -128,9 +128,9 @@ void FireDue(const std::vector<DueFiring>& firings, DateStamp passMoment, Engine
     state.PassMinute = passMoment;
     for (const DueFiring& firing : firings) {
         state.PassMoment = firing.moment;
-        Guarded("evaluating a schedule row", [&] { rows.EvaluateRow(firing.row); });
+        guarded("evaluating a schedule row", [&] { rows.EvaluateRow(firing.row); });
     }
     state.PassMoment = passMoment;
     if (finisher)
-        Guarded("finishing the minute pass", [&] { finisher->FinishPass(); });
+        guarded("finishing the minute pass", [&] { finisher->FinishPass(); });
 }

@@ -43,15 +43,15 @@ QString Decimal(double n)
 // time alone on the day of the pass, with the date before that. Nothing for an entry due in the pass's own minute.
 QString DueMark(DateStamp dueAt, DateStamp passMoment)
 {
-    if (StampSeconds(dueAt) / 60 >= StampSeconds(passMoment) / 60)
+    if (stampSeconds(dueAt) / 60 >= stampSeconds(passMoment) / 60)
         return QString();
-    const QString when = SameSecond(DateOf(dueAt), DateOf(passMoment))
+    const QString when = sameSecond(DateOf(dueAt), DateOf(passMoment))
                              ? FormatStamp(dueAt, u"hh:mm")
                              : FormatStamp(dueAt, u"short date") + QStringLiteral(" ") + FormatStamp(dueAt, u"hh:mm");
     return QStringLiteral("  (due ") + when + QStringLiteral(")");
 }
 
-bool IsBlank(QChar c)
+bool isBlank(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
@@ -66,7 +66,7 @@ std::optional<QStringList> SplitText(const QString& text, const QString& separat
     return text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
 }
 
-QString ProgramPathOf(const QString& commandLine)
+QString programPathOf(const QString& commandLine)
 {
     if (commandLine.startsWith(QLatin1Char('"'))) {
         const auto pieces = SplitText(commandLine, QStringLiteral("\""));
@@ -76,7 +76,7 @@ QString ProgramPathOf(const QString& commandLine)
     return pieces && !pieces->isEmpty() ? pieces->at(0) : QString();
 }
 
-QString ProgramFolderOf(const QString& programPath, bool windowsRules)
+QString programFolderOf(const QString& programPath, bool windowsRules)
 {
     if (!windowsRules) {
         const auto slash = programPath.lastIndexOf(QLatin1Char('/'));
@@ -91,7 +91,7 @@ QString ProgramFolderOf(const QString& programPath, bool windowsRules)
     return QString();
 }
 
-int ShowCodeOf(const Cell& runWindow)
+int showCodeOf(const Cell& runWindow)
 {
     if (runWindow.isText()) {
         if (runWindow.textValue() == QLatin1String("Minimized"))
@@ -102,14 +102,14 @@ int ShowCodeOf(const Cell& runWindow)
     return ShowCode::Normal;
 }
 
-double LeadingNumber(const QString& text)
+double leadingNumber(const QString& text)
 {
     // Blanks are dropped wherever they stand, so "  30", "3 0" and "30 secs" all read 30.
     QString number;
     qsizetype i = 0;
     const auto n = text.size();
     auto skipBlanks = [&] {
-        while (i < n && IsBlank(text.at(i)))
+        while (i < n && isBlank(text.at(i)))
             ++i;
     };
     skipBlanks();
@@ -121,7 +121,7 @@ double LeadingNumber(const QString& text)
     bool point = false;
     for (; i < n; ++i) {
         const QChar c = text.at(i);
-        if (IsBlank(c))
+        if (isBlank(c))
             continue;
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             digits = true;
@@ -167,7 +167,7 @@ void FiringActions::ShowReminder(qsizetype row, const EvaluatedRow& evaluated)
     if (m_state.PassMessageCount == 0) {
         // A batch starts on a fresh window, so it never lists the reminders of an earlier pass.
         m_reminder.discard();
-        const double seconds = LeadingNumber(m_editor.displayTimeText());
+        const double seconds = leadingNumber(m_editor.displayTimeText());
         m_state.DisplayCountdown = seconds > 0.0 ? seconds : DefaultDisplaySeconds;
         m_reminder.setOuterHeight(m_screen.heightTwips());
     }
@@ -210,8 +210,8 @@ void FiringActions::LaunchProgram(qsizetype row, const EvaluatedRow&)
         return;
     }
     const QString commandLine = grid.at(Col::MessageTxt, row).toText();
-    const int showCode = ShowCodeOf(grid.at(Col::RunWindow, row));
-    const QString folder = ProgramFolderOf(ProgramPathOf(commandLine), m_windowsRules);
+    const int showCode = showCodeOf(grid.at(Col::RunWindow, row));
+    const QString folder = programFolderOf(programPathOf(commandLine), m_windowsRules);
 
     QString error;
     if (!m_starter.start(commandLine, folder, showCode, &error))

@@ -17,22 +17,22 @@ std::optional<QStringList> SplitText(const QString& text, const QString& separat
 
 // The program path of a command line: the text between the first two double quotes when the line begins
 // with one (all after the first when there is no second), else the text before the first blank.
-QString ProgramPathOf(const QString& commandLine);
+QString programPathOf(const QString& commandLine);
 
 // The folder a program is started in, derived from its path. Linux rules: the path up to and including its
 // last "/", else nothing. Windows rules: the path up to and including its last "\"; a path without a
 // backslash but with a colon gives its drive (its first two characters); else nothing. A folder without a
 // drive of its own stands on the current drive.
-QString ProgramFolderOf(const QString& programPath, bool windowsRules);
+QString programFolderOf(const QString& programPath, bool windowsRules);
 
 // The show-window code that a RunWindow cell asks for: exactly "Minimized" 6, exactly "Maximized" 3,
 // anything else (another text, another case, empty, null) 4.
-int ShowCodeOf(const Cell& runWindow);
+int showCodeOf(const Cell& runWindow);
 
 // The number at the start of a text, read leniently: blanks are skipped, reading stops at the first
 // character that cannot belong to a decimal number ("." is the decimal point whatever the locale), and a
 // text that does not begin with a number reads as 0.
-double LeadingNumber(const QString& text);
+double leadingNumber(const QString& text);
 
 // Whether LaunchProgram derives folders with the Windows rules on this build.
 #ifdef Q_OS_WIN

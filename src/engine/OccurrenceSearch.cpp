@@ -252,8 +252,8 @@ void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vec
                 if (!RowDecisionDetail::wholeArgument(row.startYear + offset, startYear) ||
                     !RowDecisionDetail::wholeArgument(row.endYear + offset, endYear))
                     return;
-                windows.addSeconds(StampSeconds(MakeDate(startYear, row.startMonth, row.startDay) + row.startTime),
-                                   StampSeconds(MakeDate(endYear, row.endMonth, row.endDay) + row.endTime));
+                windows.addSeconds(stampSeconds(MakeDate(startYear, row.startMonth, row.startDay) + row.startTime),
+                                   stampSeconds(MakeDate(endYear, row.endMonth, row.endDay) + row.endTime));
             });
             addMinutes(set, windows.list(), out);
         }
@@ -270,8 +270,8 @@ void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vec
                 if (!RowDecisionDetail::wholeArgument(row.startMonth + offset, startMonth) ||
                     !RowDecisionDetail::wholeArgument(row.endMonth + offset, endMonth))
                     return;
-                windows.addSeconds(StampSeconds(MakeDate(row.startYear, startMonth, row.startDay) + row.startTime),
-                                   StampSeconds(MakeDate(row.endYear, endMonth, row.endDay) + row.endTime));
+                windows.addSeconds(stampSeconds(MakeDate(row.startYear, startMonth, row.startDay) + row.startTime),
+                                   stampSeconds(MakeDate(row.endYear, endMonth, row.endDay) + row.endTime));
             };
             // Each offset, and the one a month back that the month-end adjustment makes of it.
             forEachOffset(cycleNo, kFirst, kLast, [&](double offset) {
@@ -294,8 +294,8 @@ void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vec
                 const qint64 kLast = clampedFloor(static_cast<double>(lastDay - startDay) / cycleNo);
                 forEachOffset(cycleNo, kFirst, kLast, [&](double offset) {
                     // The days whose midnight lies inside the day window, as the rule compares them.
-                    const qint64 fromDay = ceilDiv(StampSeconds(row.startDate + offset), SecondsPerDay);
-                    const qint64 toDay = floorDiv(StampSeconds(row.endDate + offset), SecondsPerDay);
+                    const qint64 fromDay = ceilDiv(stampSeconds(row.startDate + offset), SecondsPerDay);
+                    const qint64 toDay = floorDiv(stampSeconds(row.endDate + offset), SecondsPerDay);
                     if (fromDay <= toDay)
                         windows.add(fromDay * MinutesPerDay, toDay * MinutesPerDay + MinutesPerDay - 1);
                 });
@@ -372,7 +372,7 @@ public:
     {
         const qint64 day = floorDiv(minute, MinutesPerDay);
         PassValues pass = dayValues(day);
-        // The minute's own parts, as minuteStamp, StampSeconds and TimeOf give them for second 00 of the minute.
+        // The minute's own parts, as minuteStamp, stampSeconds and TimeOf give them for second 00 of the minute.
         const int minuteOfDay = static_cast<int>(minute - day * MinutesPerDay);
         pass.TimeNow = static_cast<double>(minuteOfDay * 60) / static_cast<double>(SecondsPerDay);
         pass.PassMoment = static_cast<double>(day) + pass.TimeNow;
@@ -629,7 +629,7 @@ std::optional<SilentRow> silentRow(const ScheduleGrid& grid, qsizetype row, cons
     if (nextFiring(decoded, from))
         return std::nullopt;
 
-    const QString last = NormalStampText(decoded.endSeconds >= decoded.startSeconds ? decoded.EndAt : decoded.StartAt);
+    const QString last = normalStampText(decoded.endSeconds >= decoded.startSeconds ? decoded.EndAt : decoded.StartAt);
     const QString passed = QStringLiteral("its last date-time, %1, has passed").arg(last);
     const Cell& cycleCell = grid.at(Col::CycleNo, row);
     const Cell& periodCell = grid.at(Col::CyclePeriod, row);

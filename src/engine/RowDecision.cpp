@@ -106,12 +106,12 @@ DecodedRow decodeRow(const ScheduleGrid& grid, qsizetype row)
     out.endTime = TimeOf(end);
     out.EndAt = out.endDate + out.endTime;
 
-    out.startSeconds = StampSeconds(out.StartAt);
-    out.endSeconds = StampSeconds(out.EndAt);
+    out.startSeconds = stampSeconds(out.StartAt);
+    out.endSeconds = stampSeconds(out.EndAt);
     out.startMinute = static_cast<std::int16_t>(MinuteOfDay(out.StartAt));
     out.repeatMinutes = static_cast<std::int16_t>(MinuteOfDay(out.RepeatSpan));
     out.endMinute = static_cast<std::int16_t>(MinuteOfDay(out.EndAt));
-    out.repeatZero = SameSecond(out.RepeatSpan, 0.0);
+    out.repeatZero = sameSecond(out.RepeatSpan, 0.0);
     out.startYear = YearOf(out.StartAt);
     out.startMonth = static_cast<std::int8_t>(MonthOf(out.StartAt));
     out.startDay = static_cast<std::int8_t>(DayOf(out.StartAt));
@@ -145,7 +145,7 @@ void copyStartIntoEnd(ScheduleGrid& grid, qsizetype row)
 void PassValues::setPassMoment(DateStamp moment)
 {
     PassMoment = moment;
-    seconds = StampSeconds(moment);
+    seconds = stampSeconds(moment);
     nowMinute = MinuteOfDay(moment);
     day = DayOf(moment);
     monthIndex = MonthIndex(moment);

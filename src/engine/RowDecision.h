@@ -27,7 +27,7 @@
 //   offset comes out whole (1.5 days: every 3 days); the yearly and monthly rules do the same, taking an
 //   occurrence only where the year or month handed to MakeDate is whole (1.5 months: every 3 months). A
 //   year or month beyond the 16-bit range names no occurrence either.
-// - Stamps are compared at whole seconds: "equal" is SameSecond, "not after" compares the whole seconds.
+// - Stamps are compared at whole seconds: "equal" is sameSecond, "not after" compares the whole seconds.
 
 enum class CycleUnit : std::uint8_t
 {
@@ -54,8 +54,8 @@ struct DecodedRow
     std::int16_t repeatMinutes = 0; // MinuteOfDay(RepeatSpan)
     std::int16_t endMinute = 0;     // MinuteOfDay(EndAt)
     DateStamp startDate = 0.0;      // DateOf(StartTime)
-    qint64 startSeconds = 0;        // StampSeconds(StartAt)
-    qint64 endSeconds = 0;          // StampSeconds(EndAt)
+    qint64 startSeconds = 0;        // stampSeconds(StartAt)
+    qint64 endSeconds = 0;          // stampSeconds(EndAt)
     double CycleNo = 0.0;
 
     int startYear = 0, endYear = 0;
@@ -86,7 +86,7 @@ void copyStartIntoEnd(ScheduleGrid& grid, qsizetype row);
 struct PassValues
 {
     DateStamp PassMoment = 0.0;
-    qint64 seconds = 0; // StampSeconds(PassMoment)
+    qint64 seconds = 0; // stampSeconds(PassMoment)
     int nowMinute = 0;  // MinuteOfDay(PassMoment)
     int day = 0;        // DayOf(PassMoment)
     int monthIndex = 0; // YearOf * 12 + MonthOf of PassMoment
@@ -191,7 +191,7 @@ inline RowDecision decideRow(const DecodedRow& row, const PassValues& pass)
             return none;
         const DateStamp occurrenceStart = MakeDate(startYear, row.startMonth, row.startDay) + row.startTime;
         const DateStamp occurrenceEnd = MakeDate(endYear, row.endMonth, row.endDay) + row.endTime;
-        if (StampSeconds(occurrenceStart) <= pass.seconds && pass.seconds <= StampSeconds(occurrenceEnd) &&
+        if (stampSeconds(occurrenceStart) <= pass.seconds && pass.seconds <= stampSeconds(occurrenceEnd) &&
             RowDecisionDetail::minuteTest(row.repeatZero, nowMinute, row.startMinute, row.repeatMinutes))
             return RowDecisionDetail::fired(row, false);
         return none;
@@ -211,7 +211,7 @@ inline RowDecision decideRow(const DecodedRow& row, const PassValues& pass)
             return none;
         const DateStamp occurrenceStart = MakeDate(row.startYear, startMonth, row.startDay) + row.startTime;
         const DateStamp occurrenceEnd = MakeDate(row.endYear, endMonth, row.endDay) + row.endTime;
-        if (StampSeconds(occurrenceStart) <= pass.seconds && pass.seconds <= StampSeconds(occurrenceEnd) &&
+        if (stampSeconds(occurrenceStart) <= pass.seconds && pass.seconds <= stampSeconds(occurrenceEnd) &&
             RowDecisionDetail::minuteTest(row.repeatZero, nowMinute, row.startMinute, row.repeatMinutes))
             return RowDecisionDetail::fired(row, false);
         return none;
@@ -227,8 +227,8 @@ inline RowDecision decideRow(const DecodedRow& row, const PassValues& pass)
         }
         const double cycleOffset = row.CycleNo * std::floor(daysSinceStart / row.CycleNo);
         const DateStamp today = pass.DayWindowToday;
-        if (!(StampSeconds(row.startDate + cycleOffset) <= StampSeconds(today)) ||
-            !(StampSeconds(today) <= StampSeconds(row.endDate + cycleOffset)))
+        if (!(stampSeconds(row.startDate + cycleOffset) <= stampSeconds(today)) ||
+            !(stampSeconds(today) <= stampSeconds(row.endDate + cycleOffset)))
             return none;
         if (row.repeatMinutes == 0) {
             // The hours and minutes of StartAt against those of TimeNow, as their "hh:mm" texts compare.

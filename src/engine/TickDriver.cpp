@@ -13,7 +13,7 @@ namespace {
 constexpr double TickSeconds = 0.5;
 
 // The four strict edge tests, each value read afresh so that one correction is seen by the next test.
-void KeepInside(WindowGeometry& window, double screenWidth, double screenHeight)
+void keepInside(WindowGeometry& window, double screenWidth, double screenHeight)
 {
     if (window.left() < 0)
         window.setLeft(0);
@@ -26,15 +26,15 @@ void KeepInside(WindowGeometry& window, double screenWidth, double screenHeight)
 }
 
 // m:ss of a countdown; below 0 it reads 0:00, never a negative time.
-QString CountdownText(double seconds)
+QString countdownText(double seconds)
 {
     const double shown = seconds > 0.0 ? std::floor(seconds) : 0.0;
     const double minutes = std::floor(shown / 60.0);
     const auto rest = static_cast<qint64>(std::fmod(shown, 60.0));
-    return QString::number(minutes, 'f', 0) + QStringLiteral(":") + FormatNumber00(rest);
+    return QString::number(minutes, 'f', 0) + QStringLiteral(":") + formatNumber00(rest);
 }
 
-template <typename Step> void Guarded(const char* what, Step&& step)
+template <typename Step> void guarded(const char* what, Step&& step)
 {
     // Nothing may escape into the event loop: the next tick must come, and with it the next pass.
     try {
@@ -63,20 +63,20 @@ void TickDriver::tick()
     // The windows and the labels; these go on during a pass that waits in a message box, and between the steps
     // of a long catch-up, so the clock keeps running and a reminder window of an earlier batch keeps counting
     // down.
-    Guarded("keeping the windows on the screen", [this] {
+    guarded("keeping the windows on the screen", [this] {
         const double w = m_screen.widthTwips();
         const double h = m_screen.heightTwips();
-        KeepInside(m_reminder, w, h);
-        KeepInside(m_clockWindow, w, h);
+        keepInside(m_reminder, w, h);
+        keepInside(m_clockWindow, w, h);
     });
-    Guarded("writing the clock", [this] {
+    guarded("writing the clock", [this] {
         // One reading for both labels, so that the weekday and the date cannot disagree at midnight.
         const DateStamp now = NowStamp(m_clock);
         m_clockWindow.setDateCaption(FormatStamp(now, u"ddd, ") + FormatStamp(now, u"medium date"));
         m_clockWindow.setTimeCaption(FormatStamp(now, u"hh:mm:ss"));
     });
-    Guarded("counting the reminder window down", [this] { countDown(); });
-    Guarded("writing the navigator caption", [this] { refreshNavigatorCaption(); });
+    guarded("counting the reminder window down", [this] { countDown(); });
+    guarded("writing the navigator caption", [this] { refreshNavigatorCaption(); });
 
     // A tick that the event loop delivers while the pass waits in a modal box must neither replace the
     // snapshot under the running loop, nor clear the pass's entry count, nor start a second pass. The same
@@ -103,7 +103,7 @@ void TickDriver::tick()
     // A single minute is always asked about in one tick, however many rows there are.
     const qint64 budget = std::max<qint64>(CatchUpQuestionsPerTick, m_snapshot.ScheduleRowCount);
     bool done = true;
-    Guarded("looking for the rows due", [&] { done = m_scan.step(budget); });
+    guarded("looking for the rows due", [&] { done = m_scan.step(budget); });
     if (done)
         finishPass();
 }
@@ -121,7 +121,7 @@ void TickDriver::reloadIfAsked()
     }
     m_loading = true;
     bool loaded = false;
-    Guarded("loading the schedules", [&] { loaded = !m_loadSchedules || m_loadSchedules(); });
+    guarded("loading the schedules", [&] { loaded = !m_loadSchedules || m_loadSchedules(); });
     m_loading = false;
     m_loadFailed = !loaded;
     m_ticksUntilRetry = LoadRetryTicks;
@@ -135,7 +135,7 @@ void TickDriver::restoreLedger()
     m_ledgerRestored = true;
     if (!m_store)
         return;
-    Guarded("reading the minute ledger", [this] {
+    guarded("reading the minute ledger", [this] {
         if (const std::optional<DateStamp> last = m_store->readLastPassMinute())
             m_ledger.setLastPassMinute(minuteNumber(*last));
     });
@@ -159,14 +159,14 @@ void TickDriver::finishPass()
     // The minute is done before anything is written: a store that fails changes nothing in this run.
     m_ledger.setLastPassMinute(range.last);
     if (m_store)
-        Guarded("writing the minute ledger", [&] { m_store->writeLastPassMinute(minuteStamp(range.last)); });
+        guarded("writing the minute ledger", [&] { m_store->writeLastPassMinute(minuteStamp(range.last)); });
 }
 
 void TickDriver::countDown()
 {
     if (!m_reminder.isVisible())
         return;
-    m_reminder.setTimeoutCaption(CountdownText(m_state.DisplayCountdown));
+    m_reminder.setTimeoutCaption(countdownText(m_state.DisplayCountdown));
     // At or below 0 rather than exactly 0: a display time that is no multiple of the step (7.3) ends too.
     if (m_state.DisplayCountdown <= 0.0)
         m_reminder.discard();

@@ -14,7 +14,7 @@ bool Fail(QString* error, const QString& reason)
     return false;
 }
 
-bool HasFolderPart(const QString& program)
+bool hasFolderPart(const QString& program)
 {
     if (program.contains(QLatin1Char('/')))
         return true;
@@ -45,7 +45,7 @@ bool DetachedProgramStarter::start(const QString& commandLine, const QString& wo
         folder = info.absoluteFilePath();
     }
 
-    if (HasFolderPart(program)) {
+    if (hasFolderPart(program)) {
         const QFileInfo info(program);
         if (!info.exists())
             return Fail(error, QStringLiteral("%1 does not exist.").arg(program));

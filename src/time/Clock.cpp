@@ -8,15 +8,15 @@ using namespace StampInternal;
 
 DateStamp SystemClock::now() const
 {
-    return StampFromDateTime(QDateTime::currentDateTime());
+    return stampFromDateTime(QDateTime::currentDateTime());
 }
 
 // A ManualClock may stand between two seconds (advanceSeconds(0.5)); readings round to the nearest
 // second like every other use of a stamp, so a clock set to 09:30:00 never reads 09:29:59.
 DateStamp NowStamp(const Clock& clock)
 {
-    const std::int64_t secs = RoundedSeconds(clock.now());
-    return StampFromParts(CivilCalendar::FloorDiv(secs, kSecondsPerDay), CivilCalendar::FloorMod(secs, kSecondsPerDay));
+    const std::int64_t secs = roundedSeconds(clock.now());
+    return stampFromParts(CivilCalendar::floorDiv(secs, kSecondsPerDay), CivilCalendar::floorMod(secs, kSecondsPerDay));
 }
 
 DateStamp Today(const Clock& clock)

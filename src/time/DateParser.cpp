@@ -69,7 +69,7 @@ struct LocaleNames
     std::vector<Entry> index;
 };
 
-std::uint32_t HashOf(QStringView word)
+std::uint32_t hashOf(QStringView word)
 {
     std::uint32_t h = 2166136261u; // FNV-1a over the UTF-16 units
     for (const QChar c : word) {
@@ -79,46 +79,46 @@ std::uint32_t HashOf(QStringView word)
     return h;
 }
 
-LocaleNames::Entry& EntryFor(std::vector<LocaleNames::Entry>& index, const QString& name)
+LocaleNames::Entry& entryFor(std::vector<LocaleNames::Entry>& index, const QString& name)
 {
     for (LocaleNames::Entry& e : index)
         if (e.name == name)
             return e;
-    index.push_back({HashOf(name), name});
+    index.push_back({hashOf(name), name});
     return index.back();
 }
 
-void BuildIndex(LocaleNames& names)
+void buildIndex(LocaleNames& names)
 {
     std::vector<LocaleNames::Entry>& index = names.index;
     for (const NamedValue& n : names.monthNames) {
-        LocaleNames::Entry& e = EntryFor(index, n.name);
+        LocaleNames::Entry& e = entryFor(index, n.name);
         if (e.month == 0)
             e.month = n.value;
     }
     for (const NamedValue& n : names.weekdayNames) {
-        LocaleNames::Entry& e = EntryFor(index, n.name);
+        LocaleNames::Entry& e = entryFor(index, n.name);
         if (e.weekday < 0)
             e.weekday = n.value;
     }
     for (const QString& m : names.amMarkers)
-        EntryFor(index, m).marker = 1;
+        entryFor(index, m).marker = 1;
     for (const QString& m : names.pmMarkers) {
-        LocaleNames::Entry& e = EntryFor(index, m);
+        LocaleNames::Entry& e = entryFor(index, m);
         if (e.marker == 0)
             e.marker = 2;
     }
     for (const QString& w : names.literalWords)
-        EntryFor(index, w).literal = true;
+        entryFor(index, w).literal = true;
     // English writes AM and PM after the time; languages such as Japanese and Korean put theirs first.
     for (LocaleNames::Entry& e : index)
         e.leadingMarker = e.marker != 0 && e.name != u"am" && e.name != u"pm" && e.name != u"a" && e.name != u"p";
     std::sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.hash < b.hash; });
 }
 
-const LocaleNames::Entry* FindEntry(const LocaleNames& names, QStringView word)
+const LocaleNames::Entry* findEntry(const LocaleNames& names, QStringView word)
 {
-    const std::uint32_t h = HashOf(word);
+    const std::uint32_t h = hashOf(word);
     auto it = std::lower_bound(names.index.begin(), names.index.end(), h,
                                [](const LocaleNames::Entry& e, std::uint32_t v) { return e.hash < v; });
     for (; it != names.index.end() && it->hash == h; ++it)
@@ -127,7 +127,7 @@ const LocaleNames::Entry* FindEntry(const LocaleNames& names, QStringView word)
     return nullptr;
 }
 
-QString Folded(const QString& name)
+QString foldedName(const QString& name)
 {
     QString s = name.toLower().trimmed();
     while (s.endsWith(QLatin1Char('.')))
@@ -135,9 +135,9 @@ QString Folded(const QString& name)
     return s;
 }
 
-void AddName(std::vector<NamedValue>& list, const QString& name, int value)
+void addName(std::vector<NamedValue>& list, const QString& name, int value)
 {
-    const QString folded = Folded(name);
+    const QString folded = foldedName(name);
     if (folded.isEmpty())
         return;
     for (const NamedValue& existing : list)
@@ -146,16 +146,16 @@ void AddName(std::vector<NamedValue>& list, const QString& name, int value)
     list.push_back({folded, value});
 }
 
-void AddMarker(std::vector<QString>& list, const QString& marker)
+void addMarker(std::vector<QString>& list, const QString& marker)
 {
-    QString folded = Folded(marker);
+    QString folded = foldedName(marker);
     folded.remove(QLatin1Char('.'));
     if (!folded.isEmpty() && std::find(list.begin(), list.end(), folded) == list.end())
         list.push_back(folded);
 }
 
 // The order of day, month and year in a short date format such as "dd/MM/yyyy", "M/d/yy" or "y-MM-dd".
-DateOrder OrderOfFormat(const QString& format)
+DateOrder orderOfFormat(const QString& format)
 {
     qsizetype day = -1, month = -1, year = -1;
     bool quoted = false;
@@ -187,13 +187,13 @@ DateOrder OrderOfFormat(const QString& format)
 
 // The letters of a date format that are text rather than fields: quoted ones and any letter that is no
 // field of a date.
-void AddLiteralWords(std::vector<QString>& list, const QString& format)
+void addLiteralWords(std::vector<QString>& list, const QString& format)
 {
     bool quoted = false;
     QString word;
     auto flush = [&] {
         if (!word.isEmpty())
-            AddMarker(list, word);
+            addMarker(list, word);
         word.clear();
     };
     for (const QChar c : format) {
@@ -234,7 +234,7 @@ void Build(LocaleNames& names, const QLocale& locale)
 {
     names = LocaleNames();
     names.locale = locale;
-    names.order = OrderOfFormat(locale.dateFormat(QLocale::ShortFormat));
+    names.order = orderOfFormat(locale.dateFormat(QLocale::ShortFormat));
     names.dotTime = HasDotAfterHours(locale.timeFormat(QLocale::ShortFormat));
     {
         const QString date = locale.dateFormat(QLocale::ShortFormat);
@@ -245,45 +245,45 @@ void Build(LocaleNames& names, const QLocale& locale)
     }
     for (int m = 1; m <= 12; ++m) {
         const QString english = kEnglishMonths[m - 1];
-        AddName(names.monthNames, english, m);
-        AddName(names.monthNames, english.left(3), m);
-        AddName(names.monthFull, english, m);
+        addName(names.monthNames, english, m);
+        addName(names.monthNames, english.left(3), m);
+        addName(names.monthFull, english, m);
         for (QLocale::FormatType type : {QLocale::LongFormat, QLocale::ShortFormat}) {
-            AddName(names.monthNames, locale.monthName(m, type), m);
-            AddName(names.monthNames, locale.standaloneMonthName(m, type), m);
+            addName(names.monthNames, locale.monthName(m, type), m);
+            addName(names.monthNames, locale.standaloneMonthName(m, type), m);
         }
-        AddName(names.monthFull, locale.monthName(m, QLocale::LongFormat), m);
-        AddName(names.monthFull, locale.standaloneMonthName(m, QLocale::LongFormat), m);
+        addName(names.monthFull, locale.monthName(m, QLocale::LongFormat), m);
+        addName(names.monthFull, locale.standaloneMonthName(m, QLocale::LongFormat), m);
     }
     for (int d = 0; d < 7; ++d) {
         const QString english = kEnglishWeekdays[d];
-        AddName(names.weekdayNames, english, d);
-        AddName(names.weekdayNames, english.left(3), d);
-        AddName(names.weekdayFull, english, d);
+        addName(names.weekdayNames, english, d);
+        addName(names.weekdayNames, english.left(3), d);
+        addName(names.weekdayFull, english, d);
         const int qtDay = d == 0 ? 7 : d; // Qt counts Monday = 1 ... Sunday = 7
         for (QLocale::FormatType type : {QLocale::LongFormat, QLocale::ShortFormat}) {
-            AddName(names.weekdayNames, locale.dayName(qtDay, type), d);
-            AddName(names.weekdayNames, locale.standaloneDayName(qtDay, type), d);
+            addName(names.weekdayNames, locale.dayName(qtDay, type), d);
+            addName(names.weekdayNames, locale.standaloneDayName(qtDay, type), d);
         }
-        AddName(names.weekdayFull, locale.dayName(qtDay, QLocale::LongFormat), d);
-        AddName(names.weekdayFull, locale.standaloneDayName(qtDay, QLocale::LongFormat), d);
+        addName(names.weekdayFull, locale.dayName(qtDay, QLocale::LongFormat), d);
+        addName(names.weekdayFull, locale.standaloneDayName(qtDay, QLocale::LongFormat), d);
     }
     for (const char* am : {"am", "a"})
-        AddMarker(names.amMarkers, QString::fromLatin1(am));
+        addMarker(names.amMarkers, QString::fromLatin1(am));
     for (const char* pm : {"pm", "p"})
-        AddMarker(names.pmMarkers, QString::fromLatin1(pm));
-    AddMarker(names.amMarkers, locale.amText());
-    AddMarker(names.pmMarkers, locale.pmText());
-    AddLiteralWords(names.literalWords, locale.dateFormat(QLocale::ShortFormat));
-    AddMarker(names.literalWords, QStringLiteral("at")); // 5 Jan 1997 at 9:30
-    BuildIndex(names);
+        addMarker(names.pmMarkers, QString::fromLatin1(pm));
+    addMarker(names.amMarkers, locale.amText());
+    addMarker(names.pmMarkers, locale.pmText());
+    addLiteralWords(names.literalWords, locale.dateFormat(QLocale::ShortFormat));
+    addMarker(names.literalWords, QStringLiteral("at")); // 5 Jan 1997 at 9:30
+    buildIndex(names);
 }
 
 thread_local LocaleNames t_names;
 thread_local bool t_built = false;
 thread_local int t_sessions = 0;
 
-const LocaleNames& CurrentNames()
+const LocaleNames& currentNames()
 {
     // Inside a reading session the table is known to be current; a QLocale made per text would cost more than
     // the reading itself, and on many threads at once they all touch the one shared default locale.
@@ -307,7 +307,7 @@ struct Word
 
 // The value named by a prefix of three or more letters of full names that all mean the same value
 // ("sept", "janu"); -1 when there is none or when they disagree ("ju").
-int LookUpPrefix(QStringView word, const std::vector<NamedValue>& full)
+int lookUpPrefix(QStringView word, const std::vector<NamedValue>& full)
 {
     if (word.size() < 3)
         return -1;
@@ -381,7 +381,7 @@ CodePoint At(QStringView text, qsizetype i)
     return {c.unicode(), 1};
 }
 
-bool IsDigitBefore(QStringView text, qsizetype i)
+bool isDigitBefore(QStringView text, qsizetype i)
 {
     if (i <= 0)
         return false;
@@ -390,22 +390,22 @@ bool IsDigitBefore(QStringView text, qsizetype i)
     return QChar::isDigit(text.at(i - 1).unicode());
 }
 
-bool IsDigitAt(QStringView text, qsizetype i)
+bool isDigitAt(QStringView text, qsizetype i)
 {
     return i < text.size() && QChar::isDigit(At(text, i).value);
 }
 
-bool IsLetterAt(QStringView text, qsizetype i)
+bool isLetterAt(QStringView text, qsizetype i)
 {
     return i < text.size() && QChar::isLetter(At(text, i).value);
 }
 
-bool IsPunctuation(char32_t c)
+bool isPunctuation(char32_t c)
 {
     return c == u'/' || c == u'-' || c == u'.' || c == u',';
 }
 
-Token ClassifyWord(QStringView w, const LocaleNames& names, bool& known)
+Token classifyWord(QStringView w, const LocaleNames& names, bool& known)
 {
     known = true;
     Token t(Token::Blank);
@@ -413,15 +413,15 @@ Token ClassifyWord(QStringView w, const LocaleNames& names, bool& known)
     int weekday = -1;
     Token::Kind marker = Token::Blank;
     bool literal = false;
-    if (const LocaleNames::Entry* e = FindEntry(names, w)) {
+    if (const LocaleNames::Entry* e = findEntry(names, w)) {
         month = e->month;
         weekday = e->weekday;
         marker = e->marker == 1 ? Token::Am : e->marker == 2 ? Token::Pm : Token::Blank;
         literal = e->literal;
         t.leading = e->leadingMarker;
     } else {
-        month = std::max(0, LookUpPrefix(w, names.monthFull));
-        weekday = LookUpPrefix(w, names.weekdayFull);
+        month = std::max(0, lookUpPrefix(w, names.monthFull));
+        weekday = lookUpPrefix(w, names.weekdayFull);
     }
     if (month > 0) {
         t.kind = Token::Month;
@@ -439,7 +439,7 @@ Token ClassifyWord(QStringView w, const LocaleNames& names, bool& known)
 }
 
 // Cuts the text into tokens. False for any character that has no place in a date or a time.
-bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
+bool tokenize(QStringView text, const LocaleNames& names, Tokens& out)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -479,7 +479,7 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
             ++i;
             continue;
         }
-        if (IsPunctuation(c.value)) {
+        if (isPunctuation(c.value)) {
             Token t(Token::Separator);
             t.separator = static_cast<char16_t>(c.value);
             if (!out.push(t))
@@ -508,9 +508,9 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
             }
             // ISO 8601 puts a T between the date and the time: 2025-03-01T09:30.
             const bool timeFollows =
-                IsDigitAt(text, i) && ((i + 1 < n && text.at(i + 1) == QLatin1Char(':')) ||
-                                       (IsDigitAt(text, i + 1) && i + 2 < n && text.at(i + 2) == QLatin1Char(':')));
-            if (word.size == 1 && word.buffer[0] == QLatin1Char('t') && IsDigitBefore(text, start) && timeFollows) {
+                isDigitAt(text, i) && ((i + 1 < n && text.at(i + 1) == QLatin1Char(':')) ||
+                                       (isDigitAt(text, i + 1) && i + 2 < n && text.at(i + 2) == QLatin1Char(':')));
+            if (word.size == 1 && word.buffer[0] == QLatin1Char('t') && isDigitBefore(text, start) && timeFollows) {
                 if (!out.push(Token(Token::Blank)))
                     return false;
                 continue;
@@ -521,14 +521,14 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
                 qsizetype j = i + 1;
                 while (j < n && text.at(j).isSpace())
                     ++j;
-                if (j < n && text.at(j).toLower() == QLatin1Char('m') && !IsLetterAt(text, j + 1)) {
+                if (j < n && text.at(j).toLower() == QLatin1Char('m') && !isLetterAt(text, j + 1)) {
                     i = j + 1;
                     if (i < n && text.at(i) == QLatin1Char('.'))
                         ++i;
                 }
             }
             bool known = false;
-            const Token t = ClassifyWord(word.view(), names, known);
+            const Token t = classifyWord(word.view(), names, known);
             if (!known || !out.push(t))
                 return false;
             continue;
@@ -538,7 +538,7 @@ bool Tokenize(QStringView text, const LocaleNames& names, Tokens& out)
     return true;
 }
 
-int YearOfToken(const Token& t)
+int yearOfToken(const Token& t)
 {
     if (t.digits <= 2)
         return t.value <= 68 ? 2000 + t.value : 1900 + t.value; // the POSIX window for two-digit years
@@ -560,7 +560,7 @@ std::optional<CivilDate> Validate(const Token& day, int month, int year)
         return std::nullopt;
     if (month < 1 || month > 12 || year < 1 || year > 9999)
         return std::nullopt;
-    if (day.value < 1 || day.value > DaysInMonth(year, month))
+    if (day.value < 1 || day.value > daysInMonth(year, month))
         return std::nullopt;
     return CivilDate{year, month, day.value};
 }
@@ -568,20 +568,20 @@ std::optional<CivilDate> Validate(const Token& day, int month, int year)
 // Whether tokens can stand for a day, a month and a year at all. An order of the parts is chosen by this
 // alone; whether the day exists in that month is checked afterwards, so that 31/02/24 is refused as the
 // impossible 31 February instead of being read in another order as 24 February 2031.
-bool FitsDay(const Token& t)
+bool fitsDay(const Token& t)
 {
     return t.kind == Token::Number && t.digits <= 2 && t.value >= 1 && t.value <= 31;
 }
-bool FitsMonth(const Token& t)
+bool fitsMonth(const Token& t)
 {
     return t.kind == Token::Number && t.digits <= 2 && t.value >= 1 && t.value <= 12;
 }
-bool FitsYear(const Token& t)
+bool fitsYear(const Token& t)
 {
     return t.kind == Token::Number;
 }
 
-std::optional<CivilDate> ReadDate(const std::array<const Token*, 3>& parts, int count, DateOrder order,
+std::optional<CivilDate> readDate(const std::array<const Token*, 3>& parts, int count, DateOrder order,
                                   std::optional<int> currentYear)
 {
     int months = 0;
@@ -604,9 +604,9 @@ std::optional<CivilDate> ReadDate(const std::array<const Token*, 3>& parts, int 
             if (j != monthIndex)
                 numbers[k++] = parts[static_cast<std::size_t>(j)];
         const int month = parts[static_cast<std::size_t>(monthIndex)]->value;
-        if (FitsDay(*numbers[0]))
-            return Validate(*numbers[0], month, YearOfToken(*numbers[1]));
-        return Validate(*numbers[1], month, YearOfToken(*numbers[0]));
+        if (fitsDay(*numbers[0]))
+            return Validate(*numbers[0], month, yearOfToken(*numbers[1]));
+        return Validate(*numbers[1], month, yearOfToken(*numbers[0]));
     }
     if (count == 3) {
         // Numbers: the order of the user's short date form, else the first other order in which every
@@ -619,8 +619,8 @@ std::optional<CivilDate> ReadDate(const std::array<const Token*, 3>& parts, int 
             const Token& day = o == DateOrder::DMY ? a : o == DateOrder::MDY ? b : c;
             const Token& month = o == DateOrder::MDY ? a : b;
             const Token& year = o == DateOrder::YMD ? a : c;
-            if (FitsDay(day) && FitsMonth(month) && FitsYear(year))
-                return Validate(day, month.value, YearOfToken(year));
+            if (fitsDay(day) && fitsMonth(month) && fitsYear(year))
+                return Validate(day, month.value, yearOfToken(year));
         }
         return std::nullopt;
     }
@@ -650,7 +650,7 @@ struct TimeGroup
 
 // Finds and checks the one time of day among the tokens. False when the tokens hold a malformed or a
 // second time; true with first = -1 when they hold none.
-bool ReadTime(Tokens& t, TimeGroup& time)
+bool readTime(Tokens& t, TimeGroup& time)
 {
     auto kindAt = [&](int i) {
         return i >= 0 && i < t.size ? t.items[static_cast<std::size_t>(i)].kind : Token::Blank;
@@ -845,19 +845,19 @@ std::optional<DateStamp> ParseNormalForm(QStringView text, const LocaleNames& na
         year += year >= 69 ? 1900 : 2000;
     if (yearDigits == 4 && year < 1)
         return std::nullopt;
-    if (day > DaysInMonth(year, month))
+    if (day > daysInMonth(year, month))
         return std::nullopt;
     const int hour24 = hour % 12 + (marker == u'P' ? 12 : 0);
-    return StampFromParts(DaysFromCivil(year, month, day), hour24 * 3600 + minute * 60);
+    return stampFromParts(daysFromCivil(year, month, day), hour24 * 3600 + minute * 60);
 }
 
 std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
 {
-    const LocaleNames& names = CurrentNames();
+    const LocaleNames& names = currentNames();
     if (const std::optional<DateStamp> stamp = ParseNormalForm(text, names))
         return stamp;
     Tokens t;
-    if (!Tokenize(text, names, t))
+    if (!tokenize(text, names, t))
         return std::nullopt;
     if (!names.dotTime)
         return ParseTokens(t, names, currentYear);
@@ -875,7 +875,7 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
 std::optional<DateStamp> ParseTokens(Tokens& t, const LocaleNames& names, std::optional<int> currentYear)
 {
     TimeGroup time;
-    if (!ReadTime(t, time))
+    if (!readTime(t, time))
         return std::nullopt;
 
     // What is left beside the time: the parts of the date with their separators, and the names that are
@@ -994,21 +994,21 @@ std::optional<DateStamp> ParseTokens(Tokens& t, const LocaleNames& names, std::o
 
     std::int64_t days = 0;
     if (partCount > 0) {
-        const std::optional<CivilDate> date = ReadDate(parts, partCount, names.order, currentYear);
+        const std::optional<CivilDate> date = readDate(parts, partCount, names.order, currentYear);
         if (!date)
             return std::nullopt;
-        days = DaysFromCivil(date->year, date->month, date->day);
+        days = daysFromCivil(date->year, date->month, date->day);
     } else if (time.first < 0) {
         return std::nullopt; // neither a date nor a time: empty, blanks, a weekday alone
     }
-    return StampFromParts(days, time.first >= 0 ? time.secondOfDay : 0);
+    return stampFromParts(days, time.first >= 0 ? time.secondOfDay : 0);
 }
 
 } // namespace
 
 StampReadingSession::StampReadingSession()
 {
-    CurrentNames();
+    currentNames();
     ++t_sessions;
 }
 

@@ -20,7 +20,7 @@ using namespace StampInternal;
 
 namespace StampInternal {
 
-std::int64_t RoundedSeconds(DateStamp s)
+std::int64_t roundedSeconds(DateStamp s)
 {
     // 7e11 days is about 1.9e9 years: beyond any calendar use, yet YearOf still fits an int and
     // the seconds an int64.
@@ -41,53 +41,53 @@ struct Parts
     std::int64_t secondOfDay; // [0, 86399]
 };
 
-Parts SplitStamp(DateStamp s)
+Parts splitStamp(DateStamp s)
 {
-    const std::int64_t secs = RoundedSeconds(s);
-    return {FloorDiv(secs, kSecondsPerDay), FloorMod(secs, kSecondsPerDay)};
+    const std::int64_t secs = roundedSeconds(s);
+    return {floorDiv(secs, kSecondsPerDay), floorMod(secs, kSecondsPerDay)};
 }
 
-void AppendTwoDigits(QString& out, std::int64_t n)
+void appendTwoDigits(QString& out, std::int64_t n)
 {
     out += QLatin1Char(static_cast<char>('0' + (n / 10) % 10));
     out += QLatin1Char(static_cast<char>('0' + n % 10));
 }
 
-QString MediumTime(std::int64_t secondOfDay)
+QString mediumTime(std::int64_t secondOfDay)
 {
     const std::int64_t hour = secondOfDay / 3600;
     const std::int64_t hour12 = hour % 12 == 0 ? 12 : hour % 12;
     QString out;
     out.reserve(8);
-    AppendTwoDigits(out, hour12);
+    appendTwoDigits(out, hour12);
     out += QLatin1Char(':');
-    AppendTwoDigits(out, secondOfDay / 60 % 60);
+    appendTwoDigits(out, secondOfDay / 60 % 60);
     out += hour < 12 ? QLatin1StringView(" AM") : QLatin1StringView(" PM");
     return out;
 }
 
-QString ClockTime(std::int64_t secondOfDay, bool withSeconds)
+QString clockTime(std::int64_t secondOfDay, bool withSeconds)
 {
     QString out;
     out.reserve(8);
-    AppendTwoDigits(out, secondOfDay / 3600);
+    appendTwoDigits(out, secondOfDay / 3600);
     out += QLatin1Char(':');
-    AppendTwoDigits(out, secondOfDay / 60 % 60);
+    appendTwoDigits(out, secondOfDay / 60 % 60);
     if (withSeconds) {
         out += QLatin1Char(':');
-        AppendTwoDigits(out, secondOfDay % 60);
+        appendTwoDigits(out, secondOfDay % 60);
     }
     return out;
 }
 
 // dd-MMM-yy or dd-MMM-yyyy with the English month. The four-digit year is the astronomical one, padded
 // to four digits (a minus sign before years 0 and below, which no text of the program ever holds).
-QString DayMonthYear(std::int64_t days, bool fourDigitYear)
+QString dayMonthYear(std::int64_t days, bool fourDigitYear)
 {
-    const Civil c = CivilFromDays(days);
+    const Civil c = civilFromDays(days);
     QString out;
     out.reserve(12);
-    AppendTwoDigits(out, c.day);
+    appendTwoDigits(out, c.day);
     out += QLatin1Char('-');
     out += kEnglishMonths[c.month - 1].first(3);
     out += QLatin1Char('-');
@@ -100,7 +100,7 @@ QString DayMonthYear(std::int64_t days, bool fourDigitYear)
             out += QString(4 - digits.size(), QLatin1Char('0'));
         out += digits;
     } else {
-        AppendTwoDigits(out, FloorMod(c.year, 100));
+        appendTwoDigits(out, floorMod(c.year, 100));
     }
     return out;
 }
@@ -112,24 +112,24 @@ bool Is(QStringView pattern, QLatin1StringView name)
 
 } // namespace
 
-qint64 StampSeconds(DateStamp s)
+qint64 stampSeconds(DateStamp s)
 {
-    return RoundedSeconds(s);
+    return roundedSeconds(s);
 }
 
-bool SameSecond(DateStamp a, DateStamp b)
+bool sameSecond(DateStamp a, DateStamp b)
 {
-    return RoundedSeconds(a) == RoundedSeconds(b);
+    return roundedSeconds(a) == roundedSeconds(b);
 }
 
 DateStamp DateOf(DateStamp s)
 {
-    return static_cast<double>(SplitStamp(s).days);
+    return static_cast<double>(splitStamp(s).days);
 }
 
 DateStamp TimeOf(DateStamp s)
 {
-    return StampFromParts(0, SplitStamp(s).secondOfDay);
+    return stampFromParts(0, splitStamp(s).secondOfDay);
 }
 
 std::optional<DateStamp> DateOf(QStringView text)
@@ -150,7 +150,7 @@ std::optional<DateStamp> TimeOf(QStringView text)
 
 DateStamp MakeDate(int year, int month, int day)
 {
-    return static_cast<double>(DaysFromRolledCivil(year, month, day));
+    return static_cast<double>(daysFromRolledCivil(year, month, day));
 }
 
 DateStamp MakeTime(int hour, int minute, int second)
@@ -162,69 +162,69 @@ DateStamp MakeTime(int hour, int minute, int second)
 
 int YearOf(DateStamp s)
 {
-    return static_cast<int>(CivilFromDays(SplitStamp(s).days).year);
+    return static_cast<int>(civilFromDays(splitStamp(s).days).year);
 }
 
 int MonthOf(DateStamp s)
 {
-    return CivilFromDays(SplitStamp(s).days).month;
+    return civilFromDays(splitStamp(s).days).month;
 }
 
 int DayOf(DateStamp s)
 {
-    return CivilFromDays(SplitStamp(s).days).day;
+    return civilFromDays(splitStamp(s).days).day;
 }
 
 int HourOf(DateStamp s)
 {
-    return static_cast<int>(SplitStamp(s).secondOfDay / 3600);
+    return static_cast<int>(splitStamp(s).secondOfDay / 3600);
 }
 
 int MinuteOf(DateStamp s)
 {
-    return static_cast<int>(SplitStamp(s).secondOfDay / 60 % 60);
+    return static_cast<int>(splitStamp(s).secondOfDay / 60 % 60);
 }
 
 int SecondOf(DateStamp s)
 {
-    return static_cast<int>(SplitStamp(s).secondOfDay % 60);
+    return static_cast<int>(splitStamp(s).secondOfDay % 60);
 }
 
 int DayOfYear(DateStamp s)
 {
-    const std::int64_t days = SplitStamp(s).days;
-    return static_cast<int>(days - DaysFromCivil(CivilFromDays(days).year, 1, 1) + 1);
+    const std::int64_t days = splitStamp(s).days;
+    return static_cast<int>(days - daysFromCivil(civilFromDays(days).year, 1, 1) + 1);
 }
 
 int MinuteOfDay(DateStamp s)
 {
-    return static_cast<int>(SplitStamp(s).secondOfDay / 60);
+    return static_cast<int>(splitStamp(s).secondOfDay / 60);
 }
 
 int WeekdayOf(DateStamp s)
 {
-    return WeekdayFromDays(SplitStamp(s).days) + 1;
+    return weekdayFromDays(splitStamp(s).days) + 1;
 }
 
 QString FormatStamp(DateStamp s, QStringView pattern)
 {
-    const Parts p = SplitStamp(s);
+    const Parts p = splitStamp(s);
     if (Is(pattern, QLatin1StringView("medium date")))
-        return DayMonthYear(p.days, false);
+        return dayMonthYear(p.days, false);
     if (Is(pattern, QLatin1StringView("normal date")))
-        return DayMonthYear(p.days, true);
+        return dayMonthYear(p.days, true);
     if (Is(pattern, QLatin1StringView("medium time")))
-        return MediumTime(p.secondOfDay);
+        return mediumTime(p.secondOfDay);
     if (Is(pattern, QLatin1StringView("short time")) || Is(pattern, QLatin1StringView("hh:mm")))
-        return ClockTime(p.secondOfDay, false);
+        return clockTime(p.secondOfDay, false);
     if (Is(pattern, QLatin1StringView("hh:mm:ss")))
-        return ClockTime(p.secondOfDay, true);
+        return clockTime(p.secondOfDay, true);
     if (Is(pattern, QLatin1StringView("ddd, ")))
-        return kEnglishWeekdays[WeekdayFromDays(p.days)].first(3) + QLatin1StringView(", ");
+        return kEnglishWeekdays[weekdayFromDays(p.days)].first(3) + QLatin1StringView(", ");
     if (Is(pattern, QLatin1StringView("ddd")))
-        return kEnglishWeekdays[WeekdayFromDays(p.days)].first(3);
+        return kEnglishWeekdays[weekdayFromDays(p.days)].first(3);
     if (Is(pattern, QLatin1StringView("dddd")))
-        return kEnglishWeekdays[WeekdayFromDays(p.days)];
+        return kEnglishWeekdays[weekdayFromDays(p.days)];
     if (Is(pattern, QLatin1StringView("short date"))) {
         const QLocale locale;
         return locale.toString(QDate::fromJulianDay(p.days + kJulianDayOfEpoch), QLocale::ShortFormat);
@@ -240,13 +240,13 @@ QString FormatStamp(QStringView text, QStringView pattern)
     return FormatStamp(*s, pattern);
 }
 
-QString NormalStampText(DateStamp s)
+QString normalStampText(DateStamp s)
 {
-    const Parts p = SplitStamp(s);
-    return DayMonthYear(p.days, true) + QLatin1Char(' ') + MediumTime(p.secondOfDay);
+    const Parts p = splitStamp(s);
+    return dayMonthYear(p.days, true) + QLatin1Char(' ') + mediumTime(p.secondOfDay);
 }
 
-QString FormatNumber00(qint64 n)
+QString formatNumber00(qint64 n)
 {
     QString digits = QString::number(n < 0 ? -static_cast<quint64>(n) : static_cast<quint64>(n));
     if (digits.size() < 2)
@@ -256,19 +256,19 @@ QString FormatNumber00(qint64 n)
     return digits;
 }
 
-DateStamp StampFromDateTime(const QDateTime& dt)
+DateStamp stampFromDateTime(const QDateTime& dt)
 {
     if (!dt.isValid())
         return 0.0;
     const QDateTime local = dt.toLocalTime();
     const std::int64_t days = local.date().toJulianDay() - kJulianDayOfEpoch;
     // The second the clock is in, as a wall clock shows it: milliseconds are dropped, not rounded.
-    return StampFromParts(days, local.time().msecsSinceStartOfDay() / 1000);
+    return stampFromParts(days, local.time().msecsSinceStartOfDay() / 1000);
 }
 
-QDateTime DateTimeFromStamp(DateStamp s)
+QDateTime dateTimeFromStamp(DateStamp s)
 {
-    const Parts p = SplitStamp(s);
+    const Parts p = splitStamp(s);
     const QDate date = QDate::fromJulianDay(p.days + kJulianDayOfEpoch);
     const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(p.secondOfDay * 1000));
     const QDateTime exact(date, time, Qt::LocalTime);
@@ -285,7 +285,7 @@ QDateTime DateTimeFromStamp(DateStamp s)
 
 qint64 minuteNumber(DateStamp moment)
 {
-    const qint64 seconds = StampSeconds(moment);
+    const qint64 seconds = stampSeconds(moment);
     return seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
 }
 

@@ -9,7 +9,7 @@ class Clock;
 
 // A date-time in the OLE Automation form: days since 30 December 1899 00:00, the time of day as the
 // fraction of a day (12:00 is 0.5; a date alone has fraction 0; a time alone has whole part 0).
-// Stamps are compared as numbers, but equality always means "the same whole second": use SameSecond,
+// Stamps are compared as numbers, but equality always means "the same whole second": use sameSecond,
 // never == on the raw doubles. Every part of a stamp (date, hour, minute, second) is read after rounding
 // to the nearest second, so 09:30:00 stored as 0.395833333 reads 09:30:00, never 09:29:59.
 // Days before 30 December 1899 are negative whole numbers as in OLE Automation; a time on such a day
@@ -19,9 +19,9 @@ class Clock;
 using DateStamp = double;
 
 // Equality of two stamps: both rounded to the nearest second.
-bool SameSecond(DateStamp a, DateStamp b);
+bool sameSecond(DateStamp a, DateStamp b);
 // Whole seconds since the epoch of DateStamp, rounded to the nearest second.
-qint64 StampSeconds(DateStamp s);
+qint64 stampSeconds(DateStamp s);
 
 // Lenient reading of a date, a time, or both, in the user's conventions (the default QLocale) and in
 // every form that FormatStamp writes. Returns nothing for text that holds no valid date or time.
@@ -89,13 +89,13 @@ QString FormatStamp(DateStamp s, QStringView pattern);
 QString FormatStamp(QStringView text, QStringView pattern);
 // The editor's normal form of a date-time, with a four-digit year: 05-Jan-1997 09:30 AM
 // (FormatStamp "normal date", a blank, FormatStamp "medium time").
-QString NormalStampText(DateStamp s);
+QString normalStampText(DateStamp s);
 // The number picture "00": an integer with at least two digits (7 -> "07").
-QString FormatNumber00(qint64 n);
+QString formatNumber00(qint64 n);
 
 // Conversions to and from Qt's local date-time, to the whole second.
-DateStamp StampFromDateTime(const QDateTime& dt);
-QDateTime DateTimeFromStamp(DateStamp s);
+DateStamp stampFromDateTime(const QDateTime& dt);
+QDateTime dateTimeFromStamp(DateStamp s);
 
 // Minutes of the local wall clock, numbered: whole minutes since the epoch of DateStamp. DateStamp is naive local
 // time, so the hour that the clocks go back repeats minute numbers and the hour they skip leaves numbers unused.

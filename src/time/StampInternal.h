@@ -15,11 +15,11 @@ inline constexpr std::int64_t kJulianDayOfEpoch = 2415019;
 
 // Whole seconds since the epoch, rounded to the nearest second. Defined for every double: NaN reads
 // as the epoch, and magnitudes beyond any calendar use are clamped so that years still fit an int.
-std::int64_t RoundedSeconds(DateStamp s);
+std::int64_t roundedSeconds(DateStamp s);
 
 // A stamp from a day number and a second of the day. Days before the epoch carry their time of day
 // forward from their midnight like every other day, so stamps stay ordered as numbers.
-inline DateStamp StampFromParts(std::int64_t days, std::int64_t secondOfDay)
+inline DateStamp stampFromParts(std::int64_t days, std::int64_t secondOfDay)
 {
     return static_cast<double>(days) + static_cast<double>(secondOfDay) / static_cast<double>(kSecondsPerDay);
 }

@@ -76,7 +76,7 @@ void TestLedgerStateFile::writesAndReadsTheMinute()
     QCOMPARE(written.readAll(), QByteArray("LastPassMinute=2025-11-02T01:59\n"));
     const std::optional<DateStamp> read = LedgerStateFile(path()).readLastPassMinute();
     QVERIFY(read);
-    QVERIFY(SameSecond(*read, minute));
+    QVERIFY(sameSecond(*read, minute));
 }
 
 void TestLedgerStateFile::missingFileAndFolderReadAsNoRecord()
@@ -105,7 +105,7 @@ void TestLedgerStateFile::damagedFile()
     // A fresh record replaces the damaged one.
     const DateStamp minute = MakeDate(2025, 3, 9) + MakeTime(3, 0, 0);
     QVERIFY(LedgerStateFile(path()).writeLastPassMinute(minute));
-    QVERIFY(SameSecond(*LedgerStateFile(path()).readLastPassMinute(), minute));
+    QVERIFY(sameSecond(*LedgerStateFile(path()).readLastPassMinute(), minute));
 }
 
 void TestLedgerStateFile::readOnlyFolderIsLeftAlone()
@@ -119,7 +119,7 @@ void TestLedgerStateFile::readOnlyFolderIsLeftAlone()
         QSKIP("running with rights that ignore file permissions");
     QVERIFY(!file.writeLastPassMinute(before + 1.0 / 1440));
     // The old record stays readable, and nothing else is left in the folder.
-    QVERIFY(SameSecond(*file.readLastPassMinute(), before));
+    QVERIFY(sameSecond(*file.readLastPassMinute(), before));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("ledger")});
     // A state folder that cannot even be made.
     QVERIFY(!LedgerStateFile(folder + QStringLiteral("/sub/ledger")).writeLastPassMinute(before));

@@ -283,7 +283,7 @@ void TestRecordStore::cellsRoundTripThroughTheTable()
                                               "RepeatTime, EndTime, CycleNo, CyclePeriod) VALUES (?, ?, ?, ?, ?, ?, "
                                               "?, ?)")));
         for (int c = 0; c < Col::Count; ++c)
-            insert.addBindValue(RecordStore::ValueFromCell(c, c == column ? cell : Cell::null()));
+            insert.addBindValue(RecordStore::valueFromCell(c, c == column ? cell : Cell::null()));
         QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
         insert.finish();
         db.Close();
@@ -331,7 +331,7 @@ void TestRecordStore::valuesWrittenForCells()
     QFETCH(int, column);
     QFETCH(Cell, cell);
     QFETCH(QVariant, expected);
-    const QVariant value = RecordStore::ValueFromCell(column, cell);
+    const QVariant value = RecordStore::valueFromCell(column, cell);
     QCOMPARE(value.isNull(), expected.isNull());
     if (!expected.isNull()) {
         QCOMPARE(value.typeId(), expected.typeId());

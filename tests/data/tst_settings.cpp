@@ -125,7 +125,7 @@ void TestSettings::alwaysOnTopAtStartup()
     if (!file.isEmpty())
         QVERIFY(writeFile(m_path, file));
     SettingsStore store(m_path);
-    QCOMPARE(ReadAlwaysOnTopAtStartup(store), expected);
+    QCOMPARE(readAlwaysOnTopAtStartup(store), expected);
 
     const QString marker = QStringLiteral("<absent>");
     const QString after = SettingsStore(m_path).read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"), marker);
@@ -139,10 +139,10 @@ void TestSettings::writeAlwaysOnTop()
     SettingsStore store(m_path);
     WriteAlwaysOnTop(store, false);
     QVERIFY2(fileText().contains(QStringLiteral("[General]\nAlwaysOnTop=0\n")), qPrintable(fileText()));
-    QCOMPARE(ReadAlwaysOnTopAtStartup(store), 0);
+    QCOMPARE(readAlwaysOnTopAtStartup(store), 0);
     WriteAlwaysOnTop(store, true);
     QVERIFY2(fileText().contains(QStringLiteral("[General]\nAlwaysOnTop=1\n")), qPrintable(fileText()));
-    QCOMPARE(ReadAlwaysOnTopAtStartup(store), 1);
+    QCOMPARE(readAlwaysOnTopAtStartup(store), 1);
 }
 
 void TestSettings::catchUpMinutes_data()

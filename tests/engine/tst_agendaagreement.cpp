@@ -47,11 +47,11 @@ qsizetype AddRow(ScheduleSnapshot& snapshot, bool message, const QString& text, 
         grid.column(c).emplace_back();
     grid.at(Col::MsgFlag, row) = Cell::boolean(message);
     grid.at(Col::MessageTxt, row) = Cell::text(text);
-    grid.at(Col::StartTime, row) = Cell::text(NormalStampText(start));
+    grid.at(Col::StartTime, row) = Cell::text(normalStampText(start));
     if (!repeat.isEmpty())
         grid.at(Col::RepeatTime, row) = Cell::text(repeat);
     if (end > 0)
-        grid.at(Col::EndTime, row) = Cell::text(NormalStampText(end));
+        grid.at(Col::EndTime, row) = Cell::text(normalStampText(end));
     snapshot.ScheduleRowCount = row + 1;
     return row;
 }
@@ -72,7 +72,7 @@ ScheduleSnapshot NightRows(DateStamp day)
 QString ProgramLines(ScheduleSnapshot snapshot, qint64 firstUtc, qint64 seconds)
 {
     const auto wall = [](qint64 utcMs) {
-        return StampFromDateTime(QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime));
+        return stampFromDateTime(QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime));
     };
     ManualClock clock(wall(firstUtc * 1000));
     EngineState state;

@@ -412,7 +412,7 @@ void FiringTest::programFolder()
     QFETCH(QString, path);
     QFETCH(bool, windowsRules);
     QFETCH(QString, folder);
-    QCOMPARE(ProgramFolderOf(path, windowsRules), folder);
+    QCOMPARE(programFolderOf(path, windowsRules), folder);
 }
 
 void FiringTest::commandLine_data()

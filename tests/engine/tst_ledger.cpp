@@ -24,7 +24,7 @@ DateStamp At(int hour, int minute, int second = 0, int day = 20)
 // "20-Dec-2026 09:30 AM": the normal form of a StartTime cell.
 QString StampText(DateStamp s)
 {
-    return NormalStampText(s);
+    return normalStampText(s);
 }
 
 // One firing as the actions saw it: the row's message, the moment it fell due at, the pass it fired in.
@@ -303,7 +303,7 @@ void LedgerTest::boxOpenPastAMinuteStopsNothing()
                                               QStringLiteral("at 09:31"), QStringLiteral("at 09:32")}));
     // Each on time, in its own minute.
     for (const Fired& f : run.log.fired)
-        QVERIFY(SameSecond(f.dueAt, f.passMinute));
+        QVERIFY(sameSecond(f.dueAt, f.passMinute));
 }
 
 void LedgerTest::heldUpPassIsCaughtUpAfterIt()
@@ -431,7 +431,7 @@ void LedgerTest::hourStepAtTwentySeconds()
         clock.set(At(10, 30, 50));
         run.tickUntil(At(10, 31, 1));
         QCOMPARE(run.log.messages(), QStringList{QStringLiteral("at 10:31")});
-        QVERIFY(SameSecond(run.log.fired.first().passMinute, At(10, 31)));
+        QVERIFY(sameSecond(run.log.fired.first().passMinute, At(10, 31)));
     }
 }
 
@@ -501,14 +501,14 @@ void LedgerTest::restart()
         Run first(clock, rows.snapshot, &store);
         first.tickUntil(At(9, 30, 30));
         QCOMPARE(first.log.messages(), (QStringList{QStringLiteral("at 09:30"), QStringLiteral("every 15 minutes")}));
-        QVERIFY(store.stored && SameSecond(*store.stored, At(9, 30)));
+        QVERIFY(store.stored && sameSecond(*store.stored, At(9, 30)));
     }
     clock.set(restartAt);
     Run second(clock, rows.snapshot, &store);
     second.driver.tick();
     QCOMPARE(second.log.messages(), fired);
     QCOMPARE(second.entryMessages(), entries);
-    QVERIFY(SameSecond(*store.stored, DateOf(restartAt) + MakeTime(HourOf(restartAt), MinuteOf(restartAt), 0)));
+    QVERIFY(sameSecond(*store.stored, DateOf(restartAt) + MakeTime(HourOf(restartAt), MinuteOf(restartAt), 0)));
 }
 
 void LedgerTest::stepBack_data()
@@ -595,7 +595,7 @@ void LedgerTest::frequentRowAfterASleepFiresOnce()
     run.tickAt(At(9, 0, 3)); // eight hours' sleep
     QCOMPARE(run.log.fired.size(), 1);
     // 08:59 (539 minutes) is the last multiple of seven minutes since midnight up to 09:00.
-    QVERIFY(SameSecond(run.log.fired.first().dueAt, At(8, 59)));
+    QVERIFY(sameSecond(run.log.fired.first().dueAt, At(8, 59)));
     QCOMPARE(run.entryMessages(), QStringList{QStringLiteral("every 7 minutes  (due 08:59)")});
 }
 
@@ -625,7 +625,7 @@ void LedgerTest::caughtUpProgramStartsOnce()
     QCOMPARE(morning.log.messages(),
              (QStringList{QStringLiteral("/usr/bin/backup --daily"), QStringLiteral("yesterday 23:00")}));
     // The program's latest due minute, its last (06:00).
-    QVERIFY(SameSecond(morning.log.fired.first().dueAt, At(6, 0)));
+    QVERIFY(sameSecond(morning.log.fired.first().dueAt, At(6, 0)));
 }
 
 void LedgerTest::longCatchUpIsSpreadOverTicks()
@@ -658,7 +658,7 @@ void LedgerTest::longCatchUpIsSpreadOverTicks()
     QCOMPARE(labels.at(2), QStringLiteral("12:00:11"));
     QVERIFY(!run.driver.catchingUp());
     // The minutes that passed during the catch-up come next, on time.
-    QVERIFY(SameSecond(minuteStamp(*run.driver.ledger().lastPassMinute()), At(12, 0)));
+    QVERIFY(sameSecond(minuteStamp(*run.driver.ledger().lastPassMinute()), At(12, 0)));
 }
 
 // The same day missed, answered by the occurrence search: one tick, the same firing.
@@ -677,9 +677,9 @@ void LedgerTest::longCatchUpBySearchInOneTick()
     run.driver.tick();
     QVERIFY(!run.driver.catchingUp());
     QCOMPARE(run.log.messages(), (QStringList{QStringLiteral("at 10:00"), QStringLiteral("at 11:00")}));
-    QVERIFY(SameSecond(run.log.fired.first().dueAt, At(10, 0)));
+    QVERIFY(sameSecond(run.log.fired.first().dueAt, At(10, 0)));
     QCOMPARE(run.passes.finishes, passes + 1);
-    QVERIFY(SameSecond(minuteStamp(*run.driver.ledger().lastPassMinute()), At(12, 0)));
+    QVERIFY(sameSecond(minuteStamp(*run.driver.ledger().lastPassMinute()), At(12, 0)));
 }
 
 void LedgerTest::unreadableOrUnwritableLedgerRunsAsWithout()
@@ -699,7 +699,7 @@ void LedgerTest::unreadableOrUnwritableLedgerRunsAsWithout()
     QVERIFY(!store.stored);
     store.writable = true;
     run.tickUntil(At(9, 32, 10));
-    QVERIFY(store.stored && SameSecond(*store.stored, At(9, 32)));
+    QVERIFY(store.stored && sameSecond(*store.stored, At(9, 32)));
 }
 
 QTEST_GUILESS_MAIN(LedgerTest)

@@ -38,7 +38,7 @@ Cell periodCell(const QString& value)
 
 qint64 minuteNumber(DateStamp s)
 {
-    return StampSeconds(s) / 60;
+    return stampSeconds(s) / 60;
 }
 DateStamp minuteStamp(qint64 n)
 {
@@ -467,9 +467,9 @@ void TestOccurrenceRules::evaluatedRowHandedToTheAction()
     rules.EvaluateRow(1);
     QCOMPARE(actions.firings().size(), 2);
     const EvaluatedRow& e = actions.firings().at(0).evaluated;
-    QVERIFY(SameSecond(e.StartAt, stampOf("2025-03-03T09:00")));
-    QVERIFY(SameSecond(e.EndAt, stampOf("2025-03-03T17:00")));
-    QVERIFY(SameSecond(e.RepeatSpan, MakeTime(1, 30, 0)));
+    QVERIFY(sameSecond(e.StartAt, stampOf("2025-03-03T09:00")));
+    QVERIFY(sameSecond(e.EndAt, stampOf("2025-03-03T17:00")));
+    QVERIFY(sameSecond(e.RepeatSpan, MakeTime(1, 30, 0)));
     QCOMPARE(e.CycleNo, 0.0);
     QVERIFY(e.CyclePeriod.isNull());
     QVERIFY(!e.IsFinal);
@@ -477,8 +477,8 @@ void TestOccurrenceRules::evaluatedRowHandedToTheAction()
     // The 2 March pass of the monthly window fires (month-end adjustment) and hands the row's own values.
     const EvaluatedRow& m = actions.firings().at(1).evaluated;
     QCOMPARE(actions.firings().at(1).row, 1);
-    QVERIFY(SameSecond(m.StartAt, stampOf("2025-01-28T09:00")));
-    QVERIFY(SameSecond(m.EndAt, stampOf("2025-02-03T09:00")));
+    QVERIFY(sameSecond(m.StartAt, stampOf("2025-01-28T09:00")));
+    QVERIFY(sameSecond(m.EndAt, stampOf("2025-02-03T09:00")));
     QCOMPARE(m.RepeatSpan, 0.0);
     QCOMPARE(m.CycleNo, 1.0);
     QCOMPARE(m.CyclePeriod, Cell::text("months"));
@@ -658,7 +658,7 @@ void TestOccurrenceRules::endTimeCopyIntoSnapshot()
         // The daily row fired at 08:00 through its day window, with EndAt taken from the copy.
         QCOMPARE(actions.firings().size(), 1);
         QCOMPARE(actions.firings().at(0).row, 1);
-        QVERIFY(SameSecond(actions.firings().at(0).evaluated.EndAt, stampOf("2025-03-01T08:00")));
+        QVERIFY(sameSecond(actions.firings().at(0).evaluated.EndAt, stampOf("2025-03-01T08:00")));
 
         // A reload brings the absent cell back; the next pass copies it again.
         fillSnapshot(snapshot, rows);

@@ -19,9 +19,9 @@ QString describe(qint64 minute, qsizetype row, bool message, const EvaluatedRow&
         .arg(row)
         .arg(message ? QStringLiteral("message") : QStringLiteral("program"))
         .arg(e.IsFinal ? QStringLiteral(" final") : QString())
-        .arg(StampSeconds(e.StartAt))
-        .arg(StampSeconds(e.EndAt))
-        .arg(StampSeconds(e.RepeatSpan))
+        .arg(stampSeconds(e.StartAt))
+        .arg(stampSeconds(e.EndAt))
+        .arg(stampSeconds(e.RepeatSpan))
         .arg(e.CycleNo)
         .arg(e.CyclePeriod.toText());
 }
@@ -195,12 +195,12 @@ private:
         // Text in the editor's normal form where the stamp is on a minute, else the number a date column
         // of the old format delivers.
         if (floorModSeconds(s) == 0 && pick(3) != 0)
-            return Cell::text(NormalStampText(s));
+            return Cell::text(normalStampText(s));
         return Cell::number(s);
     }
     static qint64 floorModSeconds(DateStamp s)
     {
-        const qint64 seconds = StampSeconds(s);
+        const qint64 seconds = stampSeconds(s);
         return ((seconds % 60) + 60) % 60;
     }
 

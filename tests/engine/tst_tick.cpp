@@ -323,8 +323,8 @@ void TickTest::firstPass()
     };
     rig.tickHalfSeconds(2 * 90);
     QVERIFY(!passTimes.isEmpty());
-    QVERIFY2(SameSecond(passTimes.first(), firstPassAt), qPrintable(FormatStamp(passTimes.first(), u"hh:mm:ss")));
-    QVERIFY2(SameSecond(moments.first(), firstPassMoment), qPrintable(FormatStamp(moments.first(), u"hh:mm:ss")));
+    QVERIFY2(sameSecond(passTimes.first(), firstPassAt), qPrintable(FormatStamp(passTimes.first(), u"hh:mm:ss")));
+    QVERIFY2(sameSecond(moments.first(), firstPassMoment), qPrintable(FormatStamp(moments.first(), u"hh:mm:ss")));
 }
 
 void TickTest::onePassPerMinute()
@@ -363,7 +363,7 @@ void TickTest::passMomentStandsForItsMinute()
     QCOMPARE(seen.size(), 2);
     for (const auto moment : seen) {
         QCOMPARE(SecondOf(moment), 0);
-        QVERIFY(SameSecond(moment, At(10, 5, 0)));
+        QVERIFY(sameSecond(moment, At(10, 5, 0)));
     }
     QCOMPARE(rig.state.LastMinute, 5);
     QCOMPARE(rig.driver.ledger().lastPassMinute(), minuteNumber(At(10, 5, 0)));

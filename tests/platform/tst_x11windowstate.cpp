@@ -360,7 +360,7 @@ void X11WindowStateTest::normalAsksForNothing()
 void X11WindowStateTest::nativeStarterOfTheProgram()
 {
     // What the program itself uses: it finds the display on its own, through $DISPLAY here.
-    auto starter = CreateNativeProgramStarter();
+    auto starter = createNativeProgramStarter();
     QString error;
     const QString title = QStringLiteral("native-minimized");
     QVERIFY2(starter->start(QLatin1Char('"') + QCoreApplication::applicationFilePath() + QStringLiteral("\" ") +

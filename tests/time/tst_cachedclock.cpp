@@ -68,8 +68,8 @@ private slots:
         const DateStamp before = NowStamp(system);
         const DateStamp reading = NowStamp(clock);
         const DateStamp after = NowStamp(system);
-        QVERIFY(StampSeconds(before) <= StampSeconds(reading));
-        QVERIFY(StampSeconds(reading) <= StampSeconds(after));
+        QVERIFY(stampSeconds(before) <= stampSeconds(reading));
+        QVERIFY(stampSeconds(reading) <= stampSeconds(after));
     }
 };
 

@@ -28,7 +28,7 @@ DateStamp Expected(int y, int mo, int d, int h, int mi, int s)
 
 QString Describe(DateStamp s)
 {
-    return QStringLiteral("%1 (%2)").arg(NormalStampText(s), QString::number(s, 'f', 8));
+    return QStringLiteral("%1 (%2)").arg(normalStampText(s), QString::number(s, 'f', 8));
 }
 
 } // namespace
@@ -51,15 +51,15 @@ private slots:
     void partsRoundToTheSecond_data();
     void partsRoundToTheSecond();
     void daysBeforeTheEpoch();
-    void sameSecond_data();
-    void sameSecond();
+    void equalAtWholeSeconds_data();
+    void equalAtWholeSeconds();
     void unusableStampsStayDefined();
 
     void formatPatterns_data();
     void formatPatterns();
     void formatText();
-    void formatNumber00_data();
-    void formatNumber00();
+    void numberPicture00_data();
+    void numberPicture00();
 
     void parseAccepted_data();
     void parseAccepted();
@@ -186,7 +186,7 @@ void TestDateTime::makeTimeRollsOver()
     QFETCH(int, minute);
     QFETCH(int, second);
     QFETCH(qint64, seconds);
-    QCOMPARE(StampSeconds(MakeTime(hour, minute, second)), seconds);
+    QCOMPARE(stampSeconds(MakeTime(hour, minute, second)), seconds);
 }
 
 void TestDateTime::partsRoundToTheSecond_data()
@@ -220,7 +220,7 @@ void TestDateTime::partsRoundToTheSecond()
                                .arg(SecondOf(stamp), 2, 10, QLatin1Char('0'));
     QCOMPARE(actual, expected);
     QCOMPARE(MinuteOfDay(stamp), HourOf(stamp) * 60 + MinuteOf(stamp));
-    QVERIFY(SameSecond(DateOf(stamp) + TimeOf(stamp), stamp));
+    QVERIFY(sameSecond(DateOf(stamp) + TimeOf(stamp), stamp));
     QCOMPARE(DateOf(stamp), std::floor(DateOf(stamp)));
     QVERIFY(TimeOf(stamp) >= 0.0 && TimeOf(stamp) < 1.0);
 }
@@ -238,11 +238,11 @@ void TestDateTime::daysBeforeTheEpoch()
     QVERIFY(MakeDate(1899, 12, 29) < morning && morning < MakeDate(1899, 12, 30));
     QCOMPARE(ParseStamp(u"29-Dec-1899 06:00 AM").value_or(99), -0.75);
     QCOMPARE(FormatStamp(-0.75, u"dddd"), QStringLiteral("Friday"));
-    QCOMPARE(NormalStampText(MakeDate(1600, 3, 1) + MakeTime(23, 59, 0)), QStringLiteral("01-Mar-1600 11:59 PM"));
+    QCOMPARE(normalStampText(MakeDate(1600, 3, 1) + MakeTime(23, 59, 0)), QStringLiteral("01-Mar-1600 11:59 PM"));
     QCOMPARE(YearOf(MakeDate(100, 1, 1)), 100);
 }
 
-void TestDateTime::sameSecond_data()
+void TestDateTime::equalAtWholeSeconds_data()
 {
     QTest::addColumn<double>("a");
     QTest::addColumn<double>("b");
@@ -257,14 +257,14 @@ void TestDateTime::sameSecond_data()
     QTest::newRow("different days, same time") << MakeDate(1997, 1, 5) << MakeDate(1997, 1, 6) << false;
 }
 
-void TestDateTime::sameSecond()
+void TestDateTime::equalAtWholeSeconds()
 {
     QFETCH(double, a);
     QFETCH(double, b);
     QFETCH(bool, same);
-    QCOMPARE(SameSecond(a, b), same);
-    QCOMPARE(SameSecond(b, a), same);
-    QCOMPARE(StampSeconds(a) == StampSeconds(b), same);
+    QCOMPARE(sameSecond(a, b), same);
+    QCOMPARE(sameSecond(b, a), same);
+    QCOMPARE(stampSeconds(a) == stampSeconds(b), same);
 }
 
 // Stamps come from stored numbers too; no double may lead to undefined behaviour or an out-of-range part.
@@ -279,7 +279,7 @@ void TestDateTime::unusableStampsStayDefined()
         QVERIFY(WeekdayOf(s) >= 1 && WeekdayOf(s) <= 7);
         QVERIFY(!FormatStamp(s, u"dddd").isEmpty());
     }
-    QCOMPARE(StampSeconds(std::nan("")), qint64{0});
+    QCOMPARE(stampSeconds(std::nan("")), qint64{0});
     // The extremes of int roll over without overflow and keep their order.
     constexpr int kMax = std::numeric_limits<int>::max();
     constexpr int kMin = std::numeric_limits<int>::min();
@@ -339,15 +339,15 @@ void TestDateTime::formatText()
     QCOMPARE(FormatStamp(u"9:30", u"dddd"), QStringLiteral("Saturday"));
     QCOMPARE(FormatStamp(u"1:30", u"short time"), QStringLiteral("01:30"));
     QCOMPARE(FormatStamp(u"not a date", u"dddd"), QString());
-    QCOMPARE(NormalStampText(MakeDate(1997, 1, 5) + MakeTime(9, 30, 0)), QStringLiteral("05-Jan-1997 09:30 AM"));
-    QCOMPARE(NormalStampText(MakeDate(2030, 12, 31) + MakeTime(0, 5, 0)), QStringLiteral("31-Dec-2030 12:05 AM"));
-    QCOMPARE(NormalStampText(MakeDate(2030, 12, 31) + MakeTime(12, 0, 0)), QStringLiteral("31-Dec-2030 12:00 PM"));
+    QCOMPARE(normalStampText(MakeDate(1997, 1, 5) + MakeTime(9, 30, 0)), QStringLiteral("05-Jan-1997 09:30 AM"));
+    QCOMPARE(normalStampText(MakeDate(2030, 12, 31) + MakeTime(0, 5, 0)), QStringLiteral("31-Dec-2030 12:05 AM"));
+    QCOMPARE(normalStampText(MakeDate(2030, 12, 31) + MakeTime(12, 0, 0)), QStringLiteral("31-Dec-2030 12:00 PM"));
     QCOMPARE(FormatStamp(MakeDate(2030, 6, 1), u"normal date") + u' ' +
                  FormatStamp(MakeDate(2030, 6, 1), u"medium time"),
-             NormalStampText(MakeDate(2030, 6, 1)));
+             normalStampText(MakeDate(2030, 6, 1)));
 }
 
-void TestDateTime::formatNumber00_data()
+void TestDateTime::numberPicture00_data()
 {
     QTest::addColumn<qint64>("n");
     QTest::addColumn<QString>("expected");
@@ -360,11 +360,11 @@ void TestDateTime::formatNumber00_data()
     QTest::newRow("min") << std::numeric_limits<qint64>::min() << QStringLiteral("-9223372036854775808");
 }
 
-void TestDateTime::formatNumber00()
+void TestDateTime::numberPicture00()
 {
     QFETCH(qint64, n);
     QFETCH(QString, expected);
-    QCOMPARE(FormatNumber00(n), expected);
+    QCOMPARE(formatNumber00(n), expected);
 }
 
 void TestDateTime::parseAccepted_data()
@@ -481,7 +481,7 @@ void TestDateTime::parseAccepted()
     TestEnvironment::pinLocale(locale);
     const std::optional<DateStamp> s = ParseStamp(text);
     QVERIFY2(s.has_value(), qPrintable(text));
-    QVERIFY2(SameSecond(*s, expected), qPrintable(Describe(*s) + QStringLiteral(" != ") + Describe(expected)));
+    QVERIFY2(sameSecond(*s, expected), qPrintable(Describe(*s) + QStringLiteral(" != ") + Describe(expected)));
     QVERIFY(IsStampText(text));
     // A date alone has no fraction, a time alone no whole part.
     QCOMPARE(DateOf(*s), DateOf(expected));
@@ -583,10 +583,10 @@ void TestDateTime::parseRejected()
 void TestDateTime::dateAndTimeOfText()
 {
     QCOMPARE(DateOf(u"09:30").value_or(-1), 0.0);
-    QVERIFY(SameSecond(TimeOf(u"09:30").value_or(-1), 9.5 / 24));
+    QVERIFY(sameSecond(TimeOf(u"09:30").value_or(-1), 9.5 / 24));
     QCOMPARE(TimeOf(u"05-Jan-97").value_or(-1), 0.0);
     QCOMPARE(DateOf(u"05-Jan-97 09:30 AM").value_or(-1), MakeDate(1997, 1, 5));
-    QVERIFY(SameSecond(TimeOf(u"05-Jan-97 09:30 AM").value_or(-1), MakeTime(9, 30, 0)));
+    QVERIFY(sameSecond(TimeOf(u"05-Jan-97 09:30 AM").value_or(-1), MakeTime(9, 30, 0)));
     QCOMPARE(DateOf(u"0:0").value_or(-1), 0.0);
     QCOMPARE(TimeOf(u"0:0").value_or(-1), 0.0);
     // The repeat interval of a row is read as a time of day.
@@ -632,7 +632,7 @@ void TestDateTime::yearFromClock()
         return;
     }
     QVERIFY2(s.has_value(), qPrintable(text));
-    QVERIFY2(SameSecond(*s, expected), qPrintable(Describe(*s)));
+    QVERIFY2(sameSecond(*s, expected), qPrintable(Describe(*s)));
 }
 
 void TestDateTime::timesWithDotsInTheirLocales_data()
@@ -694,7 +694,7 @@ void TestDateTime::timesWithDotsInTheirLocales()
             continue;
         }
         QVERIFY2(s.has_value(), qPrintable(text));
-        QVERIFY2(SameSecond(*s, expected), qPrintable(Describe(*s) + QStringLiteral(" != ") + Describe(expected)));
+        QVERIFY2(sameSecond(*s, expected), qPrintable(Describe(*s) + QStringLiteral(" != ") + Describe(expected)));
     }
     QCOMPARE(IsStampText(text), expected >= 0);
 }
@@ -727,7 +727,7 @@ DateStamp RandomStamp(QRandomGenerator& random, QDate from, QDate to)
 
 qint64 MinuteOfStamp(DateStamp s)
 {
-    const qint64 secs = StampSeconds(s);
+    const qint64 secs = stampSeconds(s);
     return secs >= 0 ? secs / 60 : -((-secs + 59) / 60);
 }
 
@@ -754,7 +754,7 @@ void TestDateTime::roundTripNormalForm()
     QRandomGenerator random(19970105);
     for (int i = 0; i < 5000; ++i) {
         const DateStamp s = RandomStamp(random, QDate(1900, 1, 1), QDate(2200, 12, 31));
-        const QString text = NormalStampText(s);
+        const QString text = normalStampText(s);
         const std::optional<DateStamp> back = ParseStamp(text);
         if (!back || MinuteOfStamp(*back) != MinuteOfStamp(s))
             QFAIL(qPrintable(text + QStringLiteral(" reads back as ") +
@@ -804,7 +804,7 @@ void TestDateTime::roundTripShortDate()
         const DateStamp s = RandomStamp(random, QDate(1969, 1, 1), QDate(2068, 12, 31));
         const QString text = FormatStamp(s, u"short date") + u' ' + FormatStamp(s, u"hh:mm:ss");
         const std::optional<DateStamp> back = ParseStamp(text);
-        if (!back || !SameSecond(*back, s))
+        if (!back || !sameSecond(*back, s))
             QFAIL(qPrintable(text + QStringLiteral(" reads back as ") +
                              (back ? Describe(*back) : QStringLiteral("nothing"))));
         const QString reminderLine = FormatStamp(s, u"short date") + u' ' + FormatStamp(s, u"short time");
@@ -827,14 +827,14 @@ void TestDateTime::roundTripEveryLocale()
         for (int i = 0; i < 25; ++i) {
             const DateStamp s = RandomStamp(random, QDate(1969, 1, 1), QDate(2068, 12, 31));
             const QString shortText = FormatStamp(s, u"short date") + u' ' + FormatStamp(s, u"hh:mm:ss");
-            const QString normalText = NormalStampText(s);
+            const QString normalText = normalStampText(s);
             const QString label =
                 FormatStamp(s, u"ddd, ") + FormatStamp(s, u"medium date") + u' ' + FormatStamp(s, u"medium time");
             const std::optional<DateStamp> a = ParseStamp(shortText);
             const std::optional<DateStamp> b = ParseStamp(normalText);
             const std::optional<DateStamp> c = ParseStamp(label);
             const QString where = locale.name() + QStringLiteral(": ");
-            QVERIFY2(a && SameSecond(*a, s), qPrintable(where + shortText));
+            QVERIFY2(a && sameSecond(*a, s), qPrintable(where + shortText));
             QVERIFY2(b && MinuteOfStamp(*b) == MinuteOfStamp(s), qPrintable(where + normalText));
             QVERIFY2(c && MinuteOfStamp(*c) == MinuteOfStamp(s), qPrintable(where + label));
             // Each pattern alone reads back as its part of the stamp.
@@ -846,7 +846,7 @@ void TestDateTime::roundTripEveryLocale()
                 QVERIFY2(t && DateOf(*t) == 0 && MinuteOfStamp(*t) == MinuteOfStamp(TimeOf(s)),
                          qPrintable(where + timeAlone));
             }
-            QVERIFY2(SameSecond(ParseStamp(FormatStamp(s, u"hh:mm:ss")).value_or(-1), TimeOf(s)), qPrintable(where));
+            QVERIFY2(sameSecond(ParseStamp(FormatStamp(s, u"hh:mm:ss")).value_or(-1), TimeOf(s)), qPrintable(where));
         }
     }
 }
@@ -873,7 +873,7 @@ void TestDateTime::normalFormOfAnyAcceptedText()
             ++accepted;
             QVERIFY2(HourOf(*s) <= 23 && MinuteOf(*s) <= 59 && SecondOf(*s) <= 59, qPrintable(text));
             QVERIFY2(YearOf(*s) >= 1 && YearOf(*s) <= 9999, qPrintable(text));
-            const QString normal = NormalStampText(*s);
+            const QString normal = normalStampText(*s);
             const std::optional<DateStamp> again = ParseStamp(normal);
             QVERIFY2(again && MinuteOfStamp(*again) == MinuteOfStamp(*s),
                      qPrintable(QStringLiteral("%1 -> %2").arg(text, normal)));
@@ -886,9 +886,9 @@ void TestDateTime::normalFormOfAnyAcceptedText()
 void TestDateTime::manualClock()
 {
     ManualClock clock(MakeDate(1997, 1, 5) + MakeTime(9, 29, 59));
-    QVERIFY(SameSecond(NowStamp(clock), MakeDate(1997, 1, 5) + MakeTime(9, 29, 59)));
+    QVERIFY(sameSecond(NowStamp(clock), MakeDate(1997, 1, 5) + MakeTime(9, 29, 59)));
     QCOMPARE(Today(clock), MakeDate(1997, 1, 5));
-    QVERIFY(SameSecond(TimeNow(clock), MakeTime(9, 29, 59)));
+    QVERIFY(sameSecond(TimeNow(clock), MakeTime(9, 29, 59)));
     QCOMPARE(DateOf(TimeNow(clock)), 0.0);
 
     clock.advanceSeconds(1);
@@ -912,11 +912,11 @@ void TestDateTime::manualClock()
 void TestDateTime::systemClockIsWholeSeconds()
 {
     const SystemClock clock;
-    const DateStamp before = StampFromDateTime(QDateTime::currentDateTime());
+    const DateStamp before = stampFromDateTime(QDateTime::currentDateTime());
     const DateStamp now = clock.now();
-    const DateStamp after = StampFromDateTime(QDateTime::currentDateTime());
+    const DateStamp after = stampFromDateTime(QDateTime::currentDateTime());
     QVERIFY(before <= now && now <= after);
-    QCOMPARE(static_cast<double>(StampSeconds(now)) / 86400.0, now);
+    QCOMPARE(static_cast<double>(stampSeconds(now)) / 86400.0, now);
 }
 
 void TestDateTime::qtDateTimeConversions()
@@ -924,26 +924,26 @@ void TestDateTime::qtDateTimeConversions()
     // CTest pins Europe/London, whose summer time is an hour ahead of UTC.
     QCOMPARE(QTimeZone::systemTimeZoneId(), QByteArray("Europe/London"));
     const QDateTime utc(QDate(2025, 7, 1), QTime(8, 30, 15, 900), QTimeZone::utc());
-    const DateStamp s = StampFromDateTime(utc);
+    const DateStamp s = stampFromDateTime(utc);
     QCOMPARE(FormatStamp(s, u"hh:mm:ss"), QStringLiteral("09:30:15"));
     QCOMPARE(s, MakeDate(2025, 7, 1) + (9 * 3600 + 30 * 60 + 15) / 86400.0);
 
     const QDateTime local(QDate(1997, 1, 5), QTime(21, 7, 9), Qt::LocalTime);
-    QCOMPARE(StampFromDateTime(local), Example());
-    QCOMPARE(DateTimeFromStamp(Example()), local);
-    QCOMPARE(DateTimeFromStamp(0.395833333), QDateTime(QDate(1899, 12, 30), QTime(9, 30, 0), Qt::LocalTime));
-    QCOMPARE(DateTimeFromStamp(-0.75), QDateTime(QDate(1899, 12, 29), QTime(6, 0, 0), Qt::LocalTime));
-    QCOMPARE(StampFromDateTime(QDateTime()), 0.0);
+    QCOMPARE(stampFromDateTime(local), Example());
+    QCOMPARE(dateTimeFromStamp(Example()), local);
+    QCOMPARE(dateTimeFromStamp(0.395833333), QDateTime(QDate(1899, 12, 30), QTime(9, 30, 0), Qt::LocalTime));
+    QCOMPARE(dateTimeFromStamp(-0.75), QDateTime(QDate(1899, 12, 29), QTime(6, 0, 0), Qt::LocalTime));
+    QCOMPARE(stampFromDateTime(QDateTime()), 0.0);
 
     // 01:30 on the morning the clocks go forward at 01:00 does not exist on the wall: it is read as
     // 02:30 summer time, an hour after 00:30, never as an invalid date-time.
-    const QDateTime skipped = DateTimeFromStamp(MakeDate(2025, 3, 30) + MakeTime(1, 30, 0));
+    const QDateTime skipped = dateTimeFromStamp(MakeDate(2025, 3, 30) + MakeTime(1, 30, 0));
     QVERIFY(skipped.isValid());
     QCOMPARE(skipped, QDateTime(QDate(2025, 3, 30), QTime(2, 30), Qt::LocalTime));
     QCOMPARE(skipped.toUTC(), QDateTime(QDate(2025, 3, 30), QTime(1, 30), QTimeZone::utc()));
     // The hour repeated when the clocks go back reads as a valid time too, and round-trips.
     const DateStamp repeated = MakeDate(2025, 10, 26) + MakeTime(1, 30, 0);
-    QCOMPARE(StampFromDateTime(DateTimeFromStamp(repeated)), repeated);
+    QCOMPARE(stampFromDateTime(dateTimeFromStamp(repeated)), repeated);
 }
 
 void TestDateTime::storedFormReadsAsTheGeneralReader_data()
@@ -972,14 +972,14 @@ void TestDateTime::storedFormReadsAsTheGeneralReader()
             MakeDate(1 + static_cast<int>(random.bounded(9999u)), 1 + static_cast<int>(random.bounded(12u)),
                      1 + static_cast<int>(random.bounded(31u))) +
             static_cast<int>(random.bounded(1440u)) / 1440.0;
-        texts << NormalStampText(s) << FormatStamp(s, u"medium date") + u' ' + FormatStamp(s, u"medium time");
+        texts << normalStampText(s) << FormatStamp(s, u"medium date") + u' ' + FormatStamp(s, u"medium time");
     }
     for (const QString& text : texts) {
         const std::optional<DateStamp> quick = ParseStamp(text);
         const std::optional<DateStamp> general = ParseStamp(u' ' + text);
         QVERIFY2(quick.has_value() == general.has_value(), qPrintable(text));
         if (quick)
-            QVERIFY2(StampSeconds(*quick) == StampSeconds(*general), qPrintable(text));
+            QVERIFY2(stampSeconds(*quick) == stampSeconds(*general), qPrintable(text));
     }
 }
 

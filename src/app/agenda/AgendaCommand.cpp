@@ -130,7 +130,7 @@ std::optional<DateStamp> parseRangeEnd(const QString& text, End end, const Clock
 // The pass moment of the first minute that has not begun yet, or of this one at its second 00.
 DateStamp nextMinuteMoment(const Clock& clock)
 {
-    const qint64 seconds = StampSeconds(NowStamp(clock));
+    const qint64 seconds = stampSeconds(NowStamp(clock));
     return minuteStamp(seconds / 60 + (seconds % 60 != 0 ? 1 : 0));
 }
 
@@ -227,10 +227,10 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
         return badArguments(err, QStringLiteral("expected FROM and TO, got %1 arguments").arg(positional.size()));
     }
     if (mode == Mode::List) {
-        if (StampSeconds(to) < StampSeconds(from))
+        if (stampSeconds(to) < stampSeconds(from))
             return badArguments(err, QStringLiteral("TO lies before FROM"));
         const DateStamp limit = MakeDate(YearOf(from) + MaxYears, MonthOf(from), DayOf(from)) + TimeOf(from);
-        if (StampSeconds(to) > StampSeconds(limit))
+        if (stampSeconds(to) > stampSeconds(limit))
             return badArguments(err, QStringLiteral("TO lies more than %1 years after FROM").arg(MaxYears));
     }
 

@@ -8,4 +8,4 @@
 // window system lets: on X11 through the window manager, on Windows through the start-up information of the
 // new process. One implementation per platform (platform/x11, platform/windows), chosen by the build.
 // Call it after the QApplication exists, on the user-interface thread.
-std::unique_ptr<ProgramStarter> CreateNativeProgramStarter();
+std::unique_ptr<ProgramStarter> createNativeProgramStarter();

@@ -65,7 +65,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<ProgramStarter> CreateNativeProgramStarter()
+std::unique_ptr<ProgramStarter> createNativeProgramStarter()
 {
     return std::make_unique<WindowsProgramStarter>();
 }

@@ -21,7 +21,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ProgramStarter> CreateNativeProgramStarter()
+std::unique_ptr<ProgramStarter> createNativeProgramStarter()
 {
     return std::make_unique<X11ProgramStarter>();
 }

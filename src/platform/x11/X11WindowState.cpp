@@ -18,7 +18,7 @@ constexpr quint32 NetWmStateAdd = 1;
 constexpr quint32 SourceApplication = 1;
 
 // The parent process id of pid, read from /proc; 0 when it cannot be read.
-qint64 ParentOf(qint64 pid)
+qint64 parentOf(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
@@ -328,7 +328,7 @@ bool X11WindowState::descendsFrom(qint64 pid, qint64 ancestor) const
 {
     // A short walk up the process tree: enough for a launcher script or two.
     for (int depth = 0; depth < 8 && pid > 1; ++depth) {
-        pid = ParentOf(pid);
+        pid = parentOf(pid);
         if (pid == ancestor)
             return true;
     }

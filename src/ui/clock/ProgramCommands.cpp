@@ -28,7 +28,7 @@ void ProgramMenuCommands::openSchedules()
 
 void ProgramMenuCommands::setTimeDate()
 {
-    StartTimeDateSettings(m_messages);
+    startTimeDateSettings(m_messages);
 }
 
 void ProgramMenuCommands::showAbout()

@@ -53,7 +53,7 @@ ClockShell::Outcome ClockShell::start()
     m_clock.view().setTop(0);
     m_clock.view().setLeft(m_screen.widthTwips() - m_clock.view().width());
     // 4, 5. An earlier "True"/"False" value is deleted first; the default is "1".
-    const int alwaysOnTop = ReadAlwaysOnTopAtStartup(m_settings);
+    const int alwaysOnTop = readAlwaysOnTopAtStartup(m_settings);
     // 6. The first use of the editor's option box creates the editor window, hidden.
     m_option.setAlwaysOnTopValue(alwaysOnTop);
     // 7. Topmost or explicitly not, without moving or sizing the window. Later changes of the box take

@@ -9,7 +9,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
-const QList<TimeDateProgram>& TimeDateProgramCandidates()
+const QList<TimeDateProgram>& timeDateProgramCandidates()
 {
     // Date and time settings of the common Linux desktops, each started straight on its date and time page.
     // Xfce and MATE ship none of their own; time-admin (the older GNOME system tools) serves them where
@@ -81,16 +81,16 @@ bool startCommand(const QString& command, MessageBox& messages)
 #endif
 } // namespace
 
-QString FindTimeDateProgram(const QString& pathEnv)
+QString findTimeDateProgram(const QString& pathEnv)
 {
-    return FindTimeDateProgram(pathEnv, QString());
+    return findTimeDateProgram(pathEnv, QString());
 }
 
-QString FindTimeDateProgram(const QString& pathEnv, const QString& currentDesktop)
+QString findTimeDateProgram(const QString& pathEnv, const QString& currentDesktop)
 {
     const QStringList folders = pathFolders(pathEnv);
     const QStringList desktops = currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    const auto& candidates = TimeDateProgramCandidates();
+    const auto& candidates = timeDateProgramCandidates();
     // The running desktop's own settings first, then every known one in the fixed order.
     for (const QString& desktop : desktops) {
         for (const TimeDateProgram& program : candidates) {
@@ -109,15 +109,15 @@ QString FindTimeDateProgram(const QString& pathEnv, const QString& currentDeskto
     return {};
 }
 
-bool StartTimeDateSettings(MessageBox& messages)
+bool startTimeDateSettings(MessageBox& messages)
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    return StartTimeDateSettings(messages, env.value(QStringLiteral("PATH")),
+    return startTimeDateSettings(messages, env.value(QStringLiteral("PATH")),
                                  env.value(QStringLiteral("XDG_CURRENT_DESKTOP")));
 }
 
 #ifdef Q_OS_WIN
-bool StartTimeDateSettings(MessageBox& messages, const QString&, const QString&)
+bool startTimeDateSettings(MessageBox& messages, const QString&, const QString&)
 {
     // The control panel's date and time applet, in a normal window.
     const QString windows = QProcessEnvironment::systemEnvironment().value(QStringLiteral("windir"));
@@ -142,9 +142,9 @@ bool StartTimeDateSettings(MessageBox& messages, const QString&, const QString&)
     return false;
 }
 #else
-bool StartTimeDateSettings(MessageBox& messages, const QString& pathEnv, const QString& currentDesktop)
+bool startTimeDateSettings(MessageBox& messages, const QString& pathEnv, const QString& currentDesktop)
 {
-    const QString command = FindTimeDateProgram(pathEnv, currentDesktop);
+    const QString command = findTimeDateProgram(pathEnv, currentDesktop);
     if (command.isEmpty()) {
         messages.show(QStringLiteral("No date and time settings program was found on this system."),
                       ProgramInfo::title());

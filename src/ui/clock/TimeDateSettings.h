@@ -16,18 +16,18 @@ struct TimeDateProgram
     QStringList desktops;
 };
 // The known programs, in the order they are tried.
-const QList<TimeDateProgram>& TimeDateProgramCandidates();
+const QList<TimeDateProgram>& timeDateProgramCandidates();
 
 // The command line (absolute program path, quoted when it holds blanks, then its arguments) of the first
 // known date and time settings program found in the folders of pathEnv (a PATH value), or empty.
-QString FindTimeDateProgram(const QString& pathEnv);
+QString findTimeDateProgram(const QString& pathEnv);
 // The same, but the programs of the running desktop (currentDesktop: an XDG_CURRENT_DESKTOP value, names
 // separated by ':') come first, so a KDE session with GNOME installed too opens KDE's settings.
-QString FindTimeDateProgram(const QString& pathEnv, const QString& currentDesktop);
+QString findTimeDateProgram(const QString& pathEnv, const QString& currentDesktop);
 
 // Starts the settings without waiting for them. On Windows: the control panel's date and time applet; elsewhere
-// the program FindTimeDateProgram finds on PATH. When there is none or it cannot be started, says so in a
+// the program findTimeDateProgram finds on PATH. When there is none or it cannot be started, says so in a
 // message box with the program title as caption and returns false.
-bool StartTimeDateSettings(MessageBox& messages);
+bool startTimeDateSettings(MessageBox& messages);
 // The same with the environment given (PATH and XDG_CURRENT_DESKTOP), for tests and callers that hold it.
-bool StartTimeDateSettings(MessageBox& messages, const QString& pathEnv, const QString& currentDesktop);
+bool startTimeDateSettings(MessageBox& messages, const QString& pathEnv, const QString& currentDesktop);

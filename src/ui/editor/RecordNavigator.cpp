@@ -95,7 +95,7 @@ QString shownText(int column, const Cell& cell)
 {
     if (cell.isNumber() && std::isfinite(cell.numberValue()) && std::abs(cell.numberValue()) < 3.0e6) {
         if (column == Col::StartTime || column == Col::EndTime)
-            return NormalStampText(cell.numberValue());
+            return normalStampText(cell.numberValue());
         if (column == Col::RepeatTime)
             return FormatStamp(cell.numberValue(), u"short time");
     }
@@ -317,7 +317,7 @@ bool RecordNavigator::saveBeforeLeaving(Action action)
         writeControls();
         if (!storeRow()) {
             report(m_recordset.lastError());
-            emit SaveRefused();
+            emit saveRefused();
             return false;
         }
     } else if (m_recordset.isAdding()) {
@@ -393,7 +393,7 @@ bool RecordNavigator::Update()
         writeControls();
     if (!storeRow()) {
         report(m_recordset.lastError());
-        emit SaveRefused();
+        emit saveRefused();
         return false;
     }
     showRow();

@@ -110,7 +110,7 @@ signals:
     void MouseDown(int button, int shift, double x, double y);
     // A save that Validate announced did not happen (the store refused, or a check of the window held it):
     // the row, new or not, is still pending.
-    void SaveRefused();
+    void saveRefused();
     // A row was written to the table or deleted from it: what the engine has loaded is out of date.
     void Stored();
 

@@ -374,7 +374,7 @@ void frmSchedItem::buildControls()
             [this](int, int, double, double) { m_butAdd->setText(QStringLiteral("Add")); });
     // The Validate reaction has ended add mode, but the store refused the new row: it is still pending, with
     // what the user typed, and the buttons must say so.
-    connect(m_data1, &RecordNavigator::SaveRefused, this, [this] {
+    connect(m_data1, &RecordNavigator::saveRefused, this, [this] {
         if (!m_data1->isAdding())
             return;
         m_newFlag = true;
@@ -452,7 +452,7 @@ void frmSchedItem::showNextFiring()
     row.at(Col::CycleNo, 0) = cell(m_txtCycle->text());
     row.at(Col::CyclePeriod, 0) = cell(m_cmbCycle->currentText());
     // The pass of the current minute has run at its second 00 unless the clock stands at that very second.
-    const qint64 seconds = StampSeconds(NowStamp(m_services.clock));
+    const qint64 seconds = stampSeconds(NowStamp(m_services.clock));
     const qint64 from = seconds / 60 + (seconds % 60 != 0 ? 1 : 0);
     const std::optional<qint64> next = nextFiring(decodeRow(row, 0), from);
     if (!next) {
@@ -558,7 +558,7 @@ bool frmSchedItem::settleDateField(FieldEdit* field)
         // A time alone is a time of today.
         if (DateOf(value) == 0)
             value = Today(m_services.clock) + TimeOf(value);
-        field->setText(NormalStampText(value));
+        field->setText(normalStampText(value));
         field->setCursorPosition(0);
         return true;
     }
@@ -650,7 +650,7 @@ void frmSchedItem::butAdd_Click()
         return;
     if (m_newFlag) {
         if (!m_data1->Update())
-            return; // refused and told; add mode is back (SaveRefused)
+            return; // refused and told; add mode is back (saveRefused)
         m_butAdd->setText(QStringLiteral("Add"));
         m_newFlag = false;
         return;

@@ -40,7 +40,7 @@ void TestProgramLedger::closedAtTheDueMinuteShowsItAtTheNextStart()
     QVERIFY(!f.program->reminder().isVisible());
     QVERIFY(LedgerStateFile(ledgerPath(f)).readLastPassMinute());
     QVERIFY(
-        SameSecond(*LedgerStateFile(ledgerPath(f)).readLastPassMinute(), MakeDate(2026, 12, 20) + MakeTime(9, 29, 0)));
+        sameSecond(*LedgerStateFile(ledgerPath(f)).readLastPassMinute(), MakeDate(2026, 12, 20) + MakeTime(9, 29, 0)));
     // Closed before 09:30, started again at 11:00:10.
     f.program.reset();
     f.clock.set(MakeDate(2026, 12, 20) + MakeTime(11, 0, 10));
@@ -50,7 +50,7 @@ void TestProgramLedger::closedAtTheDueMinuteShowsItAtTheNextStart()
     QCOMPARE(f.program->reminder().window()->windowTitle(), QStringLiteral("Current Reminders:  1"));
     QCOMPARE(f.beeper.beeps, 5);
     QVERIFY(
-        SameSecond(*LedgerStateFile(ledgerPath(f)).readLastPassMinute(), MakeDate(2026, 12, 20) + MakeTime(11, 0, 0)));
+        sameSecond(*LedgerStateFile(ledgerPath(f)).readLastPassMinute(), MakeDate(2026, 12, 20) + MakeTime(11, 0, 0)));
     // Started a third time within the minute: nothing again.
     f.program.reset();
     f.clock.set(MakeDate(2026, 12, 20) + MakeTime(11, 0, 40));

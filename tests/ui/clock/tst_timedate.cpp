@@ -134,10 +134,10 @@ private slots:
         for (const QString& entry : path.split(QLatin1Char(':')))
             folders.append(entry.isEmpty() ? QString() : folder(entry));
         const QString pathEnv = folders.join(QLatin1Char(':'));
-        const QString found = FindTimeDateProgram(pathEnv, desktop);
+        const QString found = findTimeDateProgram(pathEnv, desktop);
         QCOMPARE(found, expected.isEmpty() ? QString() : m_root.filePath(expected));
         if (desktop.isEmpty())
-            QCOMPARE(FindTimeDateProgram(pathEnv), found);
+            QCOMPARE(findTimeDateProgram(pathEnv), found);
     }
 
     // A relative PATH entry would let the current folder choose the program.
@@ -146,7 +146,7 @@ private slots:
         QVERIFY(makeProgram(folder(QStringLiteral("rel")), QStringLiteral("gnome-control-center")));
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_root.path()));
-        const QString found = FindTimeDateProgram(QStringLiteral("rel:."));
+        const QString found = findTimeDateProgram(QStringLiteral("rel:."));
         QDir::setCurrent(previous);
         QCOMPARE(found, QString());
     }
@@ -155,7 +155,7 @@ private slots:
     {
         const QString spaced = folder(QStringLiteral("My Programs"));
         QVERIFY(makeProgram(spaced, QStringLiteral("gnome-control-center")));
-        const QString found = FindTimeDateProgram(spaced);
+        const QString found = findTimeDateProgram(spaced);
         const QString program = QDir(spaced).filePath(QStringLiteral("gnome-control-center"));
         QCOMPARE(found, QLatin1Char('"') + program + QStringLiteral("\" datetime"));
         QCOMPARE(QProcess::splitCommand(found), (QStringList{program, QStringLiteral("datetime")}));
@@ -165,7 +165,7 @@ private slots:
     {
         RecordingMessageBox messages;
         QVERIFY(makeProgram(folder(QStringLiteral("a")), QStringLiteral("xclock")));
-        QVERIFY(!StartTimeDateSettings(messages, folder(QStringLiteral("a")), QStringLiteral("GNOME")));
+        QVERIFY(!startTimeDateSettings(messages, folder(QStringLiteral("a")), QStringLiteral("GNOME")));
         QCOMPARE(messages.shown.size(), 1);
         QCOMPARE(messages.shown.first().first,
                  QStringLiteral("No date and time settings program was found on this system."));
@@ -180,7 +180,7 @@ private slots:
                                   marker.toUtf8() + ".part' '" + marker.toUtf8() + "'\n";
         QVERIFY(makeProgram(folder(QStringLiteral("a")), QStringLiteral("gnome-control-center"), true, script));
         RecordingMessageBox messages;
-        QVERIFY(StartTimeDateSettings(messages, folder(QStringLiteral("a")), QString()));
+        QVERIFY(startTimeDateSettings(messages, folder(QStringLiteral("a")), QString()));
         QVERIFY(messages.shown.isEmpty());
         // The started program runs on its own; wait for the trace it leaves.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
@@ -195,7 +195,7 @@ private slots:
         QVERIFY(makeProgram(folder(QStringLiteral("a")), QStringLiteral("kcmshell5"), true,
                             QByteArray("\x01\x02garbage\x03", 10)));
         RecordingMessageBox messages;
-        QVERIFY(!StartTimeDateSettings(messages, folder(QStringLiteral("a")), QString()));
+        QVERIFY(!startTimeDateSettings(messages, folder(QStringLiteral("a")), QString()));
         QCOMPARE(messages.shown.size(), 1);
         QVERIFY2(messages.shown.first().first.contains(QStringLiteral("could not be started")),
                  qPrintable(messages.shown.first().first));
@@ -205,7 +205,7 @@ private slots:
 
     void everyCandidateHasAnExecutableName()
     {
-        const auto& candidates = TimeDateProgramCandidates();
+        const auto& candidates = timeDateProgramCandidates();
         QVERIFY(!candidates.isEmpty());
         QCOMPARE(candidates.first().executable, QStringLiteral("gnome-control-center"));
         for (const TimeDateProgram& program : candidates) {

@@ -288,7 +288,7 @@ void TestEditorWindow::dateBoxesShowTheWholeNormalForm()
     QFETCH(int, month);
     auto* edit = child<FieldEdit>(field.toLatin1().constData());
     QVERIFY(edit);
-    const QString normal = NormalStampText(MakeDate(2027, month, 28) + MakeTime(20, 38, 0));
+    const QString normal = normalStampText(MakeDate(2027, month, 28) + MakeTime(20, 38, 0));
     QCOMPARE(normal.size(), 20);
     const int needed = edit->fontMetrics().horizontalAdvance(normal);
     const int room = edit->textAreaWidth();
