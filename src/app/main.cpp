@@ -9,7 +9,7 @@
 #include "platform/gui/SystemBeeper.h"
 #include "platform/gui/TerminationSignals.h"
 #include "platform/gui/Twips.h"
-#include "ui/clock/Program.h"
+#include "ui/clock/Application.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,15 +91,15 @@ int main(int argc, char* argv[])
     QtFileDialog files;
     // With the window state of started programs honoured through the window system.
     const std::unique_ptr<ProgramStarter> starter = createNativeProgramStarter();
-    Program program({clock, screen, messages, *beeper, files, SettingsStore::defaultPath(), ProgramInfo::databasePath(),
+    Application application({clock, screen, messages, *beeper, files, SettingsStore::defaultPath(), ProgramInfo::databasePath(),
                      ProgramInfo::findHelpFile(), SingleInstance::defaultServerName(), *starter,
                      LedgerStateFile::defaultPath()});
 
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &program.shell(), &ClockShell::unload);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &program.shell(), &ClockShell::unload);
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &application.shell(), &ClockShell::unload);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &application.shell(), &ClockShell::unload);
 
-    if (program.start() == ClockShell::Outcome::DuplicateInstance) {
+    if (application.start() == ClockShell::Outcome::DuplicateInstance) {
         std::printf("Tickwell is already running: its clock was brought to the front.\n");
         return 0;
     }

@@ -252,8 +252,8 @@ void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vec
                 if (!RowDecisionDetail::wholeArgument(row.startYear + offset, startYear) ||
                     !RowDecisionDetail::wholeArgument(row.endYear + offset, endYear))
                     return;
-                windows.addSeconds(stampSeconds(MakeDate(startYear, row.startMonth, row.startDay) + row.startTime),
-                                   stampSeconds(MakeDate(endYear, row.endMonth, row.endDay) + row.endTime));
+                windows.addSeconds(stampSeconds(MakeDate(startYear, row.startMonth, row.startDay) + row.startTimeOfDay),
+                                   stampSeconds(MakeDate(endYear, row.endMonth, row.endDay) + row.endTimeOfDay));
             });
             addMinutes(set, windows.list(), out);
         }
@@ -270,8 +270,8 @@ void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vec
                 if (!RowDecisionDetail::wholeArgument(row.startMonth + offset, startMonth) ||
                     !RowDecisionDetail::wholeArgument(row.endMonth + offset, endMonth))
                     return;
-                windows.addSeconds(stampSeconds(MakeDate(row.startYear, startMonth, row.startDay) + row.startTime),
-                                   stampSeconds(MakeDate(row.endYear, endMonth, row.endDay) + row.endTime));
+                windows.addSeconds(stampSeconds(MakeDate(row.startYear, startMonth, row.startDay) + row.startTimeOfDay),
+                                   stampSeconds(MakeDate(row.endYear, endMonth, row.endDay) + row.endTimeOfDay));
             };
             // Each offset, and the one a month back that the month-end adjustment makes of it.
             forEachOffset(cycleNo, kFirst, kLast, [&](double offset) {

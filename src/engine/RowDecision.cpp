@@ -99,12 +99,12 @@ DecodedRow decodeRow(const ScheduleGrid& grid, qsizetype row)
     out.unit = unitOf(out.CyclePeriod);
 
     out.startDate = DateOf(*start);
-    out.startTime = TimeOf(*start);
-    out.StartAt = out.startDate + out.startTime;
+    out.startTimeOfDay = TimeOf(*start);
+    out.StartAt = out.startDate + out.startTimeOfDay;
     out.RepeatSpan = repeatSpan;
     out.endDate = DateOf(end);
-    out.endTime = TimeOf(end);
-    out.EndAt = out.endDate + out.endTime;
+    out.endTimeOfDay = TimeOf(end);
+    out.EndAt = out.endDate + out.endTimeOfDay;
 
     out.startSeconds = stampSeconds(out.StartAt);
     out.endSeconds = stampSeconds(out.EndAt);

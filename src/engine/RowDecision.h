@@ -62,9 +62,9 @@ struct DecodedRow
     int startMonthIndex = 0; // YearOf * 12 + MonthOf
     int endMonthIndex = 0;
     double startYearPosition = 0.0; // year plus the fraction of the year gone by at StartAt's day
-    DateStamp startTime = 0.0;      // TimeOf(StartTime)
+    DateStamp startTimeOfDay = 0.0; // TimeOf(StartTime)
     DateStamp endDate = 0.0;        // DateOf(EndTime)
-    DateStamp endTime = 0.0;        // TimeOf(EndTime)
+    DateStamp endTimeOfDay = 0.0;   // TimeOf(EndTime)
 
     DateStamp StartAt = 0.0;
     DateStamp EndAt = 0.0;
@@ -189,8 +189,8 @@ inline RowDecision decideRow(const DecodedRow& row, const PassValues& pass)
         if (!RowDecisionDetail::wholeArgument(row.startYear + cycleOffset, startYear) ||
             !RowDecisionDetail::wholeArgument(row.endYear + cycleOffset, endYear))
             return none;
-        const DateStamp occurrenceStart = MakeDate(startYear, row.startMonth, row.startDay) + row.startTime;
-        const DateStamp occurrenceEnd = MakeDate(endYear, row.endMonth, row.endDay) + row.endTime;
+        const DateStamp occurrenceStart = MakeDate(startYear, row.startMonth, row.startDay) + row.startTimeOfDay;
+        const DateStamp occurrenceEnd = MakeDate(endYear, row.endMonth, row.endDay) + row.endTimeOfDay;
         if (stampSeconds(occurrenceStart) <= pass.seconds && pass.seconds <= stampSeconds(occurrenceEnd) &&
             RowDecisionDetail::minuteTest(row.repeatZero, nowMinute, row.startMinute, row.repeatMinutes))
             return RowDecisionDetail::fired(row, false);
@@ -209,8 +209,8 @@ inline RowDecision decideRow(const DecodedRow& row, const PassValues& pass)
         if (!RowDecisionDetail::wholeArgument(row.startMonth + cycleOffset, startMonth) ||
             !RowDecisionDetail::wholeArgument(row.endMonth + cycleOffset, endMonth))
             return none;
-        const DateStamp occurrenceStart = MakeDate(row.startYear, startMonth, row.startDay) + row.startTime;
-        const DateStamp occurrenceEnd = MakeDate(row.endYear, endMonth, row.endDay) + row.endTime;
+        const DateStamp occurrenceStart = MakeDate(row.startYear, startMonth, row.startDay) + row.startTimeOfDay;
+        const DateStamp occurrenceEnd = MakeDate(row.endYear, endMonth, row.endDay) + row.endTimeOfDay;
         if (stampSeconds(occurrenceStart) <= pass.seconds && pass.seconds <= stampSeconds(occurrenceEnd) &&
             RowDecisionDetail::minuteTest(row.repeatZero, nowMinute, row.startMinute, row.repeatMinutes))
             return RowDecisionDetail::fired(row, false);

@@ -2,7 +2,7 @@
 
 #include "data/Settings.h"
 #include "platform/gui/HelpSystem.h"
-#include "ui/clock/Startup.h"
+#include "ui/clock/ClockShell.h"
 
 #include <QList>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "time/DateStamp.h"
 #include "support/ScheduleDataFixtures.h"
 #include "support/TestEnvironment.h"
-#include "ui/clock/Program.h"
+#include "ui/clock/Application.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +32,7 @@ ProgramBed::~ProgramBed() = default;
 
 void ProgramBed::create()
 {
-    program = std::make_unique<Program>(ProgramEnvironment{
+    application = std::make_unique<Application>(ApplicationEnvironment{
         clock, screen, messages, beeper, files, dir.filePath(QStringLiteral("TWell.ini")), databasePath,
         QDir(qEnvironmentVariable("TICKWELL_SOURCE_DIR")).filePath(QStringLiteral("resources/TWell.hlp")),
         dir.filePath(QStringLiteral("instance")), starter, dir.filePath(QStringLiteral("state/ledger"))});
@@ -48,7 +48,7 @@ bool ProgramBed::addMessageRow(const QString& text, const QString& startTime)
 
 void ProgramBed::tick()
 {
-    program->tick().tick();
+    application->tick().tick();
     QCoreApplication::processEvents();
 }
 

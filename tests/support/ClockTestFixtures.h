@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-class Program;
+class Application;
 
 // What the tests of the clock window, the start-up and the whole program share.
 namespace ClockTestFixtures {
@@ -59,7 +59,7 @@ struct ProgramBed
     NoFileDialog files;
     RecordingProgramStarter starter;
     QString databasePath;
-    std::unique_ptr<Program> program;
+    std::unique_ptr<Application> application;
 };
 
 } // namespace ClockTestFixtures

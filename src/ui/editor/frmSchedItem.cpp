@@ -396,21 +396,21 @@ void frmSchedItem::buildControls()
 
 void frmSchedItem::creationSteps(const QString& databasePath)
 {
-    // 1. The height from the options frame; the design height is not used.
+    // The height follows from the options frame, so the window ends just below it; the design height is not used.
     const QRectF options = m_frameOptions->property("twips").toRectF();
     m_height = options.top() + options.height() + 600;
-    // 2. Centred, halves kept until the one conversion to pixels.
+    // Centred, halves kept until the one conversion to pixels.
     m_left = (m_services.screen.widthTwips() - m_width) / 2;
     m_top = (m_services.screen.heightTwips() - m_height) / 2;
     // Width and height are the outer size, border and title bar included, as for the About box.
     applyOuterSize();
     move(Twips::point(m_left, m_top));
-    // 3.
+    // The first entry of each list, so that a new row starts from a known window state and no cycle.
     m_cmbRunWindow->setCurrentIndex(0);
     m_cmbCycle->setCurrentIndex(0);
-    // 4.
+    // The navigator's file, before the mode reaction below reads the fields it binds.
     m_data1->setDatabaseName(databasePath);
-    // 5.
+    // The controls of the mode that the check box shows, as if it had been clicked.
     chkMessage_Click();
     // The navigator opens its recordset once the creation steps are done and shows the first row.
     m_data1->Refresh();

@@ -35,8 +35,9 @@ public:
     // The window's outer position and size in twips, as the creation steps set them.
     double Left() const { return m_left; }
     double Top() const { return m_top; }
-    double Width() const { return m_width; }
-    double Height() const { return m_height; }
+    // The designed outer size in twips (QWidget::width and height are the client area in pixels).
+    double widthTwips() const { return m_width; }
+    double heightTwips() const { return m_height; }
     // The border and title bar that the client size allows for.
     QMargins appliedFrame() const { return m_appliedFrame; }
 

@@ -1,5 +1,5 @@
 #include "support/ClockTestFixtures.h"
-#include "ui/clock/Program.h"
+#include "ui/clock/Application.h"
 #include "ui/editor/frmSchedItem.h"
 #include "ui/reminder/frmMsgOut.h"
 
@@ -21,19 +21,19 @@ private slots:
         ProgramBed f;
         QVERIFY(f.addMessageRow(QStringLiteral("<h1>BIG</h1>"), QStringLiteral("20-Dec-2026 09:30 AM")));
         f.create();
-        QCOMPARE(f.program->start(), ClockShell::Outcome::Running);
-        f.program->clockWindow().stopTimer1();
+        QCOMPARE(f.application->start(), ClockShell::Outcome::Running);
+        f.application->clockWindow().stopTimer1();
         f.tick();
         f.clock.advanceSeconds(20); // 09:30:00: the reminder is shown
         f.tick();
-        QVERIFY(f.program->reminder().isVisible());
+        QVERIFY(f.application->reminder().isVisible());
 
-        frmSchedItem* editor = f.program->editor().window();
+        frmSchedItem* editor = f.application->editor().window();
         auto* date1st = editor->findChild<QLineEdit*>(QStringLiteral("txtDate1st"));
         QVERIFY(date1st);
         date1st->setText(QStringLiteral("<b>bold</b>"));
 
-        const QList<QWidget*> windows{&f.program->clockWindow(), f.program->reminder().window(), editor};
+        const QList<QWidget*> windows{&f.application->clockWindow(), f.application->reminder().window(), editor};
         int labels = 0;
         for (QWidget* window : windows) {
             for (const QLabel* label : window->findChildren<QLabel*>()) {

@@ -7,7 +7,7 @@
 #include "support/ClockTestFixtures.h"
 #include "support/ScheduleDataFixtures.h"
 #include "support/TestEnvironment.h"
-#include "ui/clock/Startup.h"
+#include "ui/clock/ClockShell.h"
 #include "ui/clock/frmClock.h"
 
 #include <QAction>

@@ -7,7 +7,7 @@
 #include "support/EngineFakes.h"
 #include "support/ScheduleDataFixtures.h"
 #include "support/TestEnvironment.h"
-#include "ui/clock/Program.h"
+#include "ui/clock/Application.h"
 #include "ui/editor/frmSchedItem.h"
 
 #include <QDir>
@@ -32,28 +32,28 @@ private slots:
         const QByteArray before = ScheduleDataFixtures::fileHash(databasePath);
 
         bed.create();
-        std::unique_ptr<Program>& program = bed.program;
+        std::unique_ptr<Application>& application = bed.application;
         RecordingMessageBox& messages = bed.messages;
-        QCOMPARE(program->start(), ClockShell::Outcome::Running);
-        program->clockWindow().stopTimer1();
-        program->clockWindow().mnuSchedules()->trigger();
-        auto* txtDate1st = program->editor().window()->findChild<QLineEdit*>(QStringLiteral("txtDate1st"));
+        QCOMPARE(application->start(), ClockShell::Outcome::Running);
+        application->clockWindow().stopTimer1();
+        application->clockWindow().mnuSchedules()->trigger();
+        auto* txtDate1st = application->editor().window()->findChild<QLineEdit*>(QStringLiteral("txtDate1st"));
         QVERIFY(txtDate1st);
         txtDate1st->setText(QStringLiteral("not a date"));
-        program->clockWindow().mnuHelp()->trigger();
-        QVERIFY(program->help().isVisible());
+        application->clockWindow().mnuHelp()->trigger();
+        QVERIFY(application->help().isVisible());
 
-        QTimer::singleShot(0, &program->clockWindow(), [&program] { program->clockWindow().close(); });
+        QTimer::singleShot(0, &application->clockWindow(), [&application] { application->clockWindow().close(); });
         QEventLoop loop;
         QTimer::singleShot(5000, &loop, [&loop] { loop.exit(99); });
         QCOMPARE(loop.exec(), 0);
-        QVERIFY(program->shell().hasEnded());
-        QCOMPARE(program->shell().quitHelpCalls(), 1);
+        QVERIFY(application->shell().hasEnded());
+        QCOMPARE(application->shell().quitHelpCalls(), 1);
         // QuitHelp closed what the help system showed.
-        QVERIFY(!program->help().isVisible());
+        QVERIFY(!application->help().isVisible());
         // Nothing was asked on the way out.
         QVERIFY(messages.shown.isEmpty());
-        program.reset();
+        application.reset();
         QCOMPARE(ScheduleDataFixtures::fileHash(databasePath), before);
     }
 };

@@ -1,6 +1,6 @@
 #include "data/ProgramInfo.h"
 #include "support/ClockTestFixtures.h"
-#include "ui/clock/Program.h"
+#include "ui/clock/Application.h"
 
 #include <QFile>
 #include <QTest>
@@ -20,14 +20,14 @@ private slots:
         // The instance's socket and lock would sit in a folder that every user can write to.
         QVERIFY(::chmod(QFile::encodeName(f.dir.path()).constData(), 0777) == 0);
         f.create();
-        QCOMPARE(f.program->start(), ClockShell::Outcome::Running);
-        f.program->clockWindow().stopTimer1();
+        QCOMPARE(f.application->start(), ClockShell::Outcome::Running);
+        f.application->clockWindow().stopTimer1();
         QCOMPARE(f.messages.shown.size(), 1);
         const QString text = f.messages.shown[0].text;
         QVERIFY2(text.startsWith(QLatin1String("Tickwell cannot tell whether it is already running: ")), qPrintable(text));
         QVERIFY2(text.contains(QLatin1String("other users can reach into the folder")), qPrintable(text));
         QCOMPARE(f.messages.shown[0].caption, ProgramInfo::title());
-        QVERIFY(f.program->clockWindow().isVisible());
+        QVERIFY(f.application->clockWindow().isVisible());
         QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("instance.lock"))));
     }
 
@@ -35,8 +35,8 @@ private slots:
     {
         ProgramBed f;
         f.create();
-        QCOMPARE(f.program->start(), ClockShell::Outcome::Running);
-        f.program->clockWindow().stopTimer1();
+        QCOMPARE(f.application->start(), ClockShell::Outcome::Running);
+        f.application->clockWindow().stopTimer1();
         QVERIFY(f.messages.shown.isEmpty());
     }
 };

@@ -1,6 +1,6 @@
 #include "support/ClockTestFixtures.h"
 #include "support/ScheduleDataFixtures.h"
-#include "ui/clock/Program.h"
+#include "ui/clock/Application.h"
 #include "ui/editor/frmSchedItem.h"
 
 #include <QLineEdit>
@@ -91,19 +91,19 @@ private slots:
         ProgramBed bed;
         QVERIFY(bed.addMessageRow(QStringLiteral("Row"), QStringLiteral("21-Dec-2026 09:30 AM")));
         bed.create();
-        QCOMPARE(bed.program->start(), ClockShell::Outcome::Running);
-        bed.program->clockWindow().stopTimer1();
-        bed.program->clockWindow().mnuSchedules()->trigger();
-        frmSchedItem* w = bed.program->editor().window();
+        QCOMPARE(bed.application->start(), ClockShell::Outcome::Running);
+        bed.application->clockWindow().stopTimer1();
+        bed.application->clockWindow().mnuSchedules()->trigger();
+        frmSchedItem* w = bed.application->editor().window();
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         input(w);
 
-        bed.program->shell().unload();
-        QVERIFY(bed.program->shell().hasEnded());
-        QCOMPARE(bed.program->shell().quitHelpCalls(), 1);
+        bed.application->shell().unload();
+        QVERIFY(bed.application->shell().hasEnded());
+        QCOMPARE(bed.application->shell().quitHelpCalls(), 1);
         QVERIFY2(bed.messages.shown.isEmpty(), "nothing is asked on the way out");
-        bed.program.reset();
+        bed.application.reset();
         QCOMPARE(storedColumn(bed.databasePath, QStringLiteral("MessageTxt")), stored);
         QCOMPARE(storedColumn(bed.databasePath, QStringLiteral("StartTime")).value(0), start);
     }

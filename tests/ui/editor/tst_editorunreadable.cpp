@@ -1,7 +1,7 @@
 #include "data/ProgramInfo.h"
 #include "support/ClockTestFixtures.h"
 #include "support/EditorFixtures.h"
-#include "ui/clock/Program.h"
+#include "ui/clock/Application.h"
 #include "ui/editor/EditorOwner.h"
 #include "ui/editor/RecordNavigator.h"
 #include "ui/editor/frmSchedItem.h"
@@ -248,18 +248,18 @@ void TestEditorUnreadable::startUpSaysItOnce()
     const QByteArray bytes = writeUnreadableFile(f.databasePath);
     QVERIFY(!bytes.isEmpty());
     f.create();
-    QCOMPARE(f.program->start(), ClockShell::Outcome::Running);
-    f.program->clockWindow().stopTimer1();
+    QCOMPARE(f.application->start(), ClockShell::Outcome::Running);
+    f.application->clockWindow().stopTimer1();
     for (int i = 0; i < 4; ++i) {
         f.tick();
         f.clock.advanceSeconds(0.5);
     }
-    QVERIFY(f.program->editor().exists());
+    QVERIFY(f.application->editor().exists());
     QCOMPARE(f.messages.shown.size(), 1);
     QVERIFY2(f.messages.shown.first().text.contains(QDir::toNativeSeparators(f.databasePath)),
              qPrintable(f.messages.shown.first().text));
 
-    f.program->editor().openSchedules();
+    f.application->editor().openSchedules();
     QCOMPARE(f.messages.shown.size(), 2);
     const QString told = f.messages.shown.last().text;
     QCOMPARE(f.messages.shown.last().caption, ProgramInfo::title());

@@ -101,7 +101,7 @@ void TestEditorWindow::nextFiringLine()
     const QRectF place = line->property("twips").toRectF();
     const QRectF options = child<QWidget>("frameOptions")->property("twips").toRectF();
     QVERIFY(place.top() >= options.bottom());
-    QVERIFY(place.bottom() <= w->Height());
+    QVERIFY(place.bottom() <= w->heightTwips());
     // The first row's one moment has passed.
     QCOMPARE(line->text(), QStringLiteral("Does not fire again"));
     QVERIFY(w->Data1()->MoveNext());
@@ -127,8 +127,8 @@ void TestEditorWindow::creationGeometry()
 {
     frmSchedItem* w = m_bed->owner().window();
     QVERIFY(!w->isVisible());
-    QCOMPARE(w->Width(), 6390.0);
-    QCOMPARE(w->Height(), 4815.0);
+    QCOMPARE(w->widthTwips(), 6390.0);
+    QCOMPARE(w->heightTwips(), 4815.0);
     QCOMPARE(w->Left(), 2805.0);
     QCOMPARE(w->Top(), 2092.5);
     // 15 twips a pixel at 96 DPI; 2092.5 twips is 139.5 pixels and rounds once, at the end.

@@ -1,4 +1,4 @@
-#include "ui/clock/ProgramCommands.h"
+#include "ui/clock/ShellServices.h"
 
 #include "platform/gui/HelpSystem.h"
 #include "ui/clock/TimeDateSettings.h"
@@ -15,23 +15,23 @@ int EditorAlwaysOnTop::alwaysOnTopValue()
     return m_editor.alwaysOnTopValue();
 }
 
-void ProgramMenuCommands::showHelpContents()
+void ClockMenuCommands::showHelpContents()
 {
     m_editor.window();
     m_help.showContents();
 }
 
-void ProgramMenuCommands::openSchedules()
+void ClockMenuCommands::openSchedules()
 {
     m_editor.openSchedules();
 }
 
-void ProgramMenuCommands::setTimeDate()
+void ClockMenuCommands::setTimeDate()
 {
     startTimeDateSettings(m_messages);
 }
 
-void ProgramMenuCommands::showAbout()
+void ClockMenuCommands::showAbout()
 {
     m_about.showAbout();
 }

@@ -3,7 +3,7 @@
 #include "support/ClockTestFixtures.h"
 #include "support/EngineFakes.h"
 #include "support/TestEnvironment.h"
-#include "ui/clock/Program.h"
+#include "ui/clock/Application.h"
 
 #include <QFile>
 #include <QTest>
@@ -12,7 +12,7 @@ using namespace ClockTestFixtures;
 
 // The whole program with its minute ledger: the state file it keeps, the setting it reads, and a reminder that
 // fell due while it was closed.
-class TestProgramLedger : public PinnedTestCase
+class TestApplicationLedger : public PinnedTestCase
 {
     Q_OBJECT
 
@@ -25,42 +25,42 @@ private:
     static void start(ProgramBed& f)
     {
         f.create();
-        QCOMPARE(f.program->start(), ClockShell::Outcome::Running);
-        f.program->clockWindow().stopTimer1();
+        QCOMPARE(f.application->start(), ClockShell::Outcome::Running);
+        f.application->clockWindow().stopTimer1();
     }
     static QString ledgerPath(ProgramBed& f) { return f.dir.filePath(QStringLiteral("state/ledger")); }
 };
 
-void TestProgramLedger::closedAtTheDueMinuteShowsItAtTheNextStart()
+void TestApplicationLedger::closedAtTheDueMinuteShowsItAtTheNextStart()
 {
     ProgramBed f;
     QVERIFY(f.addMessageRow(QStringLiteral("Call the dentist"), QStringLiteral("20-Dec-2026 09:30 AM")));
     start(f);
     f.tick(); // 09:29:40
-    QVERIFY(!f.program->reminder().isVisible());
+    QVERIFY(!f.application->reminder().isVisible());
     QVERIFY(LedgerStateFile(ledgerPath(f)).readLastPassMinute());
     QVERIFY(
         sameSecond(*LedgerStateFile(ledgerPath(f)).readLastPassMinute(), MakeDate(2026, 12, 20) + MakeTime(9, 29, 0)));
     // Closed before 09:30, started again at 11:00:10.
-    f.program.reset();
+    f.application.reset();
     f.clock.set(MakeDate(2026, 12, 20) + MakeTime(11, 0, 10));
     start(f);
     f.tick();
-    QVERIFY(f.program->reminder().isVisible());
-    QCOMPARE(f.program->reminder().window()->windowTitle(), QStringLiteral("Current Reminders:  1"));
+    QVERIFY(f.application->reminder().isVisible());
+    QCOMPARE(f.application->reminder().window()->windowTitle(), QStringLiteral("Current Reminders:  1"));
     QCOMPARE(f.beeper.beeps, 5);
     QVERIFY(
         sameSecond(*LedgerStateFile(ledgerPath(f)).readLastPassMinute(), MakeDate(2026, 12, 20) + MakeTime(11, 0, 0)));
     // Started a third time within the minute: nothing again.
-    f.program.reset();
+    f.application.reset();
     f.clock.set(MakeDate(2026, 12, 20) + MakeTime(11, 0, 40));
     start(f);
     f.tick();
-    QVERIFY(!f.program->reminder().isVisible());
+    QVERIFY(!f.application->reminder().isVisible());
     QCOMPARE(f.beeper.beeps, 5);
 }
 
-void TestProgramLedger::catchUpOffInTheSettings()
+void TestApplicationLedger::catchUpOffInTheSettings()
 {
     ProgramBed f;
     QVERIFY(f.addMessageRow(QStringLiteral("Call the dentist"), QStringLiteral("20-Dec-2026 09:30 AM")));
@@ -71,14 +71,14 @@ void TestProgramLedger::catchUpOffInTheSettings()
     }
     start(f);
     f.tick(); // 09:29:40
-    f.program.reset();
+    f.application.reset();
     f.clock.set(MakeDate(2026, 12, 20) + MakeTime(9, 31, 5));
     start(f);
     f.tick();
     // Off: only the current minute is processed; 09:30 was missed for good.
-    QVERIFY(!f.program->reminder().isVisible());
+    QVERIFY(!f.application->reminder().isVisible());
     QCOMPARE(f.beeper.beeps, 0);
 }
 
-QTEST_MAIN(TestProgramLedger)
-#include "tst_programledger.moc"
+QTEST_MAIN(TestApplicationLedger)
+#include "tst_applicationledger.moc"

@@ -12,8 +12,8 @@
 #include "engine/TickDriver.h"
 #include "platform/gui/SingleInstance.h"
 #include "ui/clock/HelpViewer.h"
-#include "ui/clock/ProgramCommands.h"
-#include "ui/clock/Startup.h"
+#include "ui/clock/ShellServices.h"
+#include "ui/clock/ClockShell.h"
 #include "ui/clock/frmAbout.h"
 #include "ui/clock/frmClock.h"
 #include "ui/editor/EditorOwner.h"
@@ -31,7 +31,7 @@ class ProgramStarter;
 
 // What the program takes from its surroundings. main() passes the real clock, screen and dialogs and the
 // user's files; tests pass a manual clock, a fixed screen, recording dialogs and temporary files.
-struct ProgramEnvironment
+struct ApplicationEnvironment
 {
     const Clock& clock;
     const ScreenInfo& screen;
@@ -50,12 +50,12 @@ struct ProgramEnvironment
 
 // The whole program: every window and subsystem, wired together in the order they depend on each other.
 // Nothing runs until start().
-class Program
+class Application
 {
 public:
-    explicit Program(const ProgramEnvironment& environment);
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
+    explicit Application(const ApplicationEnvironment& environment);
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
     // The start-up sequence; then the clock runs, or this was a second start that must end now.
     ClockShell::Outcome start() { return m_shell.start(); }
@@ -94,7 +94,7 @@ private:
     OccurrenceRules m_rules;
     TickDriver m_tick;
     EditorAlwaysOnTop m_option;
-    ProgramMenuCommands m_commands;
+    ClockMenuCommands m_commands;
     SingleInstance m_instance;
     ClockShell m_shell;
 };

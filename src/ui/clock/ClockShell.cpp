@@ -1,4 +1,4 @@
-#include "ui/clock/Startup.h"
+#include "ui/clock/ClockShell.h"
 
 #include "data/ScheduleSnapshot.h"
 #include "data/ScheduleTable.h"
@@ -47,24 +47,24 @@ ClockShell::Outcome ClockShell::start()
     // it. An existing file is left as it is, whatever it holds; the loader reports one it cannot read.
     ScheduleTable::ensureDatabase(m_databasePath, nullptr);
 
-    // 1. The help system's owner window.
+    // The help system's owner window, before anything can ask for help.
     m_help.InitHelp(&m_clock);
-    // 2, 3. The top-right corner of the screen, by the window's outer size.
+    // The top-right corner of the screen, by the window's outer size.
     m_clock.view().setTop(0);
     m_clock.view().setLeft(m_screen.widthTwips() - m_clock.view().width());
-    // 4, 5. An earlier "True"/"False" value is deleted first; the default is "1".
+    // An earlier "True"/"False" value is deleted first; the default is "1".
     const int alwaysOnTop = readAlwaysOnTopAtStartup(m_settings);
-    // 6. The first use of the editor's option box creates the editor window, hidden.
+    // The first use of the editor's option box creates the editor window, hidden.
     m_option.setAlwaysOnTopValue(alwaysOnTop);
-    // 7. Topmost or explicitly not, without moving or sizing the window. Later changes of the box take
+    // Topmost or explicitly not, without moving or sizing the window. Later changes of the box take
     // effect at the next start.
     const QPoint corner = m_clock.pos();
     WindowFlags::setTopmost(&m_clock, m_option.alwaysOnTopValue() != 0);
     // The position is the frame's corner; keep it so however the flags were applied.
     m_clock.move(corner);
-    // 8.
+    // The help file, found before the first F1 can ask for a topic.
     ProgramInfo::setHelpFilePath(ProgramInfo::findHelpFile());
-    // 9. The single-instance rule. The running instance restores and raises its window; this one ends without
+    // The single-instance rule. The running instance restores and raises its window; this one ends without
     // showing a window and without an unload.
     const SingleInstance::Claim claim = m_instance.claim();
     if (claim == SingleInstance::Claim::AnotherRunning) {
@@ -78,7 +78,7 @@ ClockShell::Outcome ClockShell::start()
         emit instanceUndecided(
             QStringLiteral("Tickwell cannot tell whether it is already running: %1.\nThis Tickwell runs all the same.")
                 .arg(m_instance.lastError()));
-    // 10. Shown; the first tick comes after the end of the sequence.
+    // Shown; the first tick comes after the end of the sequence.
     TitleBar::keepTitleOnly(&m_clock);
     const double estimatedWidth = m_clock.view().width();
     m_clock.show();

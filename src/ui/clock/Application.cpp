@@ -1,10 +1,10 @@
-#include "ui/clock/Program.h"
+#include "ui/clock/Application.h"
 
 #include "data/ProgramInfo.h"
 
 #include <QCoreApplication>
 
-Program::Program(const ProgramEnvironment& env)
+Application::Application(const ApplicationEnvironment& env)
     : m_settings(env.settingsPath), m_passClock(m_state),
       m_ledgerFile(env.ledgerPath.isEmpty() ? nullptr : std::make_unique<LedgerStateFile>(env.ledgerPath)),
       m_help(env.helpFilePath),

@@ -7,7 +7,7 @@
 #include "support/EngineFakes.h"
 #include "support/ScheduleDataFixtures.h"
 #include "support/TestEnvironment.h"
-#include "ui/clock/Program.h"
+#include "ui/clock/Application.h"
 #include "ui/editor/frmSchedItem.h"
 #include "ui/reminder/frmMsgOut.h"
 
@@ -35,7 +35,7 @@ qsizetype pixelsOtherThan(const QImage& image, const QColor& colour)
 
 using namespace ClockTestFixtures;
 
-class TestProgram : public PinnedTestCase
+class TestApplication : public PinnedTestCase
 {
     Q_OBJECT
 
@@ -45,29 +45,29 @@ private slots:
         ProgramBed f;
         QVERIFY(f.addMessageRow(QStringLiteral("Call the dentist"), QStringLiteral("20-Dec-2026 09:30 AM")));
         f.create();
-        QCOMPARE(f.program->start(), ClockShell::Outcome::Running);
+        QCOMPARE(f.application->start(), ClockShell::Outcome::Running);
         // The test drives the ticks itself, on its own clock.
-        f.program->clockWindow().stopTimer1();
-        frmClock& clock = f.program->clockWindow();
+        f.application->clockWindow().stopTimer1();
+        frmClock& clock = f.application->clockWindow();
 
         f.tick(); // 09:29:40: loads the snapshot; the pass of minute 29 finds nothing due
         QCOMPARE(clock.windowTitle(), QStringLiteral("Schedules: 1"));
         QCOMPARE(clock.lblDate()->text(), QStringLiteral("Sun, 20-Dec-26"));
         QCOMPARE(clock.lblTime()->text(), QStringLiteral("09:29:40"));
-        QVERIFY(!f.program->reminder().isVisible());
+        QVERIFY(!f.application->reminder().isVisible());
 
         for (int i = 0; i < 39; ++i) { // up to 09:29:59.5
             f.clock.advanceSeconds(0.5);
             f.tick();
         }
-        QVERIFY(!f.program->reminder().isVisible());
+        QVERIFY(!f.application->reminder().isVisible());
         QCOMPARE(f.beeper.beeps, 0);
 
         f.clock.advanceSeconds(0.5); // 09:30:00
         f.tick();
         QCOMPARE(clock.lblTime()->text(), QStringLiteral("09:30:00"));
-        QVERIFY(f.program->reminder().isVisible());
-        frmMsgOut* reminder = f.program->reminder().window();
+        QVERIFY(f.application->reminder().isVisible());
+        frmMsgOut* reminder = f.application->reminder().window();
         QCOMPARE(reminder->windowTitle(), QStringLiteral("Current Reminders:  1"));
         QCOMPARE(f.beeper.beeps, 5);
         QVERIFY(pixelsOtherThan(reminder->canvas(), frmMsgOut::background()) > 0);
@@ -86,8 +86,8 @@ private slots:
             f.databasePath, {QStringLiteral("INSERT INTO Schedules (MsgFlag, RunWindow, MessageTxt, StartTime) VALUES "
                                             "(0, 'Minimized', '/usr/bin/xclock -digital', '20-Dec-2026 09:30 AM')")}));
         f.create();
-        f.program->start();
-        f.program->clockWindow().stopTimer1();
+        f.application->start();
+        f.application->clockWindow().stopTimer1();
         f.tick();
         QVERIFY(f.starter.attempts.isEmpty());
         f.clock.advanceSeconds(20);
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(f.starter.attempts[0].commandLine, QStringLiteral("/usr/bin/xclock -digital"));
         QCOMPARE(f.starter.attempts[0].workingFolder, QStringLiteral("/usr/bin/"));
         QCOMPARE(f.starter.attempts[0].showCode, 6);
-        QVERIFY(!f.program->reminder().isVisible());
+        QVERIFY(!f.application->reminder().isVisible());
     }
 
     void clickingTheClockReloadsTheRows()
@@ -104,20 +104,20 @@ private slots:
         ProgramBed f;
         QVERIFY(f.addMessageRow(QStringLiteral("First"), QStringLiteral("21-Dec-2026 09:30 AM")));
         f.create();
-        f.program->start();
-        f.program->clockWindow().stopTimer1();
+        f.application->start();
+        f.application->clockWindow().stopTimer1();
         // Shown, the clock receives the focus, which asks for a load as well.
-        QVERIFY(QTest::qWaitForWindowActive(&f.program->clockWindow()));
+        QVERIFY(QTest::qWaitForWindowActive(&f.application->clockWindow()));
         f.tick();
-        QCOMPARE(f.program->clockWindow().windowTitle(), QStringLiteral("Schedules: 1"));
+        QCOMPARE(f.application->clockWindow().windowTitle(), QStringLiteral("Schedules: 1"));
 
         // The clock's focus reloads at once, before the file watch has settled on the change.
         QVERIFY(f.addMessageRow(QStringLiteral("Second"), QStringLiteral("21-Dec-2026 10:30 AM")));
         QEvent activate(QEvent::WindowActivate);
-        QApplication::sendEvent(&f.program->clockWindow(), &activate);
+        QApplication::sendEvent(&f.application->clockWindow(), &activate);
         f.clock.advanceSeconds(0.5);
         f.tick();
-        QCOMPARE(f.program->clockWindow().windowTitle(), QStringLiteral("Schedules: 2"));
+        QCOMPARE(f.application->clockWindow().windowTitle(), QStringLiteral("Schedules: 2"));
     }
 
     // Save and Delete in the editor ask for a reload: the next tick has the rows, with no click on the clock.
@@ -136,15 +136,15 @@ private slots:
         QVERIFY(f.addMessageRow(QStringLiteral("First"), QStringLiteral("21-Dec-2026 09:30 AM")));
         QVERIFY(f.addMessageRow(QStringLiteral("Second"), QStringLiteral("21-Dec-2026 10:30 AM")));
         f.create();
-        f.program->start();
-        f.program->clockWindow().stopTimer1();
+        f.application->start();
+        f.application->clockWindow().stopTimer1();
         // The clock's own activation, which reloads too, is over before the test begins.
-        QVERIFY(QTest::qWaitForWindowActive(&f.program->clockWindow()));
+        QVERIFY(QTest::qWaitForWindowActive(&f.application->clockWindow()));
         f.tick();
-        QCOMPARE(f.program->clockWindow().windowTitle(), QStringLiteral("Schedules: 2"));
+        QCOMPARE(f.application->clockWindow().windowTitle(), QStringLiteral("Schedules: 2"));
 
-        f.program->editor().openSchedules();
-        frmSchedItem* editor = f.program->editor().window();
+        f.application->editor().openSchedules();
+        frmSchedItem* editor = f.application->editor().window();
         QVERIFY(QTest::qWaitForWindowActive(editor));
         if (deleting) {
             editor->butDelete_Click();
@@ -155,10 +155,10 @@ private slots:
             editor->butAdd_Click();
         }
         QVERIFY(f.messages.shown.isEmpty());
-        QVERIFY(!f.program->clockWindow().isActiveWindow());
+        QVERIFY(!f.application->clockWindow().isActiveWindow());
         f.clock.advanceSeconds(0.5);
         f.tick();
-        QCOMPARE(f.program->clockWindow().windowTitle(), caption);
+        QCOMPARE(f.application->clockWindow().windowTitle(), caption);
     }
 
     // sqlite3, a script or a synced copy changes the file: the engine has the change within two seconds.
@@ -167,18 +167,18 @@ private slots:
         ProgramBed f;
         QVERIFY(f.addMessageRow(QStringLiteral("First"), QStringLiteral("21-Dec-2026 09:30 AM")));
         f.create();
-        f.program->start();
-        f.program->clockWindow().stopTimer1();
-        QVERIFY(QTest::qWaitForWindowActive(&f.program->clockWindow()));
+        f.application->start();
+        f.application->clockWindow().stopTimer1();
+        QVERIFY(QTest::qWaitForWindowActive(&f.application->clockWindow()));
         f.tick();
-        QCOMPARE(f.program->clockWindow().windowTitle(), QStringLiteral("Schedules: 1"));
+        QCOMPARE(f.application->clockWindow().windowTitle(), QStringLiteral("Schedules: 1"));
 
-        QSignalSpy changed(&f.program->fileWatch(), &ScheduleFileWatch::changed);
+        QSignalSpy changed(&f.application->fileWatch(), &ScheduleFileWatch::changed);
         QVERIFY(f.addMessageRow(QStringLiteral("Second"), QStringLiteral("21-Dec-2026 10:30 AM")));
         QVERIFY(changed.wait(1500));
         f.clock.advanceSeconds(0.5);
         f.tick();
-        QCOMPARE(f.program->clockWindow().windowTitle(), QStringLiteral("Schedules: 2"));
+        QCOMPARE(f.application->clockWindow().windowTitle(), QStringLiteral("Schedules: 2"));
         // The load took the change in: nothing more is asked for it.
         QTest::qWait(800);
         QCOMPARE(changed.count(), 1);
@@ -201,17 +201,17 @@ private slots:
         QFETCH(QString, storedAfter);
         ProgramBed f;
         f.create();
-        SettingsStore& settings = f.program->settings();
+        SettingsStore& settings = f.application->settings();
         if (stored != QLatin1String("<absent>"))
             settings.write(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"), stored);
-        QVERIFY(!f.program->editor().exists());
+        QVERIFY(!f.application->editor().exists());
 
-        QCOMPARE(f.program->start(), ClockShell::Outcome::Running);
+        QCOMPARE(f.application->start(), ClockShell::Outcome::Running);
         // Start-up created the editor, hidden, and put the value into its box.
-        QVERIFY(f.program->editor().exists());
-        QVERIFY(!f.program->editor().isVisible());
-        QCOMPARE(f.program->editor().alwaysOnTopValue(), topmost ? 1 : 0);
-        QCOMPARE(bool(f.program->clockWindow().windowFlags() & Qt::WindowStaysOnTopHint), topmost);
+        QVERIFY(f.application->editor().exists());
+        QVERIFY(!f.application->editor().isVisible());
+        QCOMPARE(f.application->editor().alwaysOnTopValue(), topmost ? 1 : 0);
+        QCOMPARE(bool(f.application->clockWindow().windowFlags() & Qt::WindowStaysOnTopHint), topmost);
         QCOMPARE(settings.read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"), QStringLiteral("<absent>")),
                  storedAfter);
         // A first start created the schedule file.
@@ -225,22 +225,22 @@ private slots:
         for (int i = 1; i <= 5; ++i)
             QVERIFY(f.addMessageRow(QStringLiteral("Row %1").arg(i), QStringLiteral("21-Dec-2026 09:30 AM")));
         f.create();
-        f.program->start();
-        f.program->clockWindow().stopTimer1();
+        f.application->start();
+        f.application->clockWindow().stopTimer1();
 
-        f.program->clockWindow().mnuSchedules()->trigger();
-        QVERIFY(f.program->editor().isVisible());
-        QCOMPARE(f.program->editor().navigatorAbsolutePosition(), qint64(0));
-        QCOMPARE(f.program->editor().navigatorRecordCount(), qint64(5));
+        f.application->clockWindow().mnuSchedules()->trigger();
+        QVERIFY(f.application->editor().isVisible());
+        QCOMPARE(f.application->editor().navigatorAbsolutePosition(), qint64(0));
+        QCOMPARE(f.application->editor().navigatorRecordCount(), qint64(5));
 
-        f.program->clockWindow().mnuAbout()->trigger();
-        QVERIFY(f.program->about().exists());
-        QVERIFY(f.program->about().window()->isVisible());
+        f.application->clockWindow().mnuAbout()->trigger();
+        QVERIFY(f.application->about().exists());
+        QVERIFY(f.application->about().window()->isVisible());
 
-        f.program->clockWindow().mnuHelp()->trigger();
-        QVERIFY(f.program->help().isVisible());
-        QCOMPARE(f.program->help().currentTopic(), std::optional<int>(0));
-        QVERIFY(!f.program->shell().hasEnded());
+        f.application->clockWindow().mnuHelp()->trigger();
+        QVERIFY(f.application->help().isVisible());
+        QCOMPARE(f.application->help().currentTopic(), std::optional<int>(0));
+        QVERIFY(!f.application->shell().hasEnded());
     }
 
     // Schedules or About chosen while its window is minimised restores it, as Help and a second start do.
@@ -257,18 +257,18 @@ private slots:
         ProgramBed f;
         QVERIFY(f.addMessageRow(QStringLiteral("Row"), QStringLiteral("21-Dec-2026 09:30 AM")));
         f.create();
-        f.program->start();
-        f.program->clockWindow().stopTimer1();
-        frmClock& clock = f.program->clockWindow();
+        f.application->start();
+        f.application->clockWindow().stopTimer1();
+        frmClock& clock = f.application->clockWindow();
         QAction* action = command == QLatin1String("Schedules") ? clock.mnuSchedules()
                           : command == QLatin1String("About")   ? clock.mnuAbout()
                                                                 : clock.mnuHelp();
         const auto window = [&]() -> QWidget* {
             if (command == QLatin1String("Schedules"))
-                return f.program->editor().window();
+                return f.application->editor().window();
             if (command == QLatin1String("About"))
-                return f.program->about().window();
-            return &f.program->help();
+                return f.application->about().window();
+            return &f.application->help();
         };
         action->trigger();
         QWidget* shown = window();
@@ -289,23 +289,23 @@ private slots:
         QVERIFY(f.addMessageRow(QStringLiteral("Kept as it was"), QStringLiteral("21-Dec-2026 09:30 AM")));
         const QByteArray before = ScheduleDataFixtures::fileHash(f.databasePath);
         f.create();
-        f.program->start();
-        f.program->clockWindow().mnuSchedules()->trigger();
-        auto* txtMsg = f.program->editor().window()->findChild<QLineEdit*>(QStringLiteral("txtMsg"));
+        f.application->start();
+        f.application->clockWindow().mnuSchedules()->trigger();
+        auto* txtMsg = f.application->editor().window()->findChild<QLineEdit*>(QStringLiteral("txtMsg"));
         QVERIFY(txtMsg);
         QCOMPARE(txtMsg->text(), QStringLiteral("Kept as it was"));
         txtMsg->setFocus();
         QTest::keyClicks(txtMsg, QStringLiteral(" - typed, never saved"));
 
-        QTimer::singleShot(0, f.program->clockWindow().mnuClose(), &QAction::trigger);
+        QTimer::singleShot(0, f.application->clockWindow().mnuClose(), &QAction::trigger);
         QEventLoop loop;
         QTimer::singleShot(5000, &loop, [&loop] { loop.exit(99); });
         QCOMPARE(loop.exec(), 0);
-        QVERIFY(f.program->shell().hasEnded());
-        f.program.reset();
+        QVERIFY(f.application->shell().hasEnded());
+        f.application.reset();
         QCOMPARE(ScheduleDataFixtures::fileHash(f.databasePath), before);
     }
 };
 
-QTEST_MAIN(TestProgram)
-#include "tst_program.moc"
+QTEST_MAIN(TestApplication)
+#include "tst_application.moc"

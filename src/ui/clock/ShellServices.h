@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/clock/Startup.h"
+#include "ui/clock/ClockShell.h"
 
 class AboutOwner;
 class EditorOwner;
@@ -20,10 +20,10 @@ private:
 };
 
 // The pop-up menu's commands over the program's windows. None of them waits for what it starts or shows.
-class ProgramMenuCommands final : public MenuCommands
+class ClockMenuCommands final : public MenuCommands
 {
 public:
-    ProgramMenuCommands(EditorOwner& editor, HelpSystem& help, AboutOwner& about, MessageBox& messages)
+    ClockMenuCommands(EditorOwner& editor, HelpSystem& help, AboutOwner& about, MessageBox& messages)
         : m_editor(editor), m_help(help), m_about(about), m_messages(messages)
     {
     }
