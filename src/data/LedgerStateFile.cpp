@@ -40,23 +40,12 @@ std::optional<DateStamp> LedgerStateFile::readLastPassMinute()
     const QByteArray bytes = file.read(MaxFileBytes + 1);
     if (bytes.size() > MaxFileBytes)
         return std::nullopt;
-    static const QRegularExpression line(
-        QStringLiteral("^LastPassMinute=(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2})\\r?$"),
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression line(QStringLiteral("^LastPassMinute=(\\S+?)\\r?$"),
+                                         QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = line.match(QString::fromUtf8(bytes));
     if (!match.hasMatch())
         return std::nullopt;
-    const int year = match.capturedView(1).toInt();
-    const int month = match.capturedView(2).toInt();
-    const int day = match.capturedView(3).toInt();
-    const int hour = match.capturedView(4).toInt();
-    const int minute = match.capturedView(5).toInt();
-    if (year < 1900 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59)
-        return std::nullopt;
-    // Day 0 of the next month is the last day of this one.
-    if (day > DayOf(MakeDate(year, month + 1, 0)))
-        return std::nullopt;
-    return MakeDate(year, month, day) + MakeTime(hour, minute, 0);
+    return parseMinuteText(match.capturedView(1));
 }
 
 bool LedgerStateFile::writeLastPassMinute(DateStamp minute)
@@ -67,9 +56,7 @@ bool LedgerStateFile::writeLastPassMinute(DateStamp minute)
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QString text = LastPassMinuteKey + QStringLiteral("=") +
-                         QString::asprintf("%04d-%02d-%02dT%02d:%02d\n", YearOf(minute), MonthOf(minute), DayOf(minute),
-                                           HourOf(minute), MinuteOf(minute));
+    const QString text = LastPassMinuteKey + QStringLiteral("=") + minuteText(minute) + QStringLiteral("\n");
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

@@ -49,7 +49,7 @@ private:
         ++m_count;
         // The minute the program fires the row in: a row due in an hour that the clocks skip comes at the first
         // minute after it.
-        m_out << formatMinute(m_state.PassMinute) << '\t' << row << '\t' << kind << '\t'
+        m_out << minuteText(m_state.PassMinute) << '\t' << row << '\t' << kind << '\t'
               << (evaluated.IsFinal ? "final" : "-") << '\t'
               << blankedText(m_snapshot.ScheduleRows.at(Col::MessageTxt, row).toText()) << '\n';
     }
@@ -62,51 +62,6 @@ private:
 
 
 } // namespace
-
-std::optional<DateStamp> parseMinute(QStringView text)
-{
-    static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2})$"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const int year = match.capturedView(1).toInt();
-    const int month = match.capturedView(2).toInt();
-    const int day = match.capturedView(3).toInt();
-    const int hour = match.capturedView(4).toInt();
-    const int minute = match.capturedView(5).toInt();
-    if (year < 1900 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59)
-        return std::nullopt;
-    // Day 0 of the next month is the last day of this one.
-    if (day > DayOf(MakeDate(year, month + 1, 0)))
-        return std::nullopt;
-    return MakeDate(year, month, day) + MakeTime(hour, minute, 0);
-}
-
-QString formatMinute(DateStamp moment)
-{
-    // Written by hand: the tool writes one of these per line, and a printf-style format costs more than the
-    // search of the line.
-    const int year = YearOf(moment);
-    if (year < 0 || year > 9999)
-        return QString::asprintf("%04d-%02d-%02dT%02d:%02d", year, MonthOf(moment), DayOf(moment), HourOf(moment),
-                                 MinuteOf(moment));
-    char text[16];
-    const auto two = [&](int at, int value) {
-        text[at] = static_cast<char>('0' + value / 10);
-        text[at + 1] = static_cast<char>('0' + value % 10);
-    };
-    two(0, year / 100);
-    two(2, year % 100);
-    text[4] = '-';
-    two(5, MonthOf(moment));
-    text[7] = '-';
-    two(8, DayOf(moment));
-    text[10] = 'T';
-    two(11, HourOf(moment));
-    text[13] = ':';
-    two(14, MinuteOf(moment));
-    return QString::fromLatin1(text, 16);
-}
 
 namespace {
 
@@ -177,7 +132,7 @@ qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, Q
     const qint64 last = minuteNumber(to);
     qint64 count = 0;
     const auto print = [&](qint64 passMinute, const Firing& f) {
-        out << formatMinute(minuteStamp(passMinute)) << '\t' << f.row << '\t' << (f.message ? "message" : "program")
+        out << minuteText(minuteStamp(passMinute)) << '\t' << f.row << '\t' << (f.message ? "message" : "program")
             << '\t' << (f.IsFinal ? "final" : "-") << '\t' << blankedText(grid.at(Col::MessageTxt, f.row).toText())
             << '\n';
         ++count;
@@ -242,7 +197,7 @@ void listNextFirings(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& ou
     const qint64 first = minuteNumber(from);
     for (qsizetype row = 0; row < search.rowCount(); ++row) {
         const std::optional<qint64> next = search.nextFiring(row, first);
-        out << row << '\t' << (next ? formatMinute(minuteStamp(*next)) : QStringLiteral("never")) << '\t'
+        out << row << '\t' << (next ? minuteText(minuteStamp(*next)) : QStringLiteral("never")) << '\t'
             << (grid.at(Col::MsgFlag, row).isTrue() ? "message" : "program") << '\t'
             << blankedText(grid.at(Col::MessageTxt, row).toText()) << '\n';
     }

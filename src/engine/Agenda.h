@@ -17,11 +17,6 @@ namespace Agenda {
 // Longer ranges are nearly always a typing slip in a year and would keep the machine busy for hours.
 inline constexpr int MaxYears = 100;
 
-// A minute written YYYY-MM-DDTHH:MM (years 1900 to 9999), as the stamp of its second 00.
-std::optional<DateStamp> parseMinute(QStringView text);
-// The pass moment written back in that form.
-QString formatMinute(DateStamp moment);
-
 // Runs one minute pass per minute from `from` to `to` inclusive over the snapshot (whose EndTime copies stay
 // from pass to pass) and writes one line per firing to out: the minute, the row index, "message" or "program",
 // "final" or "-", and the row's MessageTxt with tabs and line breaks written as blanks, separated by tabs.

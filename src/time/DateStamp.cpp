@@ -1,5 +1,7 @@
 #include "time/DateStamp.h"
 
+#include <QRegularExpression>
+
 #include "time/StampInternal.h"
 
 #include <QDate>
@@ -294,4 +296,49 @@ DateStamp minuteStamp(qint64 minute)
     const qint64 day = minute >= 0 ? minute / MinutesPerDay : -((-minute + MinutesPerDay - 1) / MinutesPerDay);
     const int minuteOfDay = static_cast<int>(minute - day * MinutesPerDay);
     return static_cast<double>(day) + MakeTime(minuteOfDay / 60, minuteOfDay % 60, 0);
+}
+
+std::optional<DateStamp> parseMinuteText(QStringView text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int year = match.capturedView(1).toInt();
+    const int month = match.capturedView(2).toInt();
+    const int day = match.capturedView(3).toInt();
+    const int hour = match.capturedView(4).toInt();
+    const int minute = match.capturedView(5).toInt();
+    if (year < 1900 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59)
+        return std::nullopt;
+    // Day 0 of the next month is the last day of this one.
+    if (day > DayOf(MakeDate(year, month + 1, 0)))
+        return std::nullopt;
+    return MakeDate(year, month, day) + MakeTime(hour, minute, 0);
+}
+
+QString minuteText(DateStamp moment)
+{
+    // Written by hand: the tool writes one of these per line, and a printf-style format costs more than the
+    // search of the line.
+    const int year = YearOf(moment);
+    if (year < 0 || year > 9999)
+        return QString::asprintf("%04d-%02d-%02dT%02d:%02d", year, MonthOf(moment), DayOf(moment), HourOf(moment),
+                                 MinuteOf(moment));
+    char text[16];
+    const auto two = [&](int at, int value) {
+        text[at] = static_cast<char>('0' + value / 10);
+        text[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    two(0, year / 100);
+    two(2, year % 100);
+    text[4] = '-';
+    two(5, MonthOf(moment));
+    text[7] = '-';
+    two(8, DayOf(moment));
+    text[10] = 'T';
+    two(11, HourOf(moment));
+    text[13] = ':';
+    two(14, MinuteOf(moment));
+    return QString::fromLatin1(text, 16);
 }

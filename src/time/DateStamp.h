@@ -103,3 +103,7 @@ inline constexpr qint64 MinutesPerDay = 1440;
 qint64 minuteNumber(DateStamp moment);
 // Second 00 of a numbered minute: the pass moment of that minute.
 DateStamp minuteStamp(qint64 minute);
+// A minute written YYYY-MM-DDTHH:MM (years 1900 to 9999), as the stamp of its second 00.
+std::optional<DateStamp> parseMinuteText(QStringView text);
+// The pass moment written back in that form.
+QString minuteText(DateStamp moment);

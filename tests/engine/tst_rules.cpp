@@ -48,7 +48,7 @@ DateStamp minuteStamp(qint64 n)
 
 QString describe(const RecordedFiring& f, DateStamp moment, bool withRow)
 {
-    QString s = Agenda::formatMinute(moment);
+    QString s = minuteText(moment);
     if (withRow)
         s = QStringLiteral("r%1 ").arg(f.row) + s;
     if (f.evaluated.IsFinal)
@@ -99,7 +99,7 @@ QStringList decidedMinutes(const RowCells& cells, const QString& from, const QSt
         if (decision.copiesStartIntoEnd != decoded.copiesStartIntoEnd)
             return {QStringLiteral("copy flag differs from the decoding")};
         if (decision.fires)
-            out << Agenda::formatMinute(moment) + (decision.IsFinal ? QStringLiteral(" final") : QString());
+            out << minuteText(moment) + (decision.IsFinal ? QStringLiteral(" final") : QString());
     }
     if (!(snapshot.ScheduleRows.column(Col::EndTime) == before.column(Col::EndTime)))
         return {QStringLiteral("decoding changed the grid")};
@@ -113,7 +113,7 @@ QStringList dailyAt(const QString& firstDay, const QString& lastDay, const QStri
     const DateStamp first = stampOf(firstDay + QStringLiteral("T00:00"));
     const DateStamp last = stampOf(lastDay + QStringLiteral("T00:00"));
     for (DateStamp d = first; d <= last + 0.5; d += 1.0)
-        out << Agenda::formatMinute(d).left(11) + hhmm;
+        out << minuteText(d).left(11) + hhmm;
     return out;
 }
 

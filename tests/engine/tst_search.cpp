@@ -15,7 +15,7 @@ namespace {
 QString describe(qint64 minute, qsizetype row, bool message, const EvaluatedRow& e)
 {
     return QStringLiteral("%1 r%2 %3%4 [%5 %6 %7 %8 %9]")
-        .arg(Agenda::formatMinute(minuteStamp(minute)))
+        .arg(minuteText(minuteStamp(minute)))
         .arg(row)
         .arg(message ? QStringLiteral("message") : QStringLiteral("program"))
         .arg(e.IsFinal ? QStringLiteral(" final") : QString())
@@ -430,7 +430,7 @@ void TestOccurrenceSearch::workedExamples()
     QStringList actual;
     for (qsizetype i = 0; i < next.size(); ++i) {
         const std::optional<qint64> found = search.nextFiring(0, minute);
-        actual << (found ? Agenda::formatMinute(minuteStamp(*found)) : QStringLiteral("never"));
+        actual << (found ? minuteText(minuteStamp(*found)) : QStringLiteral("never"));
         if (!found)
             break;
         minute = *found + 1;

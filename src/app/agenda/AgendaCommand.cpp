@@ -112,7 +112,7 @@ enum class End
 // A minute, or a day (YYYY-MM-DD, today, tomorrow) standing for its first or its last minute.
 std::optional<DateStamp> parseRangeEnd(const QString& text, End end, const Clock& clock)
 {
-    if (const std::optional<DateStamp> minute = parseMinute(text))
+    if (const std::optional<DateStamp> minute = parseMinuteText(text))
         return minute;
     std::optional<DateStamp> day;
     if (text == QLatin1String("today")) {
@@ -120,7 +120,7 @@ std::optional<DateStamp> parseRangeEnd(const QString& text, End end, const Clock
     } else if (text == QLatin1String("tomorrow")) {
         day = Today(clock) + 1;
     } else {
-        day = parseMinute(text + QStringLiteral("T00:00"));
+        day = parseMinuteText(text + QStringLiteral("T00:00"));
         if (!day || text.size() != 10)
             return std::nullopt;
     }
@@ -203,7 +203,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
         from = nextMinuteMoment(clock);
         to = minuteStamp(minuteNumber(from) + 7 * MinutesPerDay - 1);
     } else if (positional.size() == 1) {
-        if (parseMinute(positional.at(0)))
+        if (parseMinuteText(positional.at(0)))
             return badArguments(err, QStringLiteral("expected FROM and TO, or one day"));
         const std::optional<DateStamp> first = parseRangeEnd(positional.at(0), End::First, clock);
         if (!first)

@@ -119,10 +119,10 @@ void TestAgenda::parseMinute()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
-    const std::optional<DateStamp> s = Agenda::parseMinute(text);
+    const std::optional<DateStamp> s = parseMinuteText(text);
     QCOMPARE(s.has_value(), valid);
     if (valid)
-        QCOMPARE(Agenda::formatMinute(*s), text);
+        QCOMPARE(minuteText(*s), text);
 }
 
 void TestAgenda::listsFiringsInPassOrder()
