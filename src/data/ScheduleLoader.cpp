@@ -93,6 +93,7 @@ bool ScheduleLoader::LoadSchedules()
         ++m_snapshot.generation;
     }
     m_snapshot.ScheduleRowCount = count;
+    m_snapshot.reloadWanted = false;
     m_caption.setCaption(QStringLiteral("Schedules: ") + QString::number(count));
     return true;
 }
