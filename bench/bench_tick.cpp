@@ -75,6 +75,7 @@ class NoRows final : public RowEvaluator, public PassFinisher
 {
 public:
     void EvaluateRow(qsizetype) override {}
+    bool isDue(qsizetype) override { return false; }
     void FinishPass() override {}
 };
 
@@ -89,14 +90,15 @@ struct TickRig
     ReminderWindow reminder;
     Editor editor;
     NoRows rows;
-    TickDriver driver{clock, state, snapshot, screen, clockWindow, reminder, editor, [] {}, rows, rows};
+    TickDriver driver{clock, state, snapshot, screen, clockWindow, reminder, editor, [] { return true; }, rows, rows};
 };
 
 void BM_TickWithoutPass(benchmark::State& s)
 {
     TickRig rig;
     rig.snapshot.ScheduleRowCount = 1;
-    rig.state.LastMinute = 30;
+    // The minute is done already: no pass.
+    rig.driver.ledger().setLastPassMinute(MinuteNumber(rig.clock.now()));
     for (auto _ : s) {
         rig.state.DisplayCountdown = 50;
         rig.driver.tick();
@@ -108,7 +110,8 @@ void BM_TickWithEmptyPass(benchmark::State& s)
 {
     TickRig rig;
     for (auto _ : s) {
-        rig.state.LastMinute = -1;
+        // The minute before is the last one done: a pass of one minute.
+        rig.driver.ledger().setLastPassMinute(MinuteNumber(rig.clock.now()) - 1);
         rig.driver.tick();
     }
 }

@@ -15,6 +15,7 @@ pids+=($!)
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_STATE_HOME="$work/home/.local/state"
 export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb LC_ALL=${SHOT_LOCALE:-en_GB.UTF-8} LANG=${SHOT_LOCALE:-en_GB.UTF-8} TZ=${TZ:-Europe/London}
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 openbox >/dev/null 2>&1 &
@@ -49,6 +50,23 @@ for _ in $(seq 70); do
 done
 sleep 1
 import -window root "$out/reminder.png"
+kill "$pid"
+
+# Tickwell was closed 20 minutes ago: a reminder due 10 minutes ago is caught up at the start and says when it
+# was due; one due in the current minute looks as usual.
+ago=$(stamp_in -10)
+now_due=$(date '+%d-%b-%Y %I:%M %p')
+make_db "$work/p3" "INSERT INTO Schedules VALUES (1,'Normal window','Take the medicine','$ago',NULL,NULL,NULL,NULL);
+INSERT INTO Schedules VALUES (1,'Normal window','Team meeting in room 4','$now_due',NULL,NULL,NULL,NULL);"
+mkdir -p "$XDG_STATE_HOME/tickwell"
+echo "LastPassMinute=$(date -d '-20 minute' '+%Y-%m-%dT%H:%M')" > "$XDG_STATE_HOME/tickwell/ledger"
+pid=$(start_program "$work/p3")
+for _ in $(seq 20); do
+    xdotool search --name '^Current Reminders' >/dev/null 2>&1 && break
+    sleep 0.5
+done
+sleep 1
+import -window root "$out/reminder-caughtup.png"
 kill "$pid"
 
 # The editor in message mode (first row a message row) and in program mode (first row a program row).

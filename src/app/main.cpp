@@ -1,3 +1,4 @@
+#include "data/LedgerStateFile.h"
 #include "data/Settings.h"
 #include "platform/CachedClock.h"
 #include "platform/Clock.h"
@@ -103,7 +104,8 @@ int main(int argc, char* argv[])
     // With the window state of started programs honoured through the window system.
     const std::unique_ptr<ProgramStarter> starter = CreateNativeProgramStarter();
     Program program({clock, screen, messages, *beeper, files, SettingsStore::defaultPath(), ProgramInfo::databasePath(),
-                     ProgramInfo::findHelpFile(), SingleInstance::defaultServerName(), *starter});
+                     ProgramInfo::findHelpFile(), SingleInstance::defaultServerName(), *starter,
+                     LedgerStateFile::defaultPath()});
 
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &program.shell(), &ClockShell::unload);

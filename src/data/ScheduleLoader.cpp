@@ -70,8 +70,10 @@ bool ScheduleLoader::LoadSchedules()
     }
 
     if (!read) {
-        // The snapshot and the count stay as they are: a count of 0 makes the next reload request try again.
-        // The caption is left alone too; the message box has said what is wrong.
+        // The last good rows go on firing under their caption while the tick tries again (a file locked for a
+        // moment by another program, or being replaced): the grid was never touched, and a reload request that
+        // set the count to 0 is undone. The message box says what is wrong.
+        m_snapshot.ScheduleRowCount = m_loadedCount;
         if (reason.isEmpty())
             reason = QStringLiteral("an unknown error");
         m_lastError = reason;
@@ -81,7 +83,8 @@ bool ScheduleLoader::LoadSchedules()
         // the box is shown, because ticks go on while it is open and would otherwise stack up more boxes.
         if (text != m_lastReported) {
             m_lastReported = text;
-            m_messages.show(text, ProgramInfo::title());
+            // Without waiting: the passes go on while the box is open.
+            m_messages.post(text, ProgramInfo::title());
         }
         return false;
     }
@@ -93,6 +96,7 @@ bool ScheduleLoader::LoadSchedules()
         ++m_snapshot.generation;
     }
     m_snapshot.ScheduleRowCount = count;
+    m_loadedCount = count;
     m_snapshot.reloadWanted = false;
     m_caption.setCaption(QStringLiteral("Schedules: ") + QString::number(count));
     return true;

@@ -15,8 +15,9 @@ public:
 };
 
 // Fills a ScheduleSnapshot from table Schedules of TWell.mdb, on its own connection opened and closed
-// for every load. A failure leaves the snapshot, and the file, untouched, tells the user once per distinct
-// failure, and is retried at the next load request.
+// for every load. A failure leaves the file untouched and the snapshot as the last good load left it (its rows
+// and their count, also after a reload request set the count to 0), tells the user once per distinct failure,
+// in a box that nothing waits for, and is retried by the tick.
 class ScheduleLoader
 {
 public:
@@ -36,4 +37,6 @@ private:
     MessageBox& m_messages;
     QString m_lastError;
     QString m_lastReported;
+    // The row count of the last load that succeeded: what the snapshot holds.
+    qint64 m_loadedCount = 0;
 };

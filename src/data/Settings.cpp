@@ -8,6 +8,7 @@ namespace {
 
 const QString GeneralSection = QStringLiteral("General");
 const QString AlwaysOnTopKey = QStringLiteral("AlwaysOnTop");
+const QString CatchUpMinutesKey = QStringLiteral("CatchUpMinutes");
 
 // QSettings keeps top-level keys of an INI file under [General] and escapes a group named "General" as
 // [%General]. Section "General" therefore maps to the top level, so the file reads [General] as expected.
@@ -88,4 +89,13 @@ int ReadAlwaysOnTopAtStartup(SettingsStore& settings)
 void WriteAlwaysOnTop(SettingsStore& settings, bool onTop)
 {
     settings.write(GeneralSection, AlwaysOnTopKey, onTop ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+int ReadCatchUpMinutes(const SettingsStore& settings)
+{
+    bool ok = false;
+    const qlonglong minutes = settings.read(GeneralSection, CatchUpMinutesKey).trimmed().toLongLong(&ok);
+    if (!ok || minutes < 0)
+        return DefaultCatchUpMinutes;
+    return minutes > MaxCatchUpMinutes ? MaxCatchUpMinutes : static_cast<int>(minutes);
 }

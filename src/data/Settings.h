@@ -26,3 +26,10 @@ private:
 int ReadAlwaysOnTopAtStartup(SettingsStore& settings);
 // The editor's option box writes "1" or "0" on every change.
 void WriteAlwaysOnTop(SettingsStore& settings, bool onTop);
+
+// "CatchUpMinutes" in section "General": how many minutes back the minute ledger catches missed minutes up
+// (default 1440, a day; 0 turns catch-up off). A value that is no whole number from 0 up reads as the default;
+// more than a year reads as a year.
+int ReadCatchUpMinutes(const SettingsStore& settings);
+inline constexpr int DefaultCatchUpMinutes = 1440;
+inline constexpr int MaxCatchUpMinutes = 366 * 1440;

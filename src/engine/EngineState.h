@@ -14,6 +14,9 @@ struct EngineState
     double DisplayCountdown = 0.0;
     int PassMessageCount = 0;
     DateStamp PassMoment = 0.0;
+    // The moment of the minute the pass runs for (the last minute of a catch-up). A row fired with a PassMoment
+    // in an earlier minute was caught up: it fell due while no pass ran.
+    DateStamp PassMinute = 0.0;
     // True while a minute pass runs (for example while it waits in a modal message box): ticks delivered
     // meanwhile keep the windows, the clock labels, the countdown and the navigator caption going, but neither
     // reload the snapshot, nor clear PassMessageCount, nor start a second pass.

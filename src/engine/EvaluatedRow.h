@@ -29,6 +29,9 @@ class RowEvaluator
 public:
     virtual ~RowEvaluator() = default;
     virtual void EvaluateRow(qsizetype row) = 0;
+    // Whether EvaluateRow would fire the row at the current PassMoment, without starting anything: a catch-up
+    // looks over many minutes first and fires each row once, for the latest minute it fell due in.
+    virtual bool isDue(qsizetype row) = 0;
 };
 
 class PassFinisher

@@ -39,6 +39,18 @@ QString Decimal(double n)
     return text;
 }
 
+// What a caught-up entry adds after its message: when it fell due, so that a reminder shown late says so. The
+// time alone on the day of the pass, with the date before that. Nothing for an entry due in the pass's own minute.
+QString DueMark(DateStamp dueAt, DateStamp passMoment)
+{
+    if (StampSeconds(dueAt) / 60 >= StampSeconds(passMoment) / 60)
+        return QString();
+    const QString when = SameSecond(DateOf(dueAt), DateOf(passMoment))
+                             ? FormatStamp(dueAt, u"hh:mm")
+                             : FormatStamp(dueAt, u"short date") + QStringLiteral(" ") + FormatStamp(dueAt, u"hh:mm");
+    return QStringLiteral("  (due ") + when + QStringLiteral(")");
+}
+
 bool IsBlank(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
@@ -183,7 +195,7 @@ void FiringActions::ShowReminder(qsizetype row, const EvaluatedRow& evaluated)
     const Rgb messageColour = evaluated.IsFinal ? FinalMessageColour : MessageColour;
     m_reminder.setTextColour(messageColour.red, messageColour.green, messageColour.blue);
     m_reminder.setBold(true);
-    m_reminder.writeAt(5, message, true);
+    m_reminder.writeAt(5, message + DueMark(m_state.PassMoment, m_state.PassMinute), true);
 
     m_reminder.setBold(false);
     m_reminder.setTextColour(RuleColour.red, RuleColour.green, RuleColour.blue);
@@ -208,7 +220,10 @@ void FiringActions::LaunchProgram(qsizetype row, const EvaluatedRow&)
 
 void FiringActions::reportFailedStart(const QString& commandLine)
 {
-    m_messages.show(commandLine + QStringLiteral("\r\nProgram could not be executed."), ProgramInfo::title());
+    // The box names the command by its beginning; the command that was tried stays whole. Without waiting:
+    // the rows after this one, and the minutes after this pass, fire on time.
+    m_messages.post(ShortenedForBox(commandLine) + QStringLiteral("\r\nProgram could not be executed."),
+                    ProgramInfo::title());
 }
 
 void FiringActions::FinishPass()

@@ -14,14 +14,24 @@ void OccurrenceRules::EvaluateRow(qsizetype row)
 {
     if (row < 0 || row >= m_snapshot.ScheduleRows.rows())
         return;
-    if (m_useCache) {
-        decide(row, decodedRow(row));
-        return;
-    }
-    const DecodedRow decoded = decodeRow(m_snapshot.ScheduleRows, row);
-    if (decoded.copiesStartIntoEnd)
+    decide(row, rowForPass(row));
+}
+
+bool OccurrenceRules::isDue(qsizetype row)
+{
+    if (row < 0 || row >= m_snapshot.ScheduleRows.rows())
+        return false;
+    return decision(rowForPass(row)).fires;
+}
+
+const DecodedRow& OccurrenceRules::rowForPass(qsizetype row)
+{
+    if (m_useCache)
+        return decodedRow(row);
+    m_uncached = decodeRow(m_snapshot.ScheduleRows, row);
+    if (m_uncached.copiesStartIntoEnd)
         copyStartIntoEnd(m_snapshot.ScheduleRows, row);
-    decide(row, decoded);
+    return m_uncached;
 }
 
 void OccurrenceRules::syncCache()
@@ -58,17 +68,22 @@ const DecodedRow& OccurrenceRules::decodedRow(qsizetype row)
     return cached;
 }
 
-void OccurrenceRules::decide(qsizetype row, const DecodedRow& decoded)
+RowDecision OccurrenceRules::decision(const DecodedRow& decoded)
 {
     if (!decoded.readable)
-        return;
+        return {};
 
     const DateStamp moment = m_state.PassMoment;
     // Identity of the stored value, not stamp equality: any change of PassMoment is a new pass.
     if (!m_passValid || std::memcmp(&m_pass.PassMoment, &moment, sizeof moment) != 0) {
-        m_pass.setPassMoment(moment);
+        if (m_readingsAtPassMoment)
+            m_pass = PassValues::atMoment(moment);
+        else
+            m_pass.setPassMoment(moment);
         m_passValid = true;
     }
+    if (m_readingsAtPassMoment)
+        return decideRow(decoded, m_pass);
     // The clock is read where the rules read it, in their order: Today for every row, and for a daily cycle
     // Today once more for its day window and, without a repeat, the time.
     m_pass.Today = Today(m_clock);
@@ -78,10 +93,15 @@ void OccurrenceRules::decide(qsizetype row, const DecodedRow& decoded)
             m_pass.TimeNow = TimeNow(m_clock);
     }
 
-    const RowDecision decision = decideRow(decoded, m_pass);
-    if (!decision.fires)
+    return decideRow(decoded, m_pass);
+}
+
+void OccurrenceRules::decide(qsizetype row, const DecodedRow& decoded)
+{
+    const RowDecision decided = decision(decoded);
+    if (!decided.fires)
         return;
-    const EvaluatedRow evaluated = evaluatedRow(decoded, decision);
+    const EvaluatedRow evaluated = evaluatedRow(decoded, decided);
     if (m_snapshot.ScheduleRows.at(Col::MsgFlag, row).isTrue())
         m_actions.ShowReminder(row, evaluated);
     else

@@ -24,6 +24,7 @@ public:
     OccurrenceRules(ScheduleSnapshot& snapshot, const EngineState& state, const Clock& clock, RowActions& actions);
 
     void EvaluateRow(qsizetype row) override;
+    bool isDue(qsizetype row) override;
 
     // On (the default), a row's cells are decoded once per load of the snapshot. Off, every call decodes the
     // row afresh. Both hand the decoding to the same decision, so they give the same firings, the same
@@ -31,8 +32,19 @@ public:
     void setDecodeCache(bool on) { m_useCache = on; }
     bool decodeCache() const { return m_useCache; }
 
+    // On: the clock stands at the pass moment (PassMomentClock), so Today and TimeNow are taken from PassMoment
+    // once per pass (PassValues::atMoment) rather than read from the clock for every row. Off (the default),
+    // the clock is read where the rules read it. Both give the same firings with a clock at the pass moment.
+    void setReadingsAtPassMoment(bool on)
+    {
+        m_readingsAtPassMoment = on;
+        m_passValid = false;
+    }
+
 private:
     const DecodedRow& decodedRow(qsizetype row);
+    const DecodedRow& rowForPass(qsizetype row);
+    RowDecision decision(const DecodedRow& decoded);
     void decide(qsizetype row, const DecodedRow& decoded);
     void syncCache();
 
@@ -42,6 +54,8 @@ private:
     RowActions& m_actions;
 
     bool m_useCache = true;
+    bool m_readingsAtPassMoment = false;
+    DecodedRow m_uncached; // the decoding of the last row evaluated without the cache
     std::vector<DecodedRow> m_cache;
     std::vector<bool> m_decoded; // apart from m_cache, so that the rows keep their size
     quint64 m_cacheGeneration = 0;

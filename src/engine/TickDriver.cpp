@@ -1,6 +1,9 @@
 #include "engine/TickDriver.h"
 
+#include "data/LedgerStateFile.h"
+
 #include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -31,19 +34,6 @@ QString CountdownText(double seconds)
     return QString::number(minutes, 'f', 0) + QStringLiteral(":") + FormatNumber00(rest);
 }
 
-// Whole minutes since the epoch of the stamps, for telling whether two ticks fell in neighbouring minutes.
-qint64 MinuteIndex(DateStamp s)
-{
-    const qint64 seconds = StampSeconds(s);
-    return seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
-}
-
-// A stamp moved back to second 00 of its minute.
-DateStamp StartOfMinute(DateStamp s)
-{
-    return DateOf(s) + MakeTime(HourOf(s), MinuteOf(s), 0);
-}
-
 template <typename Step> void Guarded(const char* what, Step&& step)
 {
     // Nothing may escape into the event loop: the next tick must come, and with it the next pass.
@@ -60,18 +50,19 @@ template <typename Step> void Guarded(const char* what, Step&& step)
 
 TickDriver::TickDriver(const Clock& clock, EngineState& state, ScheduleSnapshot& snapshot, const ScreenInfo& screen,
                        ClockView& clockWindow, ReminderView& reminder, EditorView& editor,
-                       std::function<void()> loadSchedules, RowEvaluator& rows, PassFinisher& finisher)
+                       std::function<bool()> loadSchedules, RowEvaluator& rows, PassFinisher& finisher)
     : m_clock(clock), m_state(state), m_snapshot(snapshot), m_screen(screen), m_clockWindow(clockWindow),
       m_reminder(reminder), m_editor(editor), m_loadSchedules(std::move(loadSchedules)), m_rows(rows),
-      m_finisher(finisher)
+      m_finisher(finisher), m_scan(state, rows)
 {
+    m_scan.useSearch(&m_snapshot);
 }
 
 void TickDriver::tick()
 {
-    const qint64 previousTickMinute = m_lastTickMinute;
-    // The windows and the labels; these go on during a pass that waits in a message box, so the clock
-    // keeps running and a reminder window of an earlier batch keeps counting down.
+    // The windows and the labels; these go on during a pass that waits in a message box, and between the steps
+    // of a long catch-up, so the clock keeps running and a reminder window of an earlier batch keeps counting
+    // down.
     Guarded("keeping the windows on the screen", [this] {
         const double w = m_screen.widthTwips();
         const double h = m_screen.heightTwips();
@@ -81,7 +72,6 @@ void TickDriver::tick()
     Guarded("writing the clock", [this] {
         // One reading for both labels, so that the weekday and the date cannot disagree at midnight.
         const DateStamp now = NowStamp(m_clock);
-        m_lastTickMinute = MinuteIndex(now);
         m_clockWindow.setDateCaption(FormatStamp(now, u"ddd, ") + FormatStamp(now, u"medium date"));
         m_clockWindow.setTimeCaption(FormatStamp(now, u"hh:mm:ss"));
     });
@@ -90,36 +80,86 @@ void TickDriver::tick()
 
     // A tick that the event loop delivers while the pass waits in a modal box must neither replace the
     // snapshot under the running loop, nor clear the pass's entry count, nor start a second pass. The same
-    // holds while a load waits in the box that reports an unreadable database: no second load, and no pass
-    // on a snapshot that is about to be replaced.
+    // holds while a load waits in a box of its own: no second load, and no pass on a snapshot that is about to
+    // be replaced.
     if (m_state.passRunning || m_loading)
         return;
 
-    if (m_snapshot.ScheduleRowCount == 0) {
-        m_loading = true;
-        Guarded("loading the schedules", [this] {
-            if (m_loadSchedules)
-                m_loadSchedules();
-        });
-        m_loading = false;
+    // A catch-up spread over ticks goes on where it stopped, on the snapshot it started on: no reload until its
+    // firings are done.
+    if (!m_scan.active()) {
+        reloadIfAsked();
+        m_state.PassMessageCount = 0;
+        restoreLedger();
+        // The minute gate: one reading of the clock for the gate and the pass moments, so that the pass always
+        // stands for the minute the ledger records.
+        const DateStamp now = NowStamp(m_clock);
+        const std::optional<MinuteRange> range = m_ledger.dueRange(now);
+        if (!range)
+            return;
+        m_state.LastMinute = MinuteOf(now);
+        m_scan.start(*range, static_cast<qsizetype>(m_snapshot.ScheduleRowCount));
     }
+    // A single minute is always asked about in one tick, however many rows there are.
+    const qint64 budget = std::max<qint64>(CatchUpQuestionsPerTick, m_snapshot.ScheduleRowCount);
+    bool done = true;
+    Guarded("looking for the rows due", [&] { done = m_scan.step(budget); });
+    if (done)
+        finishPass();
+}
 
-    m_state.PassMessageCount = 0;
-
-    // One reading of the clock for the gate and the pass moment, so that the pass moment always lies in the
-    // minute stored in LastMinute (two readings either side of a minute boundary would run that minute twice).
-    const DateStamp now = NowStamp(m_clock);
-    m_lastTickMinute = MinuteIndex(now);
-    const int minute = MinuteOf(now);
-    if (minute == m_state.LastMinute)
+void TickDriver::reloadIfAsked()
+{
+    if (m_loadFailed) {
+        // After a failure the last good rows go on firing; the file is tried again every few seconds, and at
+        // once when a reload is asked for (the user clicked the clock).
+        const bool asked = m_snapshot.ScheduleRowCount != m_countAfterFailure;
+        if (--m_ticksUntilRetry > 0 && !asked)
+            return;
+    } else if (m_snapshot.ScheduleRowCount != 0) {
         return;
-    m_state.LastMinute = minute;
-    // The pass stands for its whole minute when the tick before it saw the minute before: a tick that comes a
-    // few seconds late (a busy machine) still fires the rows due at second 00. The first pass after start-up
-    // takes the moment as it is: a program closed and started again at 10:17:04 must not fire the rows of
-    // 10:17:00 a second time (programs would start twice).
-    m_state.PassMoment = previousTickMinute == MinuteIndex(now) - 1 ? StartOfMinute(now) : now;
-    runPass();
+    }
+    m_loading = true;
+    bool loaded = false;
+    Guarded("loading the schedules", [&] { loaded = !m_loadSchedules || m_loadSchedules(); });
+    m_loading = false;
+    m_loadFailed = !loaded;
+    m_ticksUntilRetry = LoadRetryTicks;
+    m_countAfterFailure = m_snapshot.ScheduleRowCount;
+}
+
+void TickDriver::restoreLedger()
+{
+    if (m_ledgerRestored)
+        return;
+    m_ledgerRestored = true;
+    if (!m_store)
+        return;
+    Guarded("reading the minute ledger", [this] {
+        if (const std::optional<DateStamp> last = m_store->readLastPassMinute())
+            m_ledger.setLastPassMinute(MinuteNumber(*last));
+    });
+}
+
+void TickDriver::finishPass()
+{
+    const MinuteRange range = m_scan.range();
+    const std::vector<DueFiring> firings = m_scan.firings();
+    m_scan.cancel();
+
+    struct Running
+    {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(m_state.passRunning);
+
+    const DateStamp passMoment = range.exactMoment ? *range.exactMoment : MinuteStamp(range.last);
+    FireDue(firings, passMoment, m_state, m_rows, &m_finisher);
+    // The minute is done before anything is written: a store that fails changes nothing in this run.
+    m_ledger.setLastPassMinute(range.last);
+    if (m_store)
+        Guarded("writing the minute ledger", [&] { m_store->writeLastPassMinute(MinuteStamp(range.last)); });
 }
 
 void TickDriver::countDown()
@@ -143,25 +183,4 @@ void TickDriver::refreshNavigatorCaption()
         return;
     m_editor.setNavigatorCaption(caption);
     m_state.LastNavigatorCaption = caption;
-}
-
-void TickDriver::runPass()
-{
-    struct Running
-    {
-        bool& flag;
-        explicit Running(bool& f) : flag(f) { flag = true; }
-        ~Running() { flag = false; }
-    } running(m_state.passRunning);
-
-    const qint64 count = m_snapshot.ScheduleRowCount;
-    for (qint64 i = 0; i < count; ++i) {
-        // The bound is taken once; the grid guard only keeps a snapshot that shrank anyway from being read
-        // past its end.
-        if (i >= m_snapshot.ScheduleRows.rows())
-            break;
-        // A row that fails is skipped; the rows after it still fire.
-        Guarded("evaluating a schedule row", [this, i] { m_rows.EvaluateRow(static_cast<qsizetype>(i)); });
-    }
-    Guarded("finishing the minute pass", [this] { m_finisher.FinishPass(); });
 }

@@ -3,6 +3,7 @@
 #include "platform/StampInternal.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QString>
 #include <algorithm>
 #include <array>
@@ -41,6 +42,11 @@ struct LocaleNames
 {
     QLocale locale;
     DateOrder order = DateOrder::DMY;
+    // The user's time form puts a dot between the hours and the minutes (Finnish, Danish, Indonesian 21.07).
+    bool dotTime = false;
+    // The user's short date form is three numbers joined by dots with a two-digit year (Low German 19.04.07),
+    // which a time with seconds cannot be told from: the program's own date text then reads as a date.
+    bool dotDateLikeTime = false;
     std::vector<NamedValue> monthNames; // every spelling matched whole
     std::vector<NamedValue> monthFull;  // full names, also matched by a prefix of three or more letters
     std::vector<NamedValue> weekdayNames;
@@ -205,11 +211,38 @@ void AddLiteralWords(std::vector<QString>& list, const QString& format)
     flush();
 }
 
+// Whether a time format such as "H.mm" or "HH.mm.ss" separates the hours from the minutes with a dot.
+bool HasDotAfterHours(const QString& format)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || (c != QLatin1Char('H') && c != QLatin1Char('h')))
+            continue;
+        while (i < format.size() && format.at(i) == c)
+            ++i;
+        return i < format.size() && format.at(i) == QLatin1Char('.');
+    }
+    return false;
+}
+
 void Build(LocaleNames& names, const QLocale& locale)
 {
     names = LocaleNames();
     names.locale = locale;
     names.order = OrderOfFormat(locale.dateFormat(QLocale::ShortFormat));
+    names.dotTime = HasDotAfterHours(locale.timeFormat(QLocale::ShortFormat));
+    {
+        const QString date = locale.dateFormat(QLocale::ShortFormat);
+        const QString fields = QString(date).remove(QRegularExpression(QStringLiteral("[^dMy.]")));
+        names.dotDateLikeTime = names.dotTime && !date.contains(QLatin1String("yyy")) &&
+                                !date.contains(QLatin1String("MMM")) &&
+                                fields.count(QLatin1Char('.')) >= 2 && fields.count(QLatin1Char('y')) > 0;
+    }
     for (int m = 1; m <= 12; ++m) {
         const QString english = kEnglishMonths[m - 1];
         AddName(names.monthNames, english, m);
@@ -246,16 +279,22 @@ void Build(LocaleNames& names, const QLocale& locale)
     BuildIndex(names);
 }
 
+thread_local LocaleNames t_names;
+thread_local bool t_built = false;
+thread_local int t_sessions = 0;
+
 const LocaleNames& CurrentNames()
 {
-    thread_local LocaleNames names;
-    thread_local bool built = false;
+    // Inside a reading session the table is known to be current; a QLocale made per text would cost more than
+    // the reading itself, and on many threads at once they all touch the one shared default locale.
+    if (t_sessions > 0 && t_built)
+        return t_names;
     const QLocale current;
-    if (!built || !(names.locale == current)) {
-        Build(names, current);
-        built = true;
+    if (!t_built || !(t_names.locale == current)) {
+        Build(t_names, current);
+        t_built = true;
     }
-    return names;
+    return t_names;
 }
 
 // A word of the text, folded to lower case into a small buffer (longer words are no name).
@@ -704,12 +743,137 @@ bool ReadTime(Tokens& t, TimeGroup& time)
     return true;
 }
 
+std::optional<DateStamp> ParseTokens(Tokens& t, const LocaleNames& names, std::optional<int> currentYear);
+
+// Where the user's time form is written with dots, a group of numbers joined by dots that reads as a time
+// (hours, two-digit minutes, optionally two-digit seconds, standing apart from the rest of the text) is that
+// time, before it could be a date: 21.07 is 21:07 and 21.07.00 is 21:07:00, not 21 July 2000. A date in
+// numbers has a part that no time has (a one-digit month, a year of four digits, a number above 59), so
+// 5.1.1997 21.07 is a date and a time. The last such group is tried first, as a time follows its date.
+std::optional<DateStamp> ParseDotTime(const Tokens& t, const LocaleNames& names, std::optional<int> currentYear,
+                                      bool twoParts, bool threeParts)
+{
+    auto kindAt = [&](int i) { return t.items[static_cast<std::size_t>(i)].kind; };
+    auto isDot = [&](int i) {
+        return i < t.size && kindAt(i) == Token::Separator && t.items[static_cast<std::size_t>(i)].separator == u'.';
+    };
+    auto isNumber = [&](int i) { return i >= 0 && i < t.size && kindAt(i) == Token::Number; };
+    auto apart = [&](int i) {
+        return i < 0 || i >= t.size || kindAt(i) == Token::Blank ||
+               (kindAt(i) == Token::Separator && t.items[static_cast<std::size_t>(i)].separator == u',');
+    };
+    for (int i = 0; i < t.size; ++i)
+        if (kindAt(i) == Token::Colon)
+            return std::nullopt; // a time with a colon is read as such
+    struct Group
+    {
+        int first;
+        int last;
+    };
+    std::array<Group, kMaxTokens> groups;
+    int count = 0;
+    for (int i = 0; i < t.size; ++i) {
+        if (!isNumber(i) || (i > 0 && isDot(i - 1)))
+            continue;
+        int last = i;
+        while (isDot(last + 1) && isNumber(last + 2))
+            last += 2;
+        const int numbers = (last - i) / 2 + 1;
+        const Token& hour = t.items[static_cast<std::size_t>(i)];
+        bool fits = ((numbers == 2 && twoParts) || (numbers == 3 && threeParts)) && apart(i - 1) &&
+                    apart(last + 1) && hour.digits <= 2 && hour.value <= 23;
+        for (int k = i + 2; fits && k <= last; k += 2) {
+            const Token& part = t.items[static_cast<std::size_t>(k)];
+            fits = part.digits == 2 && part.value <= 59;
+        }
+        if (fits)
+            groups[static_cast<std::size_t>(count++)] = {i, last};
+        i = last;
+    }
+    for (int g = count - 1; g >= 0; --g) {
+        Tokens asTime = t;
+        for (int k = groups[static_cast<std::size_t>(g)].first + 1; k < groups[static_cast<std::size_t>(g)].last; k += 2)
+            asTime.items[static_cast<std::size_t>(k)] = Token(Token::Colon);
+        if (const auto stamp = ParseTokens(asTime, names, currentYear))
+            return stamp;
+    }
+    return std::nullopt;
+}
+
+// The form in which the editor stores a date-time, 05-Jan-2025 09:30 AM, and its older two-digit-year form
+// 05-Jan-97 09:30 AM, read without cutting the text into tokens: the loader reads one or two of them per row.
+// Anything else, also a day the month does not have, goes the general way. Taken only where the names are the
+// English ones, so that no name of the user's language can read otherwise than here.
+std::optional<DateStamp> ParseNormalForm(QStringView text, const LocaleNames& names)
+{
+    const qsizetype n = text.size();
+    if (n != 20 && n != 18)
+        return std::nullopt;
+    const auto digit = [&](qsizetype i) -> int {
+        const char16_t c = text[i].unicode();
+        return c >= u'0' && c <= u'9' ? c - u'0' : -1;
+    };
+    const auto number = [&](qsizetype i) -> int {
+        const int a = digit(i);
+        const int b = digit(i + 1);
+        return a < 0 || b < 0 ? -1 : a * 10 + b;
+    };
+    const qsizetype yearDigits = n == 20 ? 4 : 2;
+    const qsizetype timeAt = 8 + yearDigits;
+    if (text[2] != u'-' || text[6] != u'-' || text[7 + yearDigits] != u' ' || text[timeAt + 2] != u':' ||
+        text[timeAt + 5] != u' ' || text[n - 1] != u'M')
+        return std::nullopt;
+    const QLocale::Language language = names.locale.language();
+    if (language != QLocale::English && language != QLocale::C)
+        return std::nullopt;
+    int month = 0;
+    for (int m = 1; m <= 12; ++m) {
+        if (text.sliced(3, 3) == kEnglishMonths[m - 1].left(3)) {
+            month = m;
+            break;
+        }
+    }
+    const int day = number(0);
+    int year = yearDigits == 4 ? (number(7) < 0 || number(9) < 0 ? -1 : number(7) * 100 + number(9)) : number(7);
+    const int hour = number(timeAt);
+    const int minute = number(timeAt + 3);
+    const char16_t marker = text[n - 2].unicode();
+    if (month == 0 || day < 1 || year < 0 || hour < 1 || hour > 12 || minute < 0 || minute > 59 ||
+        (marker != u'A' && marker != u'P'))
+        return std::nullopt;
+    if (yearDigits == 2)
+        year += year >= 69 ? 1900 : 2000;
+    if (yearDigits == 4 && year < 1)
+        return std::nullopt;
+    if (day > DaysInMonth(year, month))
+        return std::nullopt;
+    const int hour24 = hour % 12 + (marker == u'P' ? 12 : 0);
+    return StampFromParts(DaysFromCivil(year, month, day), hour24 * 3600 + minute * 60);
+}
+
 std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
 {
     const LocaleNames& names = CurrentNames();
+    if (const std::optional<DateStamp> stamp = ParseNormalForm(text, names))
+        return stamp;
     Tokens t;
     if (!Tokenize(text, names, t))
         return std::nullopt;
+    if (!names.dotTime)
+        return ParseTokens(t, names, currentYear);
+    if (const auto stamp = ParseDotTime(t, names, currentYear, true, !names.dotDateLikeTime))
+        return stamp;
+    Tokens plain = t;
+    if (const auto stamp = ParseTokens(plain, names, currentYear))
+        return stamp;
+    // 21.30.00 is no date even where a date could look like it: then it is the time.
+    if (names.dotDateLikeTime)
+        return ParseDotTime(t, names, currentYear, false, true);
+    return std::nullopt;
+}
+
+std::optional<DateStamp> ParseTokens(Tokens& t, const LocaleNames& names, std::optional<int> currentYear)
+{
     TimeGroup time;
     if (!ReadTime(t, time))
         return std::nullopt;
@@ -841,6 +1005,17 @@ std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
 }
 
 } // namespace
+
+StampReadingSession::StampReadingSession()
+{
+    CurrentNames();
+    ++t_sessions;
+}
+
+StampReadingSession::~StampReadingSession()
+{
+    --t_sessions;
+}
 
 std::optional<DateStamp> ParseStamp(QStringView text)
 {

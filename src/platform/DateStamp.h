@@ -37,6 +37,18 @@ std::optional<DateStamp> ParseStamp(QStringView text, const Clock& clock);
 bool IsStampText(QStringView text);
 bool IsStampText(QStringView text, const Clock& clock);
 
+// While one of these lives on a thread, ParseStamp on that thread reads with the user's conventions as they were
+// when it was made, without looking at the default locale again for every text: for reading many stored texts
+// at once (a load, a decode of all rows). The default locale must not change meanwhile.
+class StampReadingSession
+{
+public:
+    StampReadingSession();
+    ~StampReadingSession();
+    StampReadingSession(const StampReadingSession&) = delete;
+    StampReadingSession& operator=(const StampReadingSession&) = delete;
+};
+
 // The whole-day part and the time-of-day part of a stamp, and of a parsed text
 // (nothing when the text does not parse).
 DateStamp DateOf(DateStamp s);

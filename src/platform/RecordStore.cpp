@@ -1,5 +1,6 @@
 #include "platform/RecordStore.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -92,6 +93,37 @@ QVariant numberValue(double n)
     return QVariant(n);
 }
 
+// The engine's words for a file whose table is not the one the program reads, said as a user would: SQLite
+// reports only the first column it misses, which is named; the driver's own words are left out.
+QString plainSchemaReason(const QString& detail)
+{
+    if (detail.startsWith(QLatin1String("no such table")))
+        return QStringLiteral("the file holds no table Schedules");
+    if (detail.startsWith(QLatin1String("no such column"))) {
+        QString column = detail.mid(detail.indexOf(QLatin1Char(':')) + 1).trimmed();
+        const QString expected = QStringLiteral("MsgFlag, RunWindow, MessageTxt, StartTime, RepeatTime, EndTime, "
+                                                "CycleNo, CyclePeriod");
+        if (column.isEmpty() || detail.indexOf(QLatin1Char(':')) < 0)
+            return QStringLiteral("the table Schedules does not have the expected columns (%1)").arg(expected);
+        return QStringLiteral("the table Schedules does not have the expected columns (%1): %2 is missing")
+            .arg(expected, column);
+    }
+    return QString();
+}
+
+// Why a missing file's folder is missing: where the nearest folder that exists cannot take a new folder, the
+// folder cannot be created; otherwise it has gone since. Nothing is created to find this out.
+QString missingFolderReason(const QDir& folder)
+{
+    QFileInfo nearest(folder.absolutePath());
+    while (!nearest.exists() && !nearest.isRoot() && nearest.absoluteFilePath() != nearest.absolutePath())
+        nearest = QFileInfo(nearest.absolutePath());
+    const QString shown = QDir::toNativeSeparators(folder.absolutePath());
+    if (!nearest.isDir() || !nearest.isWritable())
+        return QStringLiteral("the folder %1 cannot be created").arg(shown);
+    return QStringLiteral("the folder %1 does not exist").arg(shown);
+}
+
 QString sqlReason(const QSqlError& error)
 {
     QString detail = error.databaseText();
@@ -127,10 +159,8 @@ QString sqlReason(const QSqlError& error)
         }
     }
     if (plain.isEmpty()) {
-        if (detail.startsWith(QLatin1String("no such table")))
-            plain = QStringLiteral("the file holds no table Schedules");
-        else if (detail.startsWith(QLatin1String("no such column")))
-            plain = QStringLiteral("the table Schedules lacks a column");
+        if (const QString words = plainSchemaReason(detail); !words.isEmpty())
+            return words;
     }
     if (plain.isEmpty())
         return detail;
@@ -199,6 +229,16 @@ Cell CellFromValue(int column, const QVariant& value)
             return Cell::number(n);
         return Cell::text(text);
     }
+    case Col::StartTime:
+    case Col::RepeatTime:
+    case Col::EndTime:
+        // A date column of the old file format, or of another tool, delivers the stamp itself as a number;
+        // its decimal text would be no date text at all.
+        if (isNumericVariant(value) && value.typeId() != QMetaType::Bool)
+            return Cell::number(value.toDouble());
+        if (value.typeId() == QMetaType::QString)
+            return Cell::text(value.toString());
+        return Cell::text(textOfVariant(value));
     default:
         if (value.typeId() == QMetaType::QString)
             return Cell::text(value.toString());
@@ -241,6 +281,12 @@ QVariant ValueFromCell(int column, const Cell& cell)
             return QVariant(cell.textValue());
         }
         }
+    case Col::StartTime:
+    case Col::RepeatTime:
+    case Col::EndTime:
+        if (cell.isNumber())
+            return QVariant(cell.numberValue());
+        return QVariant(cell.toText());
     default:
         return QVariant(cell.toText());
     }
@@ -261,8 +307,10 @@ bool RecordDatabase::OpenDatabase(const QString& path, Access access, int busyTi
     const QFileInfo info(path);
     if (access != Access::ReadWriteCreate) {
         if (!info.exists()) {
-            if (error)
-                *error = QStringLiteral("the file does not exist");
+            if (error) {
+                const QDir folder = info.absoluteDir();
+                *error = folder.exists() ? QStringLiteral("the file does not exist") : missingFolderReason(folder);
+            }
             return false;
         }
         if (!info.isFile()) {
@@ -382,8 +430,10 @@ bool ScheduleRecordset::OpenRecordset(RecordDatabase& database, QString* error)
         return true;
     }
     if (!directError.isEmpty()) {
-        if (error)
-            *error = directError;
+        if (error) {
+            const QString words = plainSchemaReason(directError);
+            *error = words.isEmpty() ? directError : words;
+        }
         db.rollback();
         return false;
     }

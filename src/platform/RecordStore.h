@@ -26,6 +26,8 @@ inline constexpr int EditorBusyTimeoutMs = 2000;
 //   stays text, which is neither true nor false.
 // - CycleNo: null stays null; a number, or a text that is a plain decimal number, is a number; any other text
 //   stays text.
+// - StartTime, RepeatTime, EndTime: null stays null; text is text; a number (the form in which the old file
+//   format and other tools store a date) stays a number, which the rules take as the DateStamp itself.
 // - every other column: null stays null; text is text; a number that another tool stored there reads as its
 //   decimal text.
 // A blob (which only another tool can store) is read as UTF-8 text.
@@ -33,7 +35,8 @@ Cell CellFromValue(int column, const QVariant& value);
 
 // What the program writes for a cell of table Schedules, by column position: empty and null as NULL;
 // MsgFlag's booleans (and numbers, and the boolean texts above) as 1 or 0; CycleNo's numbers as numbers
-// (integers without a fraction), a blank CycleNo text as NULL; everything else as its text.
+// (integers without a fraction), a blank CycleNo text as NULL; a number in a time column as that number;
+// everything else as its text.
 QVariant ValueFromCell(int column, const Cell& cell);
 
 // The plain decimal reading of a number text ("3", " 2.5 ", "-1"), in the C locale; false for anything else.

@@ -1,7 +1,12 @@
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleTable.h"
+#include "engine/EngineState.h"
+#include "engine/OccurrenceRules.h"
+#include "platform/Clock.h"
+#include "platform/DateStamp.h"
 #include "platform/ProgramInfo.h"
 #include "platform/RecordStore.h"
+#include "support/RulesFakes.h"
 #include "support/ScheduleDataFixtures.h"
 
 #include <QDir>
@@ -26,8 +31,10 @@ private slots:
     void threeRowsInTableOrder();
     void cellsReadAsTheTableSays_data();
     void cellsReadAsTheTableSays();
+    void dateStoredAsANumberFires();
     void missingFileIsCreatedByEnsureDatabase();
     void missingFileIsNotCreatedByTheLoader();
+    void folderThatCannotBeCreatedIsSaidSo();
     void unreadableFileIsToldOnceAndLeftAlone_data();
     void unreadableFileIsToldOnceAndLeftAlone();
     void aNewFailureIsToldAgain();
@@ -62,6 +69,7 @@ void TestScheduleLoader::init()
     m_snapshot = ScheduleSnapshot();
     m_caption.m_captions.clear();
     m_messages.m_shown.clear();
+    m_messages.m_posted = 0;
     m_loader = std::make_unique<ScheduleLoader>(dbPath(), m_snapshot, m_caption, m_messages);
 }
 
@@ -169,6 +177,16 @@ void TestScheduleLoader::cellsReadAsTheTableSays_data()
         row("CycleNo blanks", Col::CycleNo, "'  '", t("  "));
         row("CyclePeriod", Col::CyclePeriod, "'months'", t("months"));
     }
+    // The old file format and other tools store a date as a real number (days since 30 December 1899, the time
+    // as the fraction): it must reach the rules as that number, not as a text that no date reader accepts.
+    QTest::newRow("untyped table: StartTime real")
+        << false << int(Col::StartTime) << QStringLiteral("45719.375") << Cell::number(45719.375);
+    QTest::newRow("untyped table: EndTime whole day")
+        << false << int(Col::EndTime) << QStringLiteral("45719") << Cell::number(45719);
+    QTest::newRow("untyped table: RepeatTime fraction")
+        << false << int(Col::RepeatTime) << QStringLiteral("0.0625") << Cell::number(0.0625);
+    QTest::newRow("untyped table: StartTime digits as text stay text")
+        << false << int(Col::StartTime) << QStringLiteral("'0930'") << Cell::text(QStringLiteral("0930"));
     QTest::newRow("untyped table: blob in MessageTxt")
         << false << int(Col::MessageTxt) << QStringLiteral("x'414243'") << Cell::text(QStringLiteral("ABC"));
 }
@@ -200,6 +218,34 @@ void TestScheduleLoader::cellsReadAsTheTableSays()
     QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 2), Cell::text(QStringLiteral("after")));
 }
 
+void TestScheduleLoader::dateStoredAsANumberFires()
+{
+    // A file of another tool whose date columns hold reals: 45719.375 is 3 March 2025 09:00, 45719.5 is 12:00.
+    QVERIFY(execSql(dbPath(), {QStringLiteral("CREATE TABLE Schedules (MsgFlag, RunWindow, MessageTxt, StartTime "
+                                              "DATETIME, RepeatTime DATETIME, EndTime DATETIME, CycleNo, CyclePeriod)"),
+                               QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt, StartTime, RepeatTime, "
+                                              "EndTime) VALUES (1, 'stand-up', 45719.375, 0.0625, 45719.5)")}));
+    QVERIFY2(m_loader->LoadSchedules(), qPrintable(m_loader->lastError()));
+    QCOMPARE(m_snapshot.ScheduleRowCount, 1);
+
+    EngineState state;
+    ManualClock clock;
+    RecordingRowActions actions;
+    OccurrenceRules rules(m_snapshot, state, clock, actions);
+    QStringList fired;
+    for (int minute = 8 * 60 + 59; minute <= 12 * 60 + 1; ++minute) {
+        const DateStamp moment = MakeDate(2025, 3, 3) + MakeTime(minute / 60, minute % 60, 0);
+        clock.set(moment);
+        state.PassMoment = moment;
+        actions.clear();
+        rules.EvaluateRow(0);
+        for (const RecordedFiring& f : actions.firings())
+            fired << FormatStamp(moment, u"hh:mm") + (f.evaluated.IsFinal ? QStringLiteral(" final") : QString());
+    }
+    // Every 90 minutes from 09:00, and the last reminder at 12:00.
+    QCOMPARE(fired, (QStringList{QStringLiteral("09:00"), QStringLiteral("10:30"), QStringLiteral("12:00 final")}));
+}
+
 void TestScheduleLoader::missingFileIsCreatedByEnsureDatabase()
 {
     QString error;
@@ -224,6 +270,36 @@ void TestScheduleLoader::missingFileIsNotCreatedByTheLoader()
     QCOMPARE(m_snapshot.ScheduleRowCount, 0);
 }
 
+void TestScheduleLoader::folderThatCannotBeCreatedIsSaidSo()
+{
+    // The data folder would have to be made inside a plain file.
+    const QString blocker = m_dir->filePath(QStringLiteral("share"));
+    QVERIFY(writeFile(blocker, QByteArray("not a folder")));
+    const QString path = blocker + QStringLiteral("/tickwell/TWell.mdb");
+    const QString folder = QDir::toNativeSeparators(blocker + QStringLiteral("/tickwell"));
+
+    QString error;
+    QVERIFY(!ScheduleTable::ensureDatabase(path, &error));
+    QCOMPARE(error, QStringLiteral("the folder %1 cannot be created").arg(folder));
+
+    ScheduleLoader loader(path, m_snapshot, m_caption, m_messages);
+    QVERIFY(!loader.LoadSchedules());
+    QCOMPARE(m_messages.m_shown.size(), 1);
+    QVERIFY2(m_messages.m_shown[0].text.contains(QStringLiteral("the folder %1 cannot be created").arg(folder)),
+             qPrintable(m_messages.m_shown[0].text));
+    QVERIFY(!m_messages.m_shown[0].text.contains(QLatin1String("does not exist")));
+
+    // A folder that could be made but is not there (removed while the program ran) is said to be missing.
+    ScheduleLoader gone(m_dir->filePath(QStringLiteral("removed/TWell.mdb")), m_snapshot, m_caption, m_messages);
+    QVERIFY(!gone.LoadSchedules());
+    QVERIFY2(m_messages.m_shown.last().text.contains(QStringLiteral("the folder %1 does not exist")
+                                                          .arg(QDir::toNativeSeparators(m_dir->filePath(
+                                                              QStringLiteral("removed"))))),
+             qPrintable(m_messages.m_shown.last().text));
+    QCOMPARE(QFileInfo(blocker).isFile(), true);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("removed"))));
+}
+
 void TestScheduleLoader::unreadableFileIsToldOnceAndLeftAlone_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -245,7 +321,12 @@ void TestScheduleLoader::unreadableFileIsToldOnceAndLeftAlone_data()
         << QStringList{QStringLiteral("CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT, "
                                       "StartTime TEXT, RepeatTime TEXT, EndTime TEXT, CyclePeriod TEXT)"),
                        QStringLiteral("INSERT INTO Schedules (MessageTxt) VALUES ('x')")}
-        << QStringLiteral("CycleNo");
+        << QStringLiteral("the table Schedules does not have the expected columns");
+    QTest::newRow("Schedules of another program")
+        << QByteArray()
+        << QStringList{QStringLiteral("CREATE TABLE Schedules (Name TEXT, Due TEXT)"),
+                       QStringLiteral("INSERT INTO Schedules VALUES ('x', 'y')")}
+        << QStringLiteral("the table Schedules does not have the expected columns");
 }
 
 void TestScheduleLoader::unreadableFileIsToldOnceAndLeftAlone()
@@ -268,6 +349,8 @@ void TestScheduleLoader::unreadableFileIsToldOnceAndLeftAlone()
 
     QCOMPARE(m_messages.m_shown.size(), 1);
     QVERIFY2(m_messages.m_shown[0].text.contains(reasonPart), qPrintable(m_messages.m_shown[0].text));
+    // Plain words, not the driver's ("no such column: MsgFlag").
+    QVERIFY2(!m_messages.m_shown[0].text.contains(QLatin1String("no such")), qPrintable(m_messages.m_shown[0].text));
     QVERIFY(m_messages.m_shown[0].text.contains(QDir::toNativeSeparators(dbPath())));
     QCOMPARE(m_messages.m_shown[0].caption, ProgramInfo::title());
     QVERIFY(m_loader->lastError().contains(reasonPart));
@@ -337,13 +420,22 @@ void TestScheduleLoader::failedReloadKeepsTheSnapshot()
     QVERIFY(QFile::remove(dbPath()));
     m_snapshot.requestReload(); // the clock's focus asks for a reload
     QVERIFY(!m_loader->LoadSchedules());
-    QCOMPARE(m_snapshot.ScheduleRowCount, 0);
+    // The last good rows go on firing: the request's 0 is undone, the caption still says what they are.
+    QCOMPARE(m_snapshot.ScheduleRowCount, 2);
     // A load that failed leaves the request standing, so the loader tries again.
     QVERIFY(m_snapshot.reloadWanted);
     QCOMPARE(m_snapshot.ScheduleRows.rows(), 2);
     QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 1), Cell::text(QStringLiteral("Row 2")));
     QCOMPARE(m_snapshot.generation, 1u);
     QCOMPARE(m_caption.m_captions, QStringList{QStringLiteral("Schedules: 2")});
+    // Told once, in a box nothing waits for, however often the tick tries again.
+    QCOMPARE(m_messages.m_posted, 1);
+    QCOMPARE(m_messages.m_shown.size(), 1);
+    m_snapshot.ScheduleRowCount = 0;
+    QVERIFY(!m_loader->LoadSchedules());
+    QCOMPARE(m_snapshot.ScheduleRowCount, 2);
+    QCOMPARE(m_messages.m_shown.size(), 1);
+    QCOMPARE(m_messages.m_posted, 1);
 }
 
 void TestScheduleLoader::loadsBesideTheEditorsOpenConnection()

@@ -23,6 +23,8 @@ private slots:
     void alwaysOnTopAtStartup_data();
     void alwaysOnTopAtStartup();
     void writeAlwaysOnTop();
+    void catchUpMinutes_data();
+    void catchUpMinutes();
 
 private:
     QString fileText() const
@@ -141,6 +143,36 @@ void TestSettings::writeAlwaysOnTop()
     WriteAlwaysOnTop(store, true);
     QVERIFY2(fileText().contains(QStringLiteral("[General]\nAlwaysOnTop=1\n")), qPrintable(fileText()));
     QCOMPARE(ReadAlwaysOnTopAtStartup(store), 1);
+}
+
+void TestSettings::catchUpMinutes_data()
+{
+    QTest::addColumn<QString>("fileText");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("absent: a day") << QString() << 1440;
+    QTest::newRow("off") << QStringLiteral("[General]\nCatchUpMinutes=0\n") << 0;
+    QTest::newRow("an hour") << QStringLiteral("[General]\nCatchUpMinutes=60\n") << 60;
+    QTest::newRow("blanks around it") << QStringLiteral("[General]\nCatchUpMinutes=\" 90 \"\n") << 90;
+    // What no one means: the default rather than a catch-up that is off or endless.
+    QTest::newRow("negative") << QStringLiteral("[General]\nCatchUpMinutes=-5\n") << 1440;
+    QTest::newRow("no number") << QStringLiteral("[General]\nCatchUpMinutes=lots\n") << 1440;
+    QTest::newRow("a fraction") << QStringLiteral("[General]\nCatchUpMinutes=1.5\n") << 1440;
+    QTest::newRow("more than a year") << QStringLiteral("[General]\nCatchUpMinutes=99999999999\n") << 366 * 1440;
+    // Another section's key is not this setting.
+    QTest::newRow("in another section") << QStringLiteral("[Other]\nCatchUpMinutes=5\n") << 1440;
+}
+
+void TestSettings::catchUpMinutes()
+{
+    QFETCH(QString, fileText);
+    QFETCH(int, minutes);
+    if (!fileText.isEmpty()) {
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fileText.toUtf8());
+    }
+    const SettingsStore store(m_path);
+    QCOMPARE(ReadCatchUpMinutes(store), minutes);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -50,10 +50,10 @@ expect_code() {
   [ -z "$out" ] || fail "stdout not empty for: $*"
   [ "$(wc -l <"$work/err")" -eq 1 ] || fail "stderr not one line for: $* ($(cat "$work/err"))"
 }
-expect_code 2
+expect_code 2 --db "$db" --walk --next
 expect_code 2 --db "$db" 2025-03-01T21:00
 expect_code 2 --db "$db" 2025-03-01T21:00 2025-03-01T20:59
-expect_code 2 --db "$db" 2025-03-01 2025-03-02T03:00
+expect_code 2 --db "$db" 2025-02-30 2025-03-02T03:00
 expect_code 2 --db "$db" --frobnicate 2025-03-01T21:00 2025-03-02T03:00
 expect_code 1 --db "$work/missing.mdb" 2025-03-01T21:00 2025-03-02T03:00
 [ -e "$work/missing.mdb" ] && fail "a missing schedule file was created"
@@ -61,6 +61,39 @@ echo "not a database" >"$work/notes.mdb"
 expect_code 1 --db "$work/notes.mdb" 2025-03-01T21:00 2025-03-02T03:00
 sqlite3 "$work/empty.mdb" 'CREATE TABLE Other (x);'
 expect_code 1 --db "$work/empty.mdb" 2025-03-01T21:00 2025-03-02T03:00
+
+# The walk gives the same lines as the search.
+walked=$("$bin" --walk --db "$db" 2025-03-01T21:00 2025-03-02T03:00)
+[ "$walked" == "$expected" ] || fail "--walk output differs:"$'\n'"$walked"
+
+# A plain date is the whole day.
+day=$("$bin" --db "$db" 2025-03-02)
+expected_day=$(printf '%s\n' "$expected" | grep '^2025-03-02'
+  printf '%s\n' $'2025-03-02T22:00\t0\tmessage\t-\tNight watch' $'2025-03-02T23:00\t0\tmessage\t-\tNight watch')
+[ "$day" == "$expected_day" ] || fail "one day: $day"
+
+# The next firing of every row, in row order.
+expected_next=$(printf '%s\n' \
+  $'0\t2025-03-02T02:00\tmessage\tNight watch' \
+  $'1\t2025-03-02T01:30\tprogram\t"/opt/My Tools/report" --daily' \
+  $'2\tnever\tmessage\tbroken' \
+  $'3\t2025-03-02T01:30\tmessage\tline one line two')
+next=$("$bin" --next --db "$db" 2025-03-02T01:01 2>"$work/err")
+[ $? -eq 0 ] || fail "--next exit code"
+[ "$next" == "$expected_next" ] || fail "--next output differs:"$'\n'"$next"$'\n'"--- expected:"$'\n'"$expected_next"
+[ -s "$work/err" ] && fail "--next stderr: $(cat "$work/err")"
+later=$("$bin" --next --db "$db" 2025-03-02T01:31)
+[ "$later" == "$(printf '%s\n' $'0\t2025-03-02T02:00\tmessage\tNight watch' \
+  $'1\tnever\tprogram\t"/opt/My Tools/report" --daily' $'2\tnever\tmessage\tbroken' \
+  $'3\tnever\tmessage\tline one line two')" ] || fail "--next later: $later"
+
+# The rows that stay silent, and why.
+check=$("$bin" --check --db "$db" 2025-03-02T01:31)
+expected_check=$(printf '%s\n' \
+  $'1\tStartTime\tit has no cycle and its last date-time, 02-Mar-2025 01:30 AM, has passed' \
+  $'2\tStartTime\tStartTime "someday" cannot be read as a date or a time, so the row never fires' \
+  $'3\tStartTime\tit has no cycle and its last date-time, 02-Mar-2025 01:30 AM, has passed')
+[ "$check" == "$expected_check" ] || fail "--check output differs:"$'\n'"$check"$'\n'"--- expected:"$'\n'"$expected_check"
 
 help=$("$bin" --help)
 [ $? -eq 0 ] || fail "--help exit code"

@@ -39,6 +39,8 @@ mkdir -p "$work/program" "$work/home/.config" "$work/home/.local/share" "$work/r
 chmod 700 "$work/runtime"
 cp "$binary" "$work/program/tickwell"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+# The minute ledger of this run alone: a ledger left by another run (another time zone) would hold minutes back.
+export XDG_STATE_HOME="$work/home/.local/state"
 export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 

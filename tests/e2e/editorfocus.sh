@@ -34,6 +34,9 @@ chmod 700 "$work/runtime"
 cp "$binary" "$work/program/tickwell"
 cp "$build/src/TWell.hlp" "$work/program/" 2>/dev/null
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+# The minute ledger of this run only: one left by another test (another time zone, a manual clock) would
+# hold back the passes.
+export XDG_STATE_HOME="$work/home/.local/state"
 export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8 TZ=UTC
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
 db="$XDG_DATA_HOME/tickwell/TWell.mdb"

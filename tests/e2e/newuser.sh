@@ -50,6 +50,8 @@ mkdir -p "$work/program/my tools" "$work/home/.config" "$work/home/.local/share"
 chmod 700 "$work/runtime"
 cp "$binary" "$work/program/tickwell"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+# The minute ledger of this run alone: a ledger left by another run (another time zone) would hold minutes back.
+export XDG_STATE_HOME="$work/home/.local/state"
 export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
 

@@ -1,5 +1,6 @@
 #include "data/ScheduleTable.h"
 #include "engine/Agenda.h"
+#include "platform/Clock.h"
 #include "support/ScheduleDataFixtures.h"
 #include "support/TestEnvironment.h"
 
@@ -18,12 +19,20 @@ struct Result
     QString err;
 };
 
-Result runAgenda(const QStringList& arguments, const QString& defaultDatabase = QString())
+// The clock of the runs: Sunday 5 January 2025, 09:29:30, half a minute before the stand-up.
+DateStamp runNow()
+{
+    return MakeDate(2025, 1, 5) + MakeTime(9, 29, 30);
+}
+
+Result runAgenda(const QStringList& arguments, const QString& defaultDatabase = QString(), DateStamp now = runNow())
 {
     Result r;
     QTextStream out(&r.out);
     QTextStream err(&r.err);
-    r.code = Agenda::run(arguments, out, err, [defaultDatabase] { return defaultDatabase; });
+    const ManualClock clock(now);
+    r.code = Agenda::run(
+        arguments, out, err, [defaultDatabase] { return defaultDatabase; }, clock);
     out.flush();
     err.flush();
     return r;
@@ -40,6 +49,14 @@ private slots:
     void parseMinute_data();
     void parseMinute();
     void listsFiringsInPassOrder();
+    void searchEqualsWalk_data();
+    void searchEqualsWalk();
+    void clockChangeNights_data();
+    void clockChangeNights();
+    void dayRanges_data();
+    void dayRanges();
+    void nextFirings();
+    void silentRows();
     void endTimeCopyLastsFromPassToPass();
     void defaultDatabase();
     void emptyTable();
@@ -120,6 +137,150 @@ void TestAgenda::listsFiringsInPassOrder()
                                    "2025-01-05T10:00\t1\tprogram\tfinal\t/usr/bin/backup --quick\n"));
 }
 
+void TestAgenda::searchEqualsWalk_data()
+{
+    QTest::addColumn<QStringList>("range");
+    QTest::newRow("one morning") << QStringList{"2025-01-05T08:59", "2025-01-05T10:01"};
+    QTest::newRow("four days") << QStringList{"2024-12-31", "2025-01-03"};
+    QTest::newRow("one minute") << QStringList{"2025-01-05T09:40", "2025-01-05T09:40"};
+    QTest::newRow("a day") << QStringList{"2025-01-05"};
+    QTest::newRow("seven days from now") << QStringList{};
+}
+
+// The search's lines are the walk's, byte for byte.
+void TestAgenda::searchEqualsWalk()
+{
+    QFETCH(QStringList, range);
+    const Result searched = runAgenda(QStringList{"--db", m_db} + range);
+    const Result walked = runAgenda(QStringList{"--db", m_db, "--walk"} + range);
+    QCOMPARE(searched.code, 0);
+    QCOMPARE(walked.code, 0);
+    QVERIFY(!searched.out.isEmpty());
+    QCOMPARE(searched.out, walked.out);
+}
+
+void TestAgenda::clockChangeNights_data()
+{
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QStringList>("expected");
+    // London, 30 March 2025: the clocks skip from 01:00 to 02:00. What falls due in the skipped hour comes at
+    // 02:00, each row once, for its latest due minute, in row order, as the program catches it up.
+    QTest::newRow("clocks forward") << "2025-03-30"
+                                    << QStringList{"2025-03-30T00:40\t0\tmessage\t-\tevery 20 minutes",
+                                                   "2025-03-30T02:00\t0\tmessage\t-\tevery 20 minutes",
+                                                   "2025-03-30T02:00\t1\tmessage\tfinal\tone-off in the gap",
+                                                   "2025-03-30T02:20\t0\tmessage\t-\tevery 20 minutes",
+                                                   "2025-03-30T02:40\t0\tmessage\tfinal\tevery 20 minutes"};
+    // London, 26 October 2025: 01:00 to 01:59 comes twice; each wall-clock minute is listed once.
+    QTest::newRow("clocks back") << "2025-10-26"
+                                 << QStringList{"2025-10-26T01:10\t2\tmessage\t-\tdaily at 01:10"};
+}
+
+// The search and the walk list the program's own firings on the nights the clocks change.
+void TestAgenda::clockChangeNights()
+{
+    QFETCH(QString, day);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString db = dir.filePath(QStringLiteral("TWell.mdb"));
+    QString error;
+    QVERIFY2(ScheduleTable::ensureDatabase(db, &error), qPrintable(error));
+    QVERIFY2(execSql(db,
+                     {
+                         "INSERT INTO Schedules VALUES (1, NULL, 'every 20 minutes', '30-Mar-2025 12:40 AM', '00:20', "
+                         "'30-Mar-2025 02:40 AM', NULL, NULL)",
+                         "INSERT INTO Schedules VALUES (1, NULL, 'one-off in the gap', '30-Mar-2025 01:30 AM', NULL, "
+                         "NULL, NULL, NULL)",
+                         "INSERT INTO Schedules VALUES (1, NULL, 'daily at 01:10', '01-Oct-2025 01:10 AM', NULL, NULL, "
+                         "1, 'days')",
+                     },
+                     &error),
+             qPrintable(error));
+    const QByteArray zone = qgetenv("TZ");
+    QCOMPARE(zone, QByteArray("Europe/London"));
+    const Result searched = runAgenda(QStringList{"--db", db, day});
+    const Result walked = runAgenda(QStringList{"--db", db, "--walk", day});
+    QCOMPARE(searched.code, 0);
+    QCOMPARE(walked.code, 0);
+    QStringList lines = searched.out.split(u'\n', Qt::SkipEmptyParts);
+    if (day.startsWith(QLatin1String("2025-03")))
+        lines.removeIf([](const QString& line) { return line.contains(QLatin1String("daily at")); });
+    QCOMPARE(lines, expected);
+    QCOMPARE(searched.out, walked.out);
+}
+
+void TestAgenda::dayRanges_data()
+{
+    QTest::addColumn<QStringList>("range");
+    QTest::addColumn<QStringList>("same"); // the range in minutes
+    QTest::newRow("a plain date") << QStringList{"2025-01-05"} << QStringList{"2025-01-05T00:00", "2025-01-05T23:59"};
+    QTest::newRow("today") << QStringList{"today"} << QStringList{"2025-01-05T00:00", "2025-01-05T23:59"};
+    QTest::newRow("tomorrow") << QStringList{"tomorrow"} << QStringList{"2025-01-06T00:00", "2025-01-06T23:59"};
+    QTest::newRow("two dates") << QStringList{"2025-01-01", "2025-01-05"}
+                               << QStringList{"2025-01-01T00:00", "2025-01-05T23:59"};
+    QTest::newRow("today to a minute") << QStringList{"today", "2025-01-05T09:45"}
+                                       << QStringList{"2025-01-05T00:00", "2025-01-05T09:45"};
+    // Now is 09:29:30: the pass of 09:29 is over, so the seven days begin with 09:30.
+    QTest::newRow("nothing: seven days from now")
+        << QStringList{} << QStringList{"2025-01-05T09:30", "2025-01-12T09:29"};
+}
+
+void TestAgenda::dayRanges()
+{
+    QFETCH(QStringList, range);
+    QFETCH(QStringList, same);
+    const Result r = runAgenda(QStringList{"--db", m_db} + range);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.out, runAgenda(QStringList{"--db", m_db} + same).out);
+    QVERIFY(r.out.contains(QLatin1String("\ttea\n")));
+}
+
+void TestAgenda::nextFirings()
+{
+    // From now (09:29:30): the stand-up at 09:30 is next; the backup's 09:20 is past, its 09:40 comes.
+    Result r = runAgenda({"--next", "--db", m_db});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.out, QStringLiteral("0\t2025-01-05T09:30\tmessage\tStand-up room 4  bring notes\n"
+                                   "1\t2025-01-05T09:40\tprogram\t/usr/bin/backup --quick\n"
+                                   "2\tnever\tmessage\tnever\n"
+                                   "3\t2025-01-05T09:40\tprogram\ttea\n"));
+    r = runAgenda({"--db", m_db, "--next", "2025-01-05T10:01"});
+    QCOMPARE(r.out, QStringLiteral("0\tnever\tmessage\tStand-up room 4  bring notes\n"
+                                   "1\tnever\tprogram\t/usr/bin/backup --quick\n"
+                                   "2\tnever\tmessage\tnever\n"
+                                   "3\t2025-01-06T09:40\tprogram\ttea\n"));
+    // A day as FROM starts at its midnight.
+    r = runAgenda({"--db", m_db, "--next", "2024-12-31"});
+    QVERIFY2(r.out.startsWith(QLatin1String("0\t2025-01-05T09:30\t")), qPrintable(r.out));
+    QVERIFY2(r.out.endsWith(QLatin1String("3\t2025-01-01T09:40\tprogram\ttea\n")), qPrintable(r.out));
+}
+
+void TestAgenda::silentRows()
+{
+    Result r = runAgenda({"--check", "--db", m_db});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("2\tStartTime\tStartTime is empty, so the row never fires\n"));
+    r = runAgenda({"--check", "--db", m_db, "2025-01-05T10:01"});
+    QCOMPARE(r.out, QStringLiteral("0\tStartTime\tit has no cycle and its last date-time, 05-Jan-2025 09:30 AM, has "
+                                   "passed\n"
+                                   "1\tEndTime\tit has no cycle and its last date-time, 05-Jan-2025 10:00 AM, has "
+                                   "passed\n"
+                                   "2\tStartTime\tStartTime is empty, so the row never fires\n"));
+    // All sound: nothing at all.
+    const QString path = m_dir.filePath(QStringLiteral("sound.mdb"));
+    QString error;
+    QVERIFY2(ScheduleTable::ensureDatabase(path, &error), qPrintable(error));
+    QVERIFY(execSql(path, {"INSERT INTO Schedules VALUES (1, 'Normal window', 'tea', '01-Jan-25 09:40 AM', NULL, "
+                           "NULL, 1, 'days')"}));
+    r = runAgenda({"--check", "--db", path});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, QString());
+}
+
 void TestAgenda::endTimeCopyLastsFromPassToPass()
 {
     // Over several days the daily row fires each day; its first day through the moment rule, as the last
@@ -155,11 +316,16 @@ void TestAgenda::defaultDatabase()
 void TestAgenda::badCommandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("nothing") << QStringList{};
     QTest::newRow("one minute only") << QStringList{"2025-01-05T09:00"};
     QTest::newRow("three minutes") << QStringList{"2025-01-05T09:00", "2025-01-05T09:10", "2025-01-05T09:20"};
-    QTest::newRow("FROM unreadable") << QStringList{"tomorrow", "2025-01-05T09:10"};
-    QTest::newRow("TO unreadable") << QStringList{"2025-01-05T09:00", "2025-01-05"};
+    QTest::newRow("FROM unreadable") << QStringList{"someday", "2025-01-05T09:10"};
+    QTest::newRow("TO unreadable") << QStringList{"2025-01-05T09:00", "2025-02-30"};
+    QTest::newRow("a day with a short field") << QStringList{"2025-1-05"};
+    QTest::newRow("yesterday is no word of the tool") << QStringList{"yesterday"};
+    QTest::newRow("--next with a range") << QStringList{"--next", "2025-01-05T09:00", "2025-01-05T09:10"};
+    QTest::newRow("--next with a bad FROM") << QStringList{"--next", "noon"};
+    QTest::newRow("--walk with --next") << QStringList{"--walk", "--next"};
+    QTest::newRow("--next with --check") << QStringList{"--next", "--check"};
     QTest::newRow("TO before FROM") << QStringList{"2025-01-05T09:00", "2025-01-05T08:59"};
     QTest::newRow("unknown option") << QStringList{"--verbose", "2025-01-05T09:00", "2025-01-05T09:10"};
     QTest::newRow("--db without file") << QStringList{"2025-01-05T09:00", "2025-01-05T09:10", "--db"};
@@ -214,8 +380,10 @@ void TestAgenda::help()
     const Result r = runAgenda({"--help"});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err, QString());
-    QVERIFY(r.out.startsWith(QLatin1String("usage: tickwell-agenda [--db FILE] FROM TO\n")));
-    QVERIFY(r.out.contains(QLatin1String("YYYY-MM-DDTHH:MM")));
+    QVERIFY(r.out.startsWith(QLatin1String("usage: tickwell-agenda [--db FILE] [--walk] [FROM TO | DAY]\n")));
+    for (const char* word :
+         {"YYYY-MM-DDTHH:MM", "YYYY-MM-DD", "today", "tomorrow", "seven days", "--next", "--check", "--walk", "never"})
+        QVERIFY2(r.out.contains(QLatin1String(word)), word);
 }
 
 QTEST_GUILESS_MAIN(TestAgenda)

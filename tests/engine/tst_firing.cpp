@@ -83,6 +83,7 @@ private slots:
     void failedStarts();
     void failedStartWithEmptyCommandLine_data();
     void failedStartWithEmptyCommandLine();
+    void failedStartOfAHugeCommandLineNamesItsBeginning();
 };
 
 void FiringTest::twoEntriesInOnePass()
@@ -517,6 +518,20 @@ void FiringTest::failedStartWithEmptyCommandLine()
     rig.actions.LaunchProgram(0, Entry(Jan5(9, 0), Jan5(9, 0)));
     QCOMPARE(rig.messages.shown.size(), 1);
     QCOMPARE(rig.messages.shown[0].text, CouldNotRun);
+}
+
+void FiringTest::failedStartOfAHugeCommandLineNamesItsBeginning()
+{
+    Rig rig;
+    rig.starter.fails = [](const QString&) { return true; };
+    const QString commandLine = QStringLiteral("/nowhere/tool ") + QString(1024 * 1024, QLatin1Char('a'));
+    rig.addRow(false, commandLine);
+    rig.actions.LaunchProgram(0, Entry(Jan5(9, 0), Jan5(9, 0)));
+    // The whole command was tried; the box names its first few hundred characters.
+    QCOMPARE(rig.starter.attempts.size(), 1);
+    QCOMPARE(rig.starter.attempts[0].commandLine, commandLine);
+    QCOMPARE(rig.messages.shown.size(), 1);
+    QCOMPARE(rig.messages.shown[0].text, commandLine.left(BoxTextLimit) + QChar(0x2026) + CouldNotRun);
 }
 
 QTEST_GUILESS_MAIN(FiringTest)

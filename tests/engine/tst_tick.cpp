@@ -30,17 +30,21 @@ struct Rig
     // What a load puts into the snapshot; none: the table is empty.
     qint64 rowsToLoad = 0;
     std::function<void()> onLoad;
-    TickDriver driver{clock,    state,  snapshot,           screen, clockWindow,
-                      reminder, editor, [this] { load(); }, rows,   finisher};
+    bool loadFails = false;
+    TickDriver driver{clock, state,   snapshot, screen, clockWindow, reminder, editor, [this] { return load(); },
+                      rows,  finisher};
 
-    void load()
+    bool load()
     {
         ++loads;
         if (onLoad)
             onLoad();
+        if (loadFails)
+            return false;
         snapshot.ScheduleRows.resize(rowsToLoad);
         snapshot.ScheduleRowCount = rowsToLoad;
         ++snapshot.generation;
+        return true;
     }
     // Ticks with the clock moving half a second each time.
     void tickHalfSeconds(int ticks)
@@ -83,8 +87,6 @@ private slots:
     void firstPass();
     void onePassPerMinute();
     void passMomentStandsForItsMinute();
-    void passMomentAfterAGapIsTakenAsItIs_data();
-    void passMomentAfterAGapIsTakenAsItIs();
     void rowsEvaluatedInOrderWithTheBoundTakenOnce();
     void emptyTableReloadsEveryTick();
     void firstTickLoadsBeforeItsPass();
@@ -296,10 +298,10 @@ void TickTest::firstPass_data()
     QTest::addColumn<DateStamp>("start");
     QTest::addColumn<DateStamp>("firstPassAt");
     QTest::addColumn<DateStamp>("firstPassMoment");
-    // LastMinute starts at 0, so the first minute of an hour has no pass of its own.
-    QTest::newRow("started at 10:00:40") << At(10, 0, 40) << At(10, 1, 0) << At(10, 1, 0);
-    // The first pass after a start within a minute takes its moment as it is: a program started again at
-    // 10:17:40 does not fire the rows of 10:17:00 twice.
+    // Without a ledger of earlier runs, the first pass after a start within a minute takes its moment as it is:
+    // a program started again at 10:17:40 does not fire the rows of 10:17:00 twice. The first minute of an
+    // hour is no exception.
+    QTest::newRow("started at 10:00:40") << At(10, 0, 40) << At(10, 0, 40) << At(10, 0, 40);
     QTest::newRow("started at 10:17:40") << At(10, 17, 40) << At(10, 17, 40) << At(10, 17, 40);
     QTest::newRow("started at 23:59:59") << At(23, 59, 59) << At(23, 59, 59) << At(23, 59, 59);
     // Started within second 00: the first pass is that minute's own.
@@ -350,7 +352,7 @@ void TickTest::passMomentStandsForItsMinute()
 {
     Rig rig;
     rig.rowsToLoad = 2;
-    rig.state.LastMinute = 4;
+    rig.driver.ledger().setLastPassMinute(MinuteNumber(At(10, 4, 0)));
     QList<DateStamp> seen;
     rig.rows.onRow = [&](qsizetype) { seen.append(rig.state.PassMoment); };
     rig.clock.set(At(10, 4, 59));
@@ -364,37 +366,7 @@ void TickTest::passMomentStandsForItsMinute()
         QVERIFY(SameSecond(moment, At(10, 5, 0)));
     }
     QCOMPARE(rig.state.LastMinute, 5);
-}
-
-void TickTest::passMomentAfterAGapIsTakenAsItIs_data()
-{
-    QTest::addColumn<DateStamp>("previousTick");
-    QTest::addColumn<DateStamp>("tickAt");
-    // The first tick of a program started again within the minute whose rows the closed one already fired.
-    QTest::newRow("no tick before") << DateStamp(-1) << At(10, 5, 3);
-    // The machine slept, or the clock was set forward: the tick before lies minutes back.
-    QTest::newRow("tick an hour before") << At(9, 5, 59) << At(10, 5, 3);
-    QTest::newRow("tick two minutes before") << At(10, 3, 59) << At(10, 5, 3);
-}
-
-void TickTest::passMomentAfterAGapIsTakenAsItIs()
-{
-    QFETCH(DateStamp, previousTick);
-    QFETCH(DateStamp, tickAt);
-    Rig rig;
-    rig.rowsToLoad = 1;
-    rig.state.LastMinute = 59;
-    if (previousTick >= 0) {
-        rig.clock.set(previousTick);
-        rig.driver.tick();
-    }
-    rig.state.LastMinute = 4;
-    QList<DateStamp> seen;
-    rig.rows.onRow = [&](qsizetype) { seen.append(rig.state.PassMoment); };
-    rig.clock.set(tickAt);
-    rig.driver.tick();
-    QCOMPARE(seen.size(), 1);
-    QVERIFY2(SameSecond(seen.first(), tickAt), qPrintable(FormatStamp(seen.first(), u"hh:mm:ss")));
+    QCOMPARE(rig.driver.ledger().lastPassMinute(), MinuteNumber(At(10, 5, 0)));
 }
 
 void TickTest::rowsEvaluatedInOrderWithTheBoundTakenOnce()
@@ -424,7 +396,8 @@ void TickTest::emptyTableReloadsEveryTick()
     rig.tickHalfSeconds(8); // 09:00:58 to 09:01:01.5
     QCOMPARE(rig.loads, 8);
     QVERIFY(rig.rows.rows.isEmpty());
-    QCOMPARE(rig.finisher.finishes, 1);
+    // The pass of the starting minute and that of 09:01.
+    QCOMPARE(rig.finisher.finishes, 2);
 }
 
 void TickTest::firstTickLoadsBeforeItsPass()
@@ -566,9 +539,15 @@ void TickTest::failuresDoNotStopThePass()
     QCOMPARE(rig.finisher.finishes, 1);
     QVERIFY(!rig.state.passRunning);
 
-    rig.clock.set(At(10, 31, 0));
+    // A failed load is tried again five seconds later, and the next minute's pass works on what it read.
+    rig.clock.set(At(10, 30, 55));
+    rig.tickHalfSeconds(TickDriver::LoadRetryTicks - 1);
+    QCOMPARE(rig.loads, 1);
     rig.driver.tick(); // loads now
     QCOMPARE(rig.loads, 2);
+    QVERIFY(rig.rows.rows.isEmpty());
+    rig.clock.set(At(10, 31, 0));
+    rig.driver.tick();
     QCOMPARE(rig.rows.rows, (QList<qsizetype>{0, 1, 2}));
     QCOMPARE(rig.finisher.finishes, 2);
     QVERIFY(!rig.state.passRunning);

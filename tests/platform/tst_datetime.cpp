@@ -40,6 +40,8 @@ class TestDateTime : public QObject
 private slots:
     void init() { TestEnvironment::pinLocale(QStringLiteral("en_GB")); }
     void cleanup() { TestEnvironment::pinLocale(QStringLiteral("en_GB")); }
+    void storedFormReadsAsTheGeneralReader_data();
+    void storedFormReadsAsTheGeneralReader();
 
     void everyDayRoundTrips();
     void makeDateRollsOver_data();
@@ -67,6 +69,8 @@ private slots:
     void yearFromClock_data();
     void yearFromClock();
     void parserFollowsLocaleChange();
+    void timesWithDotsInTheirLocales_data();
+    void timesWithDotsInTheirLocales();
 
     void roundTripNormalForm_data();
     void roundTripNormalForm();
@@ -631,6 +635,70 @@ void TestDateTime::yearFromClock()
     QVERIFY2(SameSecond(*s, expected), qPrintable(Describe(*s)));
 }
 
+void TestDateTime::timesWithDotsInTheirLocales_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("expected"); // -1: rejected
+
+    auto row = [](const char* locale, const char* text, DateStamp expected) {
+        QTest::addRow("%s \"%s\"", locale, text) << QString::fromLatin1(locale) << QString::fromUtf8(text) << expected;
+    };
+    // Finnish, Danish and Indonesian write their times with a dot: what a user of theirs types is that time.
+    for (const char* l : {"fi_FI", "da_DK", "id_ID"}) {
+        row(l, "21.07", MakeTime(21, 7, 0));
+        row(l, "9.30", MakeTime(9, 30, 0));
+        row(l, "21.07.09", MakeTime(21, 7, 9));
+        // Not 21 July 2000.
+        row(l, "21.07.00", MakeTime(21, 7, 0));
+        row(l, "0.00", MakeTime(0, 0, 0));
+        // The colon and the stored form read as everywhere.
+        row(l, "21:07", MakeTime(21, 7, 0));
+        row(l, "05-Jan-1997 09:30 PM", MakeDate(1997, 1, 5) + MakeTime(21, 30, 0));
+        // No time of day: hour 24, minute 60, a one-digit minute.
+        row(l, "24.00", -1);
+        row(l, "21.60", -1);
+    }
+    // The locales' own date and time forms, as QLocale writes them.
+    row("fi_FI", "5.1.1997 21.07", MakeDate(1997, 1, 5) + MakeTime(21, 7, 0));
+    row("fi_FI", "5.1.1997", MakeDate(1997, 1, 5));
+    row("fi_FI", "5.1.1997 klo 21.07", -1);
+    row("da_DK", "05.01.1997 21.07", MakeDate(1997, 1, 5) + MakeTime(21, 7, 0));
+    row("da_DK", "05.01.1997", MakeDate(1997, 1, 5));
+    row("da_DK", "05.01.97", MakeDate(1997, 1, 5));
+    row("da_DK", "21.07.2000", MakeDate(2000, 7, 21));
+    row("id_ID", "05/01/97 21.07", MakeDate(1997, 1, 5) + MakeTime(21, 7, 0));
+    row("id_ID", "05/01/97 21.07.09", MakeDate(1997, 1, 5) + MakeTime(21, 7, 9));
+    // Low German writes both its short date (19.04.07) and its time with dots: the program's own date text
+    // reads back as the date, and only what no date can be is a time with seconds.
+    row("nds_DE", "19.04.07", MakeDate(2007, 4, 19));
+    row("nds_DE", "21.30.00", MakeTime(21, 30, 0));
+    row("nds_DE", "21.07", MakeTime(21, 7, 0));
+    // Where the time has a colon, dots still make a date.
+    row("de_DE", "21.07.00", MakeDate(2000, 7, 21));
+    row("en_GB", "21.07.00", MakeDate(2000, 7, 21));
+    row("nb_NO", "21.07.00", MakeDate(2000, 7, 21));
+}
+
+void TestDateTime::timesWithDotsInTheirLocales()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(double, expected);
+    TestEnvironment::pinLocale(locale);
+    // Read alike with and without a clock: the clock's year only fills in a date without one.
+    const ManualClock clock(MakeDate(2024, 6, 15) + MakeTime(12, 0, 0));
+    for (const std::optional<DateStamp>& s : {ParseStamp(text), ParseStamp(text, clock)}) {
+        if (expected < 0) {
+            QVERIFY2(!s.has_value(), qPrintable(s ? Describe(*s) : QString()));
+            continue;
+        }
+        QVERIFY2(s.has_value(), qPrintable(text));
+        QVERIFY2(SameSecond(*s, expected), qPrintable(Describe(*s) + QStringLiteral(" != ") + Describe(expected)));
+    }
+    QCOMPARE(IsStampText(text), expected >= 0);
+}
+
 // The parser keeps the names of the last locale it saw; changing the default must take effect at once.
 void TestDateTime::parserFollowsLocaleChange()
 {
@@ -876,6 +944,43 @@ void TestDateTime::qtDateTimeConversions()
     // The hour repeated when the clocks go back reads as a valid time too, and round-trips.
     const DateStamp repeated = MakeDate(2025, 10, 26) + MakeTime(1, 30, 0);
     QCOMPARE(StampFromDateTime(DateTimeFromStamp(repeated)), repeated);
+}
+
+void TestDateTime::storedFormReadsAsTheGeneralReader_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("en_GB") << "en_GB";
+    QTest::newRow("en_US") << "en_US";
+    QTest::newRow("de_DE") << "de_DE";
+    QTest::newRow("C") << "C";
+}
+
+// The stored forms (05-Jan-2025 09:30 AM, 05-Jan-97 09:30 AM) have a quick reading of their own; it must give
+// what the general reader gives for the same text, which a leading blank sends that way.
+void TestDateTime::storedFormReadsAsTheGeneralReader()
+{
+    QFETCH(QString, locale);
+    TestEnvironment::pinLocale(locale);
+    QRandomGenerator random(7);
+    QStringList texts = {"05-Jan-2025 12:00 AM", "05-Jan-2025 12:59 PM", "29-Feb-2024 11:59 PM", "29-Feb-2025 09:30 AM",
+                         "31-Apr-2025 09:30 AM", "00-Jan-2025 09:30 AM", "05-Jan-2025 13:30 PM", "05-Jan-2025 00:30 AM",
+                         "05-Jan-2025 09:60 AM", "05-Jan-0000 09:30 AM", "05-Jan-68 09:30 AM",   "05-Jan-69 09:30 AM",
+                         "05-jan-2025 09:30 AM", "05-Jan-2025 09:30 XM", "05-Foo-2025 09:30 AM", "05-Jan-2025 09:30 am",
+                         "05-Dec-99 01:05 PM",   "31-Dec-9999 11:59 PM"};
+    for (int i = 0; i < 3000; ++i) {
+        const DateStamp s =
+            MakeDate(1 + static_cast<int>(random.bounded(9999u)), 1 + static_cast<int>(random.bounded(12u)),
+                     1 + static_cast<int>(random.bounded(31u))) +
+            static_cast<int>(random.bounded(1440u)) / 1440.0;
+        texts << NormalStampText(s) << FormatStamp(s, u"medium date") + u' ' + FormatStamp(s, u"medium time");
+    }
+    for (const QString& text : texts) {
+        const std::optional<DateStamp> quick = ParseStamp(text);
+        const std::optional<DateStamp> general = ParseStamp(u' ' + text);
+        QVERIFY2(quick.has_value() == general.has_value(), qPrintable(text));
+        if (quick)
+            QVERIFY2(StampSeconds(*quick) == StampSeconds(*general), qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDateTime)

@@ -320,6 +320,8 @@ void TestRecordStore::valuesWrittenForCells_data()
     QTest::newRow("CycleNo 2.5") << int(Col::CycleNo) << Cell::number(2.5) << QVariant(2.5);
     QTest::newRow("text column keeps blanks")
         << int(Col::MessageTxt) << Cell::text(QStringLiteral(" x ")) << QVariant(QStringLiteral(" x "));
+    QTest::newRow("number in StartTime stays a number")
+        << int(Col::StartTime) << Cell::number(45719.375) << QVariant(45719.375);
     QTest::newRow("number in a text column")
         << int(Col::MessageTxt) << Cell::number(7) << QVariant(QStringLiteral("7"));
 }

@@ -35,7 +35,7 @@ void ProgramBed::create()
     program = std::make_unique<Program>(ProgramEnvironment{
         clock, screen, messages, beeper, files, dir.filePath(QStringLiteral("TWell.ini")), databasePath,
         QDir(qEnvironmentVariable("TICKWELL_SOURCE_DIR")).filePath(QStringLiteral("resources/TWell.hlp")),
-        dir.filePath(QStringLiteral("instance")), starter});
+        dir.filePath(QStringLiteral("instance")), starter, dir.filePath(QStringLiteral("state/ledger"))});
 }
 
 bool ProgramBed::addMessageRow(const QString& text, const QString& startTime)

@@ -37,6 +37,13 @@ public:
         if (m_onShow)
             m_onShow();
     }
+    // A box nothing waits for: recorded like the others, and its caller goes on at once.
+    void post(const QString& text, const QString& caption) override
+    {
+        m_shown.append({text, caption});
+        ++m_posted;
+    }
+    int m_posted = 0;
     QStringList texts() const
     {
         QStringList t;

@@ -223,7 +223,14 @@ public:
         if (whileOpen)
             whileOpen();
     }
+    // A box nothing waits for: recorded, and the caller goes on at once.
+    void post(const QString& text, const QString& caption) override
+    {
+        shown.append({text, caption});
+        ++posted;
+    }
     QList<Shown> shown;
+    int posted = 0;
     std::function<void()> whileOpen;
 };
 
@@ -250,7 +257,8 @@ public:
     std::function<bool(const QString&)> fails;
 };
 
-// EvaluateRow and FinishPass as plain functions, recording the order of the calls.
+// EvaluateRow and FinishPass as plain functions, recording the order of the calls. Every row is due in every
+// pass unless `due` says otherwise.
 class ScriptedRowEvaluator final : public RowEvaluator
 {
 public:
@@ -260,8 +268,15 @@ public:
         if (onRow)
             onRow(row);
     }
+    bool isDue(qsizetype row) override
+    {
+        ++questions;
+        return !due || due(row);
+    }
     QList<qsizetype> rows;
     std::function<void(qsizetype)> onRow;
+    std::function<bool(qsizetype)> due;
+    qint64 questions = 0;
 };
 
 class RecordingPassFinisher final : public PassFinisher

@@ -38,7 +38,14 @@ public:
         QString caption;
     };
     void show(const QString& text, const QString& caption) override { m_shown.append({text, caption}); }
+    // A box nothing waits for: recorded like the others.
+    void post(const QString& text, const QString& caption) override
+    {
+        m_shown.append({text, caption});
+        ++m_posted;
+    }
     QList<Shown> m_shown;
+    int m_posted = 0;
 };
 
 } // namespace ScheduleDataFixtures

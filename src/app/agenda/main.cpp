@@ -1,4 +1,5 @@
 #include "engine/Agenda.h"
+#include "platform/Clock.h"
 #include "platform/ProgramInfo.h"
 
 #include <QCoreApplication>
@@ -13,5 +14,7 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     // The agenda tool is installed beside tickwell, so its own folder is the program folder.
-    return Agenda::run(QCoreApplication::arguments().mid(1), out, err, [] { return ProgramInfo::databasePath(); });
+    const SystemClock clock;
+    return Agenda::run(
+        QCoreApplication::arguments().mid(1), out, err, [] { return ProgramInfo::databasePath(); }, clock);
 }

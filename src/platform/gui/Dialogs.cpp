@@ -6,9 +6,45 @@
 #include <QFileSystemModel>
 #include <QMessageBox>
 
+QString QtMessageBox::shownText(const QString& text)
+{
+    // The program's texts break their lines with CR LF; a plain-text label breaks at LF and would show the CR.
+    QString unified = text;
+    unified.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Every line is shortened on its own, so that a long name or reason never hides the sentence after it.
+    QStringList lines = unified.split(QLatin1Char('\n'));
+    constexpr qsizetype MaxLines = 40;
+    if (lines.size() > MaxLines) {
+        // The last line is the one that says what happened ("Program could not be executed.").
+        const QString last = lines.last();
+        lines = lines.mid(0, MaxLines - 2);
+        lines << QString(QChar(0x2026)) << last;
+    }
+    // A box wraps at blanks only; a run of characters without one wider than the box would be cut off at its
+    // edge, so long lines are broken every 100 characters.
+    constexpr qsizetype BreakEvery = 100;
+    QStringList shown;
+    for (const QString& line : lines) {
+        const QString shortened = ShortenedForBox(line);
+        qsizetype from = 0;
+        do {
+            qsizetype take = qMin(BreakEvery, shortened.size() - from);
+            if (from + take < shortened.size() && shortened.at(from + take - 1).isHighSurrogate())
+                --take;
+            shown << shortened.mid(from, take);
+            from += take;
+        } while (from < shortened.size());
+    }
+    return shown.join(QLatin1Char('\n'));
+}
+
 void QtMessageBox::show(const QString& text, const QString& caption)
 {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, caption, QString(), QMessageBox::Ok);
+    // Texts come from the schedule table, from what the user typed and from file names: never markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(shownText(text));
     box.exec();
 }
 

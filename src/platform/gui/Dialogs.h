@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MessageBox.h"
+#include "platform/gui/PostedMessageBoxes.h"
 
 #include <QSortFilterProxyModel>
 #include <QString>
@@ -10,11 +11,19 @@ class QFileDialog;
 class QFileInfo;
 class QWidget;
 
-// QMessageBox with an OK button only and no icon, modal.
+// QMessageBox with an OK button only and no icon: modal with show, waited for by nobody with post.
+// The text is shown as plain text, never as markup, with each line shortened as ShortenedForBox does and
+// broken every 100 characters, of at most 40 lines of the text (the first ones and the last).
 class QtMessageBox final : public MessageBox
 {
 public:
     void show(const QString& text, const QString& caption) override;
+    void post(const QString& text, const QString& caption) override { m_posted.post(shownText(text), caption); }
+    // What the box shows of text.
+    static QString shownText(const QString& text);
+
+private:
+    PostedMessageBoxes m_posted;
 };
 
 // The file-open dialog of the editor's Browse command.

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -54,12 +55,13 @@ QString SingleInstance::defaultServerName()
     return QStringLiteral("tickwell-") + userName();
 #else
     const QString name = QStringLiteral("tickwell-%1-%2").arg(userName()).arg(::getuid());
-    // The runtime folder belongs to the user alone and is emptied at log-out; without one, Qt's choice
-    // (the temporary folder) serves, with the socket itself restricted to the user.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(name);
-    return name;
+    // The runtime folder belongs to the user alone and is emptied at log-out. Without XDG_RUNTIME_DIR, Qt
+    // makes one for the user (in the temporary folder, private to the user) and refuses one that another user
+    // made first: a shared folder such as /tmp would let anyone create the lock first.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return QString();
+    return QDir(runtime).filePath(name);
 #endif
 }
 
@@ -79,9 +81,36 @@ bool SingleInstance::isListening() const
     return m_server && m_server->isListening();
 }
 
+QString SingleInstance::placeProblem() const
+{
+    if (m_serverName.isEmpty())
+        return QStringLiteral("there is no folder for it that only you can use (XDG_RUNTIME_DIR is not set or not "
+                              "usable, and the folder in %1 that would stand in for it is not yours alone)")
+            .arg(QDir::toNativeSeparators(QDir::tempPath()));
+#ifdef Q_OS_WIN
+    return QString();
+#else
+    const QString absolute = QFileInfo(m_serverName).isAbsolute() ? m_serverName : QDir::temp().filePath(m_serverName);
+    if (QString problem = privateFolderProblem(QFileInfo(absolute).absolutePath()); !problem.isEmpty())
+        return problem;
+    for (const QString& path : {absolute + QStringLiteral(".lock"), absolute}) {
+        if (QString problem = ownFileProblem(path); !problem.isEmpty())
+            return problem;
+    }
+    return QString();
+#endif
+}
+
 SingleInstance::Claim SingleInstance::claim(int replyTimeoutMs)
 {
     m_lastError.clear();
+    // A lock or a socket that someone else could have put there decides nothing: taking it as a running
+    // instance would let another user stop this one, and removing it would be acting on a guess.
+    if (const QString problem = placeProblem(); !problem.isEmpty()) {
+        m_lastError = problem;
+        qCWarning(lcInstance) << m_lastError;
+        return Claim::Failed;
+    }
     if (!m_lock) {
         const QString lockPath = QFileInfo(m_serverName).isAbsolute()
                                      ? m_serverName + QStringLiteral(".lock")
@@ -101,16 +130,27 @@ SingleInstance::Claim SingleInstance::claim(int replyTimeoutMs)
     }
     if (m_lock->error() != QLockFile::LockFailedError) {
         // No lock can be taken here at all (an unwritable folder): the rule cannot be kept; the program runs.
-        m_lastError = QStringLiteral("the lock file %1 cannot be created").arg(m_lock->fileName());
+        m_lastError = QStringLiteral("the lock file %1 cannot be created")
+                          .arg(QDir::toNativeSeparators(m_lock->fileName()));
         qCWarning(lcInstance) << m_lastError;
-        if (askRunningInstance(replyTimeoutMs))
+        if (askRunningInstance(replyTimeoutMs) == Asked::Answered)
             return Claim::AnotherRunning;
-        return listen() ? Claim::First : Claim::Failed;
+        listen();
+        return Claim::Failed;
     }
     // Another instance holds the lock; it may still be starting, so give it a moment to listen.
     for (int attempt = 0; attempt < 30; ++attempt) {
-        if (askRunningInstance(replyTimeoutMs))
+        switch (askRunningInstance(replyTimeoutMs)) {
+        case Asked::Answered:
             return Claim::AnotherRunning;
+        case Asked::Foreign:
+            m_lastError = QStringLiteral("the socket %1 is served by another user's program")
+                              .arg(QDir::toNativeSeparators(m_serverName));
+            qCWarning(lcInstance) << m_lastError;
+            return Claim::Failed;
+        case Asked::NoInstance:
+            break;
+        }
         QThread::msleep(100);
     }
     // It runs but does not answer (hung, or without its socket): this start ends all the same.
@@ -118,12 +158,16 @@ SingleInstance::Claim SingleInstance::claim(int replyTimeoutMs)
     return Claim::AnotherRunning;
 }
 
-bool SingleInstance::askRunningInstance(int replyTimeoutMs)
+SingleInstance::Asked SingleInstance::askRunningInstance(int replyTimeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(1000))
-        return false;
+        return Asked::NoInstance;
+    if (!peerIsSameUser(socket.socketDescriptor())) {
+        socket.abort();
+        return Asked::Foreign;
+    }
     socket.write(RaiseRequest);
     socket.flush();
 
@@ -148,7 +192,7 @@ bool SingleInstance::askRunningInstance(int replyTimeoutMs)
     else
         qCInfo(lcInstance) << "the running instance did not answer in time";
     // It accepted the connection, so it runs: this start ends whatever it answered.
-    return true;
+    return Asked::Answered;
 }
 
 bool SingleInstance::listen()

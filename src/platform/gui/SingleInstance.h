@@ -12,8 +12,16 @@ class QLockFile;
 // One implementation per platform.
 bool peerIsSameUser(qintptr socketDescriptor);
 
-// The single-instance rule over a per-user local socket (user-only access). The first start takes a lock file
-// beside the socket and listens on it; a later start of the same user finds the lock held, connects, asks the
+// Why folder may not hold the instance's lock and socket, in plain words; empty when it belongs to this user
+// alone (not a link, owned by this user, no access for anyone else). One implementation per platform.
+QString privateFolderProblem(const QString& folder);
+// Why the file at path may not be taken as the instance's own lock or socket; empty when it does not exist or
+// belongs to this user. One implementation per platform.
+QString ownFileProblem(const QString& path);
+
+// The single-instance rule over a per-user local socket (user-only access), kept with its lock file in a folder
+// that only the user can enter: nobody else can then create, take or replace either. The first start takes the
+// lock file beside the socket and listens on it; a later start of the same user finds the lock held, connects, asks the
 // running instance to restore and raise its clock window, waits for the answer and ends. The lock decides, so
 // two starts at the same moment never both run. An instance that was killed leaves its lock and socket behind;
 // the lock then names a process that no longer runs, so the next start takes it over and listens afresh.
@@ -26,10 +34,11 @@ public:
     {
         First,          // this process is now the running instance
         AnotherRunning, // another instance answered; it was asked to come forward
-        Failed          // the socket could not be set up; the program runs without the rule
+        Failed          // it cannot be told (see lastError()); the program runs without the rule
     };
 
-    // "tickwell-<user>-<uid>", in the user's runtime folder where there is one.
+    // "tickwell-<user>-<uid>" in the user's runtime folder (QStandardPaths' runtime location, which is the
+    // XDG runtime folder or a private folder that Qt makes for the user); empty when there is no such folder.
     static QString defaultServerName();
 
     explicit SingleInstance(QString serverName = defaultServerName(), QObject* parent = nullptr);
@@ -48,8 +57,16 @@ signals:
     void raiseRequested();
 
 private:
+    enum class Asked
+    {
+        NoInstance, // nothing accepted the connection
+        Answered,   // an instance of this user accepted it (whether or not it answered in time)
+        Foreign     // the socket is served by another user's process
+    };
     // Connects to a running instance; when one accepts, sends the request and waits for its answer.
-    bool askRunningInstance(int replyTimeoutMs);
+    Asked askRunningInstance(int replyTimeoutMs);
+    // Why the lock and the socket cannot be trusted where they are; empty when they can.
+    QString placeProblem() const;
     bool listen();
     void onNewConnection();
     void serve(QLocalSocket* socket);

@@ -6,3 +6,14 @@ bool peerIsSameUser(qintptr)
 {
     return true;
 }
+
+// Pipes have no folder, and the pipe's own access list keeps other users out.
+QString privateFolderProblem(const QString&)
+{
+    return QString();
+}
+
+QString ownFileProblem(const QString&)
+{
+    return QString();
+}

@@ -1,6 +1,10 @@
 #include "platform/gui/SingleInstance.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -24,4 +28,38 @@ bool peerIsSameUser(qintptr socketDescriptor)
         return false;
     return uid == ::getuid();
 #endif
+}
+
+QString privateFolderProblem(const QString& folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
+        return QStringLiteral("the folder %1 does not exist").arg(shown);
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("the folder %1 is a link").arg(shown);
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(shown);
+    if (info.st_uid != ::getuid())
+        return QStringLiteral("the folder %1 belongs to another user").arg(shown);
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return QStringLiteral("other users can reach into the folder %1").arg(shown);
+    return QString();
+}
+
+QString ownFileProblem(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();
+    const QString shown = QDir::toNativeSeparators(path);
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("%1 is a link").arg(shown);
+    if (info.st_uid != ::getuid())
+        return QStringLiteral("%1 belongs to another user").arg(shown);
+    return QString();
 }

@@ -36,7 +36,8 @@ qint64 ParentOf(qint64 pid)
 
 X11WindowState::X11WindowState(QObject* parent) : QObject(parent)
 {
-    if (auto* app = qGuiApp) {
+    // A program without a GUI (a QCoreApplication) has no X connection to share; qGuiApp would cast it blindly.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         if (auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>()) {
             m_connection = x11->connection();
             if (m_connection) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "data/LedgerStateFile.h"
 #include "data/ScheduleFileWatch.h"
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleSnapshot.h"
 #include "data/Settings.h"
 #include "engine/EngineState.h"
 #include "engine/FiringActions.h"
+#include "engine/MinuteLedger.h"
 #include "engine/OccurrenceRules.h"
 #include "engine/TickDriver.h"
 #include "platform/gui/SingleInstance.h"
@@ -18,6 +20,7 @@
 #include "ui/reminder/ReminderOwner.h"
 
 #include <QString>
+#include <memory>
 
 class Beeper;
 class Clock;
@@ -41,6 +44,8 @@ struct ProgramEnvironment
     QString instanceName;
     // Starts the programs of program rows.
     ProgramStarter& starter;
+    // The minute ledger's state file; empty: the ledger lasts for this run only.
+    QString ledgerPath;
 };
 
 // The whole program: every window and subsystem, wired together in the order they depend on each other.
@@ -75,6 +80,8 @@ private:
 
     SettingsStore m_settings;
     EngineState m_state;
+    PassMomentClock m_passClock;
+    std::unique_ptr<LedgerStateFile> m_ledgerFile;
     ScheduleSnapshot m_snapshot;
     frmClock m_clockWindow;
     HelpViewer m_help;

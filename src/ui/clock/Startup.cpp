@@ -66,12 +66,18 @@ ClockShell::Outcome ClockShell::start()
     ProgramInfo::setHelpFilePath(ProgramInfo::findHelpFile());
     // 9. The single-instance rule. The running instance restores and raises its window; this one ends without
     // showing a window and without an unload.
-    if (m_instance.claim() == SingleInstance::Claim::AnotherRunning) {
+    const SingleInstance::Claim claim = m_instance.claim();
+    if (claim == SingleInstance::Claim::AnotherRunning) {
         ProgramInfo::setTitle(DuplicateTitle);
         m_clock.setWindowTitle(DuplicateTitle);
         m_ended = true;
         return Outcome::DuplicateInstance;
     }
+    // Ending on a guess could leave the user without reminders; running on it at worst shows them twice.
+    if (claim == SingleInstance::Claim::Failed)
+        emit instanceUndecided(
+            QStringLiteral("Tickwell cannot tell whether it is already running: %1.\nThis Tickwell runs all the same.")
+                .arg(m_instance.lastError()));
     // 10. Shown; the first tick comes after the end of the sequence.
     TitleBar::keepTitleOnly(&m_clock);
     const double estimatedWidth = m_clock.view().width();

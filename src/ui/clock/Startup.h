@@ -69,6 +69,8 @@ public:
     void bringForward();
 
 signals:
+    // The single-instance rule could not be kept: the text says why, for a message box; the start goes on.
+    void instanceUndecided(const QString& text);
     // The unload has begun (not the Close command): the windows save what they can without a question.
     void unloading();
     // The program ends now: after unload() or endAtOnce(). Whoever runs the event loop leaves it at once,

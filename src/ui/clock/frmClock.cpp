@@ -34,7 +34,9 @@ QIcon programIcon()
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, double left, double top, double width,
                   double height)
 {
-    auto* label = new QLabel(caption, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(caption);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(Twips::rect(left, top, width, height));
     label->setAlignment(Qt::AlignCenter);

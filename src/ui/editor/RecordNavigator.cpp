@@ -1,6 +1,7 @@
 #include "ui/editor/RecordNavigator.h"
 
 #include "data/ScheduleSnapshot.h"
+#include "platform/DateStamp.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramInfo.h"
 #include "platform/RecordStore.h"
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 QToolButton* makeButton(QWidget* parent, const QString& name, const QString& text, const QString& tip)
@@ -87,6 +89,19 @@ QString problemText(const QString& path, const QString& recordsetError)
     return QStringLiteral("The schedules in %1 cannot be edited:\n%2.").arg(QDir::toNativeSeparators(path), reason);
 }
 
+// A date column that holds a number (the old file format's form, or another tool's) is shown as the date and
+// time it stands for, the way the field writes its own texts; unless the user changes it, the number stays.
+QString shownText(int column, const Cell& cell)
+{
+    if (cell.isNumber() && std::isfinite(cell.numberValue()) && std::abs(cell.numberValue()) < 3.0e6) {
+        if (column == Col::StartTime || column == Col::EndTime)
+            return NormalStampText(cell.numberValue());
+        if (column == Col::RepeatTime)
+            return FormatStamp(cell.numberValue(), u"short time");
+    }
+    return cell.toText();
+}
+
 Qt::CheckState stateOfCell(const Cell& cell)
 {
     if (cell.isBoolean())
@@ -105,7 +120,9 @@ RecordNavigator::RecordNavigator(MessageBox& messages, QWidget* parent) : QWidge
     m_previous = makeButton(this, QStringLiteral("MovePrevious"), QStringLiteral("<"), tr("Previous row"));
     m_next = makeButton(this, QStringLiteral("MoveNext"), QStringLiteral(">"), tr("Next row"));
     m_last = makeButton(this, QStringLiteral("MoveLast"), QStringLiteral(">|"), tr("Last row"));
-    m_caption = new QLabel(QStringLiteral("Schedule Item"), this);
+    m_caption = new QLabel(this);
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setText(QStringLiteral("Schedule Item"));
     m_caption->setObjectName(QStringLiteral("Caption"));
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setFrameShape(QFrame::Panel);
@@ -238,6 +255,16 @@ bool RecordNavigator::bindingChanged(const Binding& b) const
     case Binding::Kind::Check:
         return static_cast<QCheckBox*>(b.control.data())->checkState() != b.shownState;
     }
+    return false;
+}
+
+bool RecordNavigator::controlChanged(const QWidget* control) const
+{
+    if (!m_recordset.hasCurrentRow())
+        return false;
+    for (const Binding& b : m_bindings)
+        if (b.control == control)
+            return bindingChanged(b);
     return false;
 }
 
@@ -452,7 +479,7 @@ void RecordNavigator::showRow()
         switch (b->kind) {
         case Binding::Kind::Edit: {
             auto* edit = static_cast<QLineEdit*>(b->control.data());
-            edit->setText(cell.toText());
+            edit->setText(shownText(b->column, cell));
             // A text longer than its box shows its beginning.
             edit->setCursorPosition(0);
             break;

@@ -73,6 +73,8 @@ public:
     bool isAdding() const { return m_recordset.isAdding(); }
     // True when a bound control shows something else than the row it was filled from.
     bool hasPendingChanges() const;
+    // True when the bound control shows something else than the navigator put into it for the current row.
+    bool controlChanged(const QWidget* control) const;
     // True while the navigator writes a row into the bound controls.
     bool isShowingRow() const { return m_showing; }
 

@@ -2,10 +2,12 @@
 
 #include "data/ScheduleSnapshot.h"
 #include "data/Settings.h"
+#include "engine/OccurrenceSearch.h"
 #include "platform/Clock.h"
 #include "platform/DateStamp.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramInfo.h"
+#include "platform/RecordStore.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/HelpSystem.h"
 #include "platform/gui/OuterFrame.h"
@@ -19,12 +21,14 @@
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QWhatsThis>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -32,6 +36,8 @@ const QString MessagePrompt = QStringLiteral("Type your message here");
 const QString ProgramPrompt = QStringLiteral("Type in name of Program with full path");
 const QString IncorrectDateTime = QStringLiteral("Incorrect Date/Time function");
 const QString IncorrectTime = QStringLiteral("Incorrect Time ");
+// CycleNo is a numeric column: like a field bound to a number, txtCycle does not save a text that is none.
+const QString CycleNotNumber = QStringLiteral("The repeat cycle must be a number, for example 2.");
 constexpr int EnterSelection = 400;
 constexpr int RefusedSelection = 30;
 
@@ -176,7 +182,10 @@ void frmSchedItem::buildControls()
         return w;
     };
     auto label = [&made](QWidget* parent, const char* name, const QString& text, const QRectF& twips) {
-        auto* l = made(new QLabel(text, parent), name, twips);
+        auto* l = made(new QLabel(parent), name, twips);
+        // The weekday captions carry what the user typed: never read as markup.
+        l->setTextFormat(Qt::PlainText);
+        l->setText(text);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return l;
     };
@@ -256,6 +265,8 @@ void frmSchedItem::buildControls()
     m_lblDisplaySecs = label(m_frameOptions, "lblDisplaySecs", QStringLiteral("secs"), {2310, 315, 390, 330});
     m_chkAlwaysOnTop =
         check(m_frameOptions, "chkAlwaysOnTop", QStringLiteral("Always on Top"), true, {3570, 315, 2115, 330});
+    // Read-only, in the free band under the options, so that no control of the layout moves.
+    m_lblNextFiring = label(this, "lblNextFiring", QString(), {315, 4260, 5790, 285});
 
     // Every date and every caption read whole; the weekday captions with the longest weekday, lblMsg with its
     // longer prompt.
@@ -336,6 +347,16 @@ void frmSchedItem::buildControls()
     for (FieldEdit* f : {m_txtDate1st, m_txtDateLast, m_txtFreq})
         connect(f, &FieldEdit::focusLeft, this, [this, f](Qt::FocusReason reason) { fieldLeft(f, reason); });
 
+    // The next firing follows the row: a field the navigator fills (it has no focus then) or the combo's choice
+    // shows it at once; what the user types counts when the field is left.
+    for (FieldEdit* f : {m_txtDate1st, m_txtFreq, m_txtDateLast, m_txtCycle}) {
+        connect(f, &QLineEdit::textChanged, this, [this, f] {
+            if (!f->hasFocus())
+                showNextFiring();
+        });
+        connect(f, &FieldEdit::focusLeft, this, [this] { showNextFiring(); });
+    }
+    connect(m_cmbCycle, &QComboBox::currentTextChanged, this, [this] { showNextFiring(); });
     connect(m_butAdd, &QPushButton::clicked, this, [this] { butAdd_Click(); });
     connect(m_butDelete, &QPushButton::clicked, this, [this] { butDelete_Click(); });
     connect(m_butBrowse, &QPushButton::clicked, this, [this] { butBrowse_Click(); });
@@ -416,6 +437,32 @@ bool frmSchedItem::event(QEvent* event)
             applyOuterSize();
     }
     return result;
+}
+
+void frmSchedItem::showNextFiring()
+{
+    if (!m_lblNextFiring)
+        return;
+    const auto cell = [](const QString& text) { return text.trimmed().isEmpty() ? Cell::null() : Cell::text(text); };
+    ScheduleGrid row;
+    row.resize(1);
+    row.at(Col::StartTime, 0) = cell(m_txtDate1st->text());
+    row.at(Col::RepeatTime, 0) = cell(m_txtFreq->text());
+    row.at(Col::EndTime, 0) = cell(m_txtDateLast->text());
+    row.at(Col::CycleNo, 0) = cell(m_txtCycle->text());
+    row.at(Col::CyclePeriod, 0) = cell(m_cmbCycle->currentText());
+    // The pass of the current minute has run at its second 00 unless the clock stands at that very second.
+    const qint64 seconds = StampSeconds(NowStamp(m_services.clock));
+    const qint64 from = seconds / 60 + (seconds % 60 != 0 ? 1 : 0);
+    const std::optional<qint64> next = nextFiring(decodeRow(row, 0), from);
+    if (!next) {
+        m_lblNextFiring->setText(QStringLiteral("Does not fire again"));
+        return;
+    }
+    const DateStamp moment = minuteMoment(*next);
+    m_lblNextFiring->setText(QStringLiteral("Next: %1 %2 %3")
+                                 .arg(FormatStamp(moment, u"ddd, ").left(3), FormatStamp(moment, u"normal date"),
+                                      FormatStamp(moment, u"short time")));
 }
 
 QCheckBox* frmSchedItem::chkAlwaysOnTop() const
@@ -531,7 +578,27 @@ bool frmSchedItem::settleRepeatField()
 
 QString frmSchedItem::failureMessage(FieldEdit* field) const
 {
+    if (field == m_txtCycle)
+        return CycleNotNumber;
     return field == m_txtFreq ? IncorrectTime : IncorrectDateTime;
+}
+
+bool frmSchedItem::settleCycleField()
+{
+    // A cycle the row already held is the row's business; only what the user typed is checked.
+    if (!m_data1->controlChanged(m_txtCycle))
+        return true;
+    const QString text = m_txtCycle->text();
+    double number = 0;
+    if (text.trimmed().isEmpty() || RecordStore::parseNumberText(text, &number))
+        return true;
+    // The user's own number form (1,5 in German) is a number too; it is stored in the form every reader takes.
+    bool ok = false;
+    number = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(number))
+        return false;
+    m_txtCycle->setText(QString::number(number, 'g', 15));
+    return true;
 }
 
 void frmSchedItem::refuseField(FieldEdit* field)
@@ -557,12 +624,19 @@ bool frmSchedItem::settleFocusedField()
     if (m_refusedField)
         return false;
     auto* field = qobject_cast<FieldEdit*>(focusWidget());
-    if (field != m_txtDate1st && field != m_txtDateLast && field != m_txtFreq)
-        return true;
-    const bool accepted = field == m_txtFreq ? settleRepeatField() : settleDateField(field);
-    if (!accepted)
-        refuseField(field);
-    return accepted;
+    if (field == m_txtDate1st || field == m_txtDateLast || field == m_txtFreq) {
+        const bool accepted = field == m_txtFreq ? settleRepeatField() : settleDateField(field);
+        if (!accepted) {
+            refuseField(field);
+            return false;
+        }
+    }
+    // Checked when the row is saved, not when the field is left: the field itself accepts any text.
+    if (!settleCycleField()) {
+        refuseField(m_txtCycle);
+        return false;
+    }
+    return true;
 }
 
 bool frmSchedItem::commandsHeld() const
@@ -649,6 +723,8 @@ void frmSchedItem::saveOnUnload()
         if (!passes)
             return;
     }
+    if (!settleCycleField())
+        return;
     // The field still being typed into gets its normal form, as leaving it would give.
     auto* field = qobject_cast<FieldEdit*>(focusWidget());
     if (field == m_txtFreq)

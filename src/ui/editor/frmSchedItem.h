@@ -96,6 +96,8 @@ private:
     // refuses; the message is then for the caller to show.
     bool settleDateField(FieldEdit* field);
     bool settleRepeatField();
+    // True when txtCycle may be saved: blank, a number, or what the row already held.
+    bool settleCycleField();
     QString failureMessage(FieldEdit* field) const;
     // Tells the user, then puts the focus back into the field with its first 30 characters selected.
     void refuseField(FieldEdit* field);
@@ -104,6 +106,8 @@ private:
     bool commandsHeld() const;
 
     void showHelpFor(QWidget* widget, const QPoint& globalPos);
+    // The next firing of the row as the fields now stand, from the clock's next minute, in lblNextFiring.
+    void showNextFiring();
 
     EditorServices m_services;
 
@@ -142,6 +146,7 @@ private:
     FieldEdit* m_txtDisplayTime = nullptr;
     QLabel* m_lblDisplaySecs = nullptr;
     TwoStateCheckBox* m_chkAlwaysOnTop = nullptr;
+    QLabel* m_lblNextFiring = nullptr;
 
     // A field whose check failed on leaving it: its message is on the way, and until the focus is back in
     // it no command acts and no other field is checked.

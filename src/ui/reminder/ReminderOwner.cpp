@@ -2,6 +2,7 @@
 
 #include "platform/gui/FrameExtents.h"
 
+#include <QPixmapCache>
 #include <QWindow>
 
 ReminderOwner::ReminderOwner(const ScreenInfo& screen) : m_screen(screen) {}
@@ -71,6 +72,12 @@ void ReminderOwner::release(bool deferred)
         gone->deleteLater();
     else
         delete gone;
+    // The style keeps what it drew for the window (the OK button's bevel, the frames) in the pixmap cache, under
+    // keys made from the palettes of the window's own widgets. A window made afresh has new palettes, so none of
+    // those entries is ever used again; kept, they would grow the program by about 6 KB for every reminder
+    // window until the cache is full (10 MB). The cache has no removal by window, so it is emptied: the other
+    // windows draw their few entries again at their next paint.
+    QPixmapCache::clear();
 }
 
 double ReminderOwner::left()

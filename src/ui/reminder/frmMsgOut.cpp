@@ -178,6 +178,7 @@ frmMsgOut::frmMsgOut(double canvasHeightHint, const QMargins& frameEstimate)
 
     m_lblAppName = new QLabel(m_frame1);
     m_lblAppName->setObjectName(QStringLiteral("lblAppName"));
+    m_lblAppName->setTextFormat(Qt::PlainText);
     m_lblAppName->setGeometry(Twips::rect(192, 192, 2796, 396));
     m_lblAppName->setAlignment(Qt::AlignCenter);
     m_lblAppName->setWordWrap(true);
@@ -188,6 +189,7 @@ frmMsgOut::frmMsgOut(double canvasHeightHint, const QMargins& frameEstimate)
 
     m_lblTimeout = new QLabel(m_frame1);
     m_lblTimeout->setObjectName(QStringLiteral("lblTimeout"));
+    m_lblTimeout->setTextFormat(Qt::PlainText);
     m_lblTimeout->setGeometry(Twips::rect(4320, 288, 492, 300));
     setColours(m_lblTimeout, QColor(0, 0, 0), QColor(255, 0, 0));
     m_lblTimeout->setFrameStyle(QFrame::Box | QFrame::Plain);

@@ -29,6 +29,9 @@ rig_prepare() {
     chmod 700 "$rig_dir/runtime"
     cp "$build/src/tickwell" "$rig_dir/program/tickwell"
     export HOME="$rig_dir/home" XDG_CONFIG_HOME="$rig_dir/home/.config" XDG_DATA_HOME="$rig_dir/home/.local/share"
+    # The minute ledger of this run only: one left by another test (another time zone, a manual clock) would
+    # hold back the passes.
+    export XDG_STATE_HOME="$rig_dir/home/.local/state"
     export XDG_STATE_HOME="$rig_dir/home/.local/state" XDG_CACHE_HOME="$rig_dir/home/.cache"
     export XDG_RUNTIME_DIR="$rig_dir/runtime"
     export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8

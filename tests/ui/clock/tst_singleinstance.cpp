@@ -1,5 +1,6 @@
 #include "platform/gui/SingleInstance.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -131,6 +133,137 @@ private slots:
         ::close(pair[0]);
         ::close(pair[1]);
         QVERIFY(!peerIsSameUser(-1));
+    }
+
+    // What another user could have put in the way: nothing of it is taken for a running instance, nothing of it
+    // is removed, and the start says why it cannot tell.
+    void aPlaceOthersCouldUseDecidesNothing_data()
+    {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder open to everyone") << QStringLiteral("open folder") << QStringLiteral("other users can reach");
+        QTest::newRow("folder is a link") << QStringLiteral("linked folder") << QStringLiteral("is a link");
+        QTest::newRow("lock is a link") << QStringLiteral("linked lock") << QStringLiteral("is a link");
+        QTest::newRow("lock of another user") << QStringLiteral("foreign lock") << QStringLiteral("belongs to another user");
+        QTest::newRow("socket of another user")
+            << QStringLiteral("foreign socket") << QStringLiteral("belongs to another user");
+        QTest::newRow("folder of another user")
+            << QStringLiteral("foreign folder") << QStringLiteral("belongs to another user");
+    }
+    void aPlaceOthersCouldUseDecidesNothing()
+    {
+        QFETCH(QString, setUp);
+        QFETCH(QString, reason);
+        const bool needsRoot = setUp.startsWith(QLatin1String("foreign"));
+        if (needsRoot && ::getuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        constexpr uid_t Nobody = 65534;
+        QDir base(m_dir.path());
+        QVERIFY(base.mkpath(setUp));
+        QString folder = base.filePath(setUp);
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString name = QStringLiteral("tickwell-test");
+        QString planted;
+        if (setUp == QLatin1String("open folder")) {
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        } else if (setUp == QLatin1String("linked folder")) {
+            const QString link = base.filePath(QStringLiteral("link-to-folder"));
+            QVERIFY(QFile::link(folder, link));
+            folder = link;
+        } else if (setUp == QLatin1String("linked lock")) {
+            planted = QDir(folder).filePath(name + QStringLiteral(".lock"));
+            QVERIFY(QFile::link(base.filePath(QStringLiteral("elsewhere")), planted));
+        } else if (setUp == QLatin1String("foreign lock")) {
+            // A lock that names a running process, as a lock of another user's making would.
+            planted = QDir(folder).filePath(name + QStringLiteral(".lock"));
+            QLockFile lock(planted);
+            QVERIFY(lock.tryLock(0));
+            QVERIFY(::chown(QFile::encodeName(planted).constData(), Nobody, Nobody) == 0);
+            lock.unlock();
+            QFile file(planted);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::number(QCoreApplication::applicationPid()) + "\ntickwell\n\n");
+            file.close();
+            QVERIFY(::chown(QFile::encodeName(planted).constData(), Nobody, Nobody) == 0);
+        } else if (setUp == QLatin1String("foreign socket")) {
+            planted = QDir(folder).filePath(name);
+            QVERIFY(leaveStaleSocket(planted));
+            QVERIFY(::lchown(QFile::encodeName(planted).constData(), Nobody, Nobody) == 0);
+        } else if (setUp == QLatin1String("foreign folder")) {
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), Nobody, Nobody) == 0);
+        }
+
+        SingleInstance start(QDir(folder).filePath(name));
+        QCOMPARE(start.claim(200), SingleInstance::Claim::Failed);
+        QVERIFY2(start.lastError().contains(reason), qPrintable(start.lastError()));
+        QVERIFY(!start.isListening());
+        if (!planted.isEmpty()) {
+            const QFileInfo still(planted);
+            QVERIFY(still.exists() || still.isSymLink());
+        }
+    }
+
+    // The default name with XDG_RUNTIME_DIR unset and a shared temporary folder of the test's own.
+    QString defaultNameWithoutRuntimeFolder(const QString& tmp)
+    {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        const QString name = SingleInstance::defaultServerName();
+        for (const auto& [key, value] : {std::pair{"XDG_RUNTIME_DIR", runtime}, std::pair{"TMPDIR", oldTmp}}) {
+            if (value.isNull())
+                qunsetenv(key);
+            else
+                qputenv(key, value);
+        }
+        return name;
+    }
+
+    void withoutARuntimeFolderTheUsersOwnIsMade()
+    {
+        // Without XDG_RUNTIME_DIR the socket goes into a folder made for the user alone, never into the
+        // shared temporary folder itself.
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("tmp")));
+        QVERIFY(::chmod(QFile::encodeName(m_dir.filePath(QStringLiteral("tmp"))).constData(), 01777) == 0);
+        const QString name = defaultNameWithoutRuntimeFolder(m_dir.filePath(QStringLiteral("tmp")));
+
+        QVERIFY(!name.isEmpty());
+        const QString folder = QFileInfo(name).absolutePath();
+        QVERIFY2(folder.startsWith(m_dir.filePath(QStringLiteral("tmp")) + QLatin1Char('/')), qPrintable(name));
+        QCOMPARE(privateFolderProblem(folder), QString());
+        SingleInstance first(name);
+        QCOMPARE(first.claim(), SingleInstance::Claim::First);
+        QVERIFY(first.isListening());
+    }
+
+    void aRuntimeFolderMadeByAnotherUserIsNotUsed()
+    {
+        if (::getuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        // Another user made the folder that would stand in for the runtime folder first.
+        const QString tmp = m_dir.filePath(QStringLiteral("shared-tmp"));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("shared-tmp")));
+        QVERIFY(::chmod(QFile::encodeName(tmp).constData(), 01777) == 0);
+        const QString taken = defaultNameWithoutRuntimeFolder(tmp);
+        const QString folder = QFileInfo(taken).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+
+        const QString name = defaultNameWithoutRuntimeFolder(tmp);
+        SingleInstance start(name);
+        QCOMPARE(start.claim(200), SingleInstance::Claim::Failed);
+        QVERIFY(!start.isListening());
+        QVERIFY(!start.lastError().isEmpty());
+    }
+
+    void noNameDecidesNothing()
+    {
+        SingleInstance start{QString()};
+        QCOMPARE(start.claim(200), SingleInstance::Claim::Failed);
+        QVERIFY2(start.lastError().contains(QLatin1String("only you")), qPrintable(start.lastError()));
     }
 
     void theDefaultNameIsTheUsers()

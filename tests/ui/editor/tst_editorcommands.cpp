@@ -1,4 +1,5 @@
 #include "support/EditorFixtures.h"
+#include "support/ScheduleDataFixtures.h"
 #include "ui/editor/EditorOwner.h"
 #include "ui/editor/RecordNavigator.h"
 #include "ui/editor/frmSchedItem.h"
@@ -45,6 +46,10 @@ private slots:
     void notificationsOfTheNavigator();
     void saveWithAWrongFieldSavesNothing();
     void refusedSaveKeepsTheRowAndAddMode();
+    void cycleThatIsNoNumberIsNotSaved_data();
+    void cycleThatIsNoNumberIsNotSaved();
+    void cycleStoredByAnotherToolDoesNotHoldTheRow();
+    void datesStoredAsNumbersShowAsDates();
     void editorViewCreatesTheWindowHidden();
 
 private:
@@ -498,6 +503,112 @@ void TestEditorCommands::refusedSaveKeepsTheRowAndAddMode()
     QCOMPARE(m_bed->m_messages.m_shown.size(), 2);
     QVERIFY(!w->NewFlag());
     QCOMPARE(storedTexts().last(), QStringLiteral("must not be lost"));
+}
+
+void TestEditorCommands::cycleThatIsNoNumberIsNotSaved_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("leaveBy");
+    QTest::newRow("a word, Save") << QStringLiteral("two") << QStringLiteral("save");
+    QTest::newRow("a number and a word, Save") << QStringLiteral("2 weeks") << QStringLiteral("save");
+    QTest::newRow("a word, the navigator") << QStringLiteral("two") << QStringLiteral("navigator");
+    QTest::newRow("a word, Close") << QStringLiteral("every other day of the week, on and on") << QStringLiteral("close");
+}
+
+void TestEditorCommands::cycleThatIsNoNumberIsNotSaved()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, leaveBy);
+    const QString refused = QStringLiteral("The repeat cycle must be a number, for example 2.");
+    frmSchedItem* w = shown();
+    click("butAdd");
+    typeInto("txtMsg", QStringLiteral("Water the plants"));
+    typeInto("txtDate1st", QStringLiteral("6/1/1997 8:15"));
+    typeInto("txtCycle", typed);
+    child<QWidget>("txtMsg")->setFocus();
+
+    if (leaveBy == QLatin1String("save"))
+        click("butAdd");
+    else if (leaveBy == QLatin1String("navigator"))
+        click("MoveFirst");
+    else
+        w->close();
+    flushDeletes();
+
+    QVERIFY(m_bed->owner().exists());
+    QCOMPARE(m_bed->m_messages.texts(), QStringList{refused});
+    QCOMPARE(m_bed->m_messages.m_shown.first().caption, QStringLiteral("Tickwell"));
+    QCOMPARE(readScheduleFile(m_bed->databasePath()).size(), 3);
+    // As every refused field: the text as typed, the focus back in it and its first 30 characters selected.
+    auto* cycle = child<QLineEdit>("txtCycle");
+    QCOMPARE(cycle->text(), typed);
+    QVERIFY(cycle->hasFocus());
+    QCOMPARE(cycle->selectionStart(), 0);
+    QCOMPARE(cycle->selectedText(), typed.left(30));
+    QVERIFY(w->NewFlag());
+    // (A press on the navigator puts "Add" on the button, as any press there does.)
+    if (leaveBy != QLatin1String("navigator"))
+        QCOMPARE(child<QPushButton>("butAdd")->text(), QStringLiteral("Save"));
+
+    // Put right, the row saves, its cycle as a number.
+    typeInto("txtCycle", QStringLiteral("3"));
+    click("butAdd");
+    QCOMPARE(m_bed->m_messages.m_shown.size(), 1);
+    const auto rows = readScheduleFile(m_bed->databasePath());
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[3][6].typeId(), QMetaType::LongLong);
+    QCOMPARE(rows[3][6].toInt(), 3);
+}
+
+void TestEditorCommands::cycleStoredByAnotherToolDoesNotHoldTheRow()
+{
+    // A word that another tool stored in CycleNo: the user can still change the rest of the row.
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cycle-writer"));
+    db.setDatabaseName(m_bed->databasePath());
+    QVERIFY(db.open());
+    {
+        QSqlQuery update(db);
+        QVERIFY(update.exec(QStringLiteral("UPDATE Schedules SET CycleNo = 'weekly' WHERE rowid = 1")));
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("cycle-writer"));
+
+    shown();
+    QCOMPARE(child<QLineEdit>("txtCycle")->text(), QStringLiteral("weekly"));
+    typeInto("txtMsg", QStringLiteral("one, changed"));
+    child<QWidget>("butClose")->setFocus();
+    click("MoveNext");
+    QVERIFY(m_bed->m_messages.m_shown.isEmpty());
+    QCOMPARE(storedTexts().first(), QStringLiteral("one, changed"));
+}
+
+void TestEditorCommands::datesStoredAsNumbersShowAsDates()
+{
+    // A file of another tool whose date columns hold numbers: 45719.375 is 3 March 2025 09:00.
+    QVERIFY(QFile::remove(m_bed->databasePath()));
+    QVERIFY(ScheduleDataFixtures::execSql(
+        m_bed->databasePath(),
+        {QStringLiteral("CREATE TABLE Schedules (MsgFlag, RunWindow, MessageTxt, StartTime, RepeatTime, EndTime, "
+                        "CycleNo, CyclePeriod)"),
+         QStringLiteral("INSERT INTO Schedules VALUES (1, NULL, 'stand-up', 45719.375, 0.0625, 45719.5, NULL, NULL)"),
+         QStringLiteral("INSERT INTO Schedules VALUES (1, NULL, 'second', NULL, NULL, NULL, NULL, NULL)")}));
+    shown();
+    QCOMPARE(child<QLineEdit>("txtDate1st")->text(), QStringLiteral("03-Mar-2025 09:00 AM"));
+    QCOMPARE(child<QLineEdit>("txtFreq")->text(), QStringLiteral("01:30"));
+    QCOMPARE(child<QLineEdit>("txtDateLast")->text(), QStringLiteral("03-Mar-2025 12:00 PM"));
+    QCOMPARE(child<QLabel>("lbl1stRem")->text(), QStringLiteral("1st Reminder Monday"));
+
+    // Only what the user changed is written: the numbers stay numbers.
+    typeInto("txtMsg", QStringLiteral("stand-up, changed"));
+    child<QWidget>("butClose")->setFocus();
+    click("MoveNext");
+    QVERIFY2(m_bed->m_messages.m_shown.isEmpty(), qPrintable(m_bed->m_messages.texts().join('|')));
+    const auto rows = readScheduleFile(m_bed->databasePath());
+    QCOMPARE(rows[0][2].toString(), QStringLiteral("stand-up, changed"));
+    QCOMPARE(rows[0][3].typeId(), QMetaType::Double);
+    QCOMPARE(rows[0][3].toDouble(), 45719.375);
+    QCOMPARE(rows[0][4].toDouble(), 0.0625);
 }
 
 void TestEditorCommands::editorViewCreatesTheWindowHidden()

@@ -24,6 +24,7 @@ class TestEditorWindow : public EditorTestCase
 
 private slots:
     void creationGeometry();
+    void nextFiringLine();
     void windowFlagsAndCaption();
     void controlsStandWhereTheLayoutSays_data();
     void controlsStandWhereTheLayoutSays();
@@ -87,6 +88,39 @@ void TestEditorWindow::typeAndLeave(const char* name, const QString& text)
     QCOMPARE(edit->text(), text);
     QTest::keyClick(edit, Qt::Key_Tab);
     QCoreApplication::processEvents();
+}
+
+// The read-only line under the options says when the row fires next, from the clock (5 January 1997 10:00), and
+// follows the navigator and the fields the user leaves.
+void TestEditorWindow::nextFiringLine()
+{
+    frmSchedItem* w = shown();
+    auto* line = child<QLabel>("lblNextFiring");
+    QVERIFY(line);
+    QVERIFY(line->isVisible());
+    const QRectF place = line->property("twips").toRectF();
+    const QRectF options = child<QWidget>("frameOptions")->property("twips").toRectF();
+    QVERIFY(place.top() >= options.bottom());
+    QVERIFY(place.bottom() <= w->Height());
+    // The first row's one moment has passed.
+    QCOMPARE(line->text(), QStringLiteral("Does not fire again"));
+    QVERIFY(w->Data1()->MoveNext());
+    QCOMPARE(line->text(), QStringLiteral("Next: Mon 06-Jan-1997 08:00"));
+    // Typing alone changes nothing; leaving the field does.
+    auto* start = child<QLineEdit>("txtDate1st");
+    start->setFocus(Qt::TabFocusReason);
+    start->clear();
+    QTest::keyClicks(start, QStringLiteral("07-Jan-1997 09:15 AM"));
+    QCOMPARE(line->text(), QStringLiteral("Next: Mon 06-Jan-1997 08:00"));
+    QTest::keyClick(start, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QCOMPARE(line->text(), QStringLiteral("Next: Tue 07-Jan-1997 09:15"));
+    // A daily cycle from then on.
+    typeAndLeave("txtCycle", QStringLiteral("1"));
+    child<QComboBox>("cmbCycle")->setCurrentText(QStringLiteral("days"));
+    QCOMPARE(line->text(), QStringLiteral("Next: Tue 07-Jan-1997 09:15"));
+    QVERIFY(w->Data1()->MoveNext());
+    QCOMPARE(line->text(), QStringLiteral("Does not fire again"));
 }
 
 void TestEditorWindow::creationGeometry()

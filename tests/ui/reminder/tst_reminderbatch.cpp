@@ -56,7 +56,8 @@ struct Rig
     RecordingProgramStarter starter;
     FiringActions actions{state, snapshot, screen, reminder, editor, beeper, messages, starter};
     ScriptedRowEvaluator rows;
-    TickDriver driver{clock, state, snapshot, screen, clockWindow, reminder, editor, [] {}, rows, actions};
+    TickDriver driver{clock, state,  snapshot, screen, clockWindow, reminder, editor, [] { return true; },
+                      rows,  actions};
 
     explicit Rig(const QStringList& messageTexts)
     {

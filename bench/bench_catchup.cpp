@@ -1,0 +1,75 @@
+// A day missed (a suspend over night, Tickwell closed): the catch-up of 1,440 minutes over a large schedule, as
+// one whole catch-up and as the share of it that one tick does when it is spread over ticks.
+#include "MixedRows.h"
+#include "data/ScheduleSnapshot.h"
+#include "engine/CatchUp.h"
+#include "engine/EngineState.h"
+#include "engine/MinuteLedger.h"
+#include "engine/OccurrenceRules.h"
+#include "engine/TickDriver.h"
+#include "platform/DateStamp.h"
+
+#include <benchmark/benchmark.h>
+#include <limits>
+
+namespace {
+
+class CountingActions final : public RowActions
+{
+public:
+    void ShowReminder(qsizetype, const EvaluatedRow&) override { ++fired; }
+    void LaunchProgram(qsizetype, const EvaluatedRow&) override { ++fired; }
+    qint64 fired = 0;
+};
+
+// The rules as the program wires them, over mixed rows decoded once (as after the first pass of a load).
+struct CatchUpRig
+{
+    ScheduleSnapshot snapshot;
+    EngineState state;
+    PassMomentClock clock{state};
+    CountingActions actions;
+    OccurrenceRules rules{snapshot, state, clock, actions};
+    LatestDueScan scan{state, rules};
+    // The day before 4 March 2025 09:00, when the mixed rows fire often.
+    const qint64 now = MinuteNumber(MakeDate(2025, 3, 4) + MakeTime(9, 0, 0));
+    const MinuteRange day{now - 1440, now, std::nullopt};
+
+    explicit CatchUpRig(qsizetype rows)
+    {
+        snapshot.ScheduleRows = BenchRows::mixedRows(rows);
+        snapshot.ScheduleRowCount = rows;
+        ++snapshot.generation;
+        rules.setReadingsAtPassMoment(true);
+        state.PassMoment = MinuteStamp(now);
+        for (qsizetype i = 0; i < rows; ++i)
+            rules.isDue(i);
+    }
+};
+
+void BM_CatchUpDay(benchmark::State& bench)
+{
+    CatchUpRig rig(bench.range(0));
+    for (auto _ : bench) {
+        rig.scan.start(rig.day, static_cast<qsizetype>(rig.snapshot.ScheduleRowCount));
+        rig.scan.step(std::numeric_limits<qint64>::max());
+        FireDue(rig.scan.firings(), MinuteStamp(rig.now), rig.state, rig.rules, nullptr);
+    }
+    bench.counters["fired"] = static_cast<double>(rig.actions.fired) / static_cast<double>(bench.iterations());
+}
+BENCHMARK(BM_CatchUpDay)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One tick's share of a long catch-up: the time the clock's labels wait for.
+void BM_CatchUpOneTick(benchmark::State& bench)
+{
+    CatchUpRig rig(bench.range(0));
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        rig.scan.start(rig.day, static_cast<qsizetype>(rig.snapshot.ScheduleRowCount));
+        bench.ResumeTiming();
+        benchmark::DoNotOptimize(rig.scan.step(TickDriver::CatchUpQuestionsPerTick));
+    }
+}
+BENCHMARK(BM_CatchUpOneTick)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,698 @@
+#include "engine/OccurrenceSearch.h"
+
+#include <QLocale>
+#include <QThreadPool>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <latch>
+#include <limits>
+
+namespace {
+
+constexpr qint64 MinutesPerDay = 1440;
+constexpr qint64 SecondsPerDay = 86400;
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+qint64 ceilDiv(qint64 a, qint64 b)
+{
+    return -floorDiv(-a, b);
+}
+
+qint64 floorMod(qint64 a, qint64 b)
+{
+    return a - floorDiv(a, b) * b;
+}
+
+// A cycle count, clamped so that a far range or a tiny CycleNo cannot overflow the loop counters.
+qint64 clampedFloor(double x)
+{
+    if (!(x > -4.0e15))
+        return static_cast<qint64>(-4.0e15);
+    if (!(x < 4.0e15))
+        return static_cast<qint64>(4.0e15);
+    return static_cast<qint64>(std::floor(x));
+}
+
+// The minutes of the day in which a rule's minute test can hold: at most two runs of a progression.
+struct MinuteSet
+{
+    struct Run
+    {
+        int first = 0;
+        int last = 0;
+        int step = 1;
+    };
+    Run runs[3];
+    int count = 0;
+
+    // The n in [lo, hi] with n - base a multiple of step.
+    void add(int lo, int hi, int base, int step)
+    {
+        lo = std::max(lo, 0);
+        hi = std::min(hi, 1439);
+        if (lo > hi || step <= 0)
+            return;
+        const int first = lo + static_cast<int>(floorMod(base - lo, step));
+        if (first > hi)
+            return;
+        runs[count++] = Run{first, hi, step};
+    }
+    void addMinute(int minute) { add(minute, minute, minute, 1440); }
+    bool empty() const { return count == 0; }
+};
+
+// Minute test of the yearly and monthly rules: the start minute with no repeat, or the repeat progression.
+MinuteSet occurrenceMinutes(const DecodedRow& row)
+{
+    MinuteSet set;
+    if (row.repeatZero)
+        set.addMinute(row.startMinute);
+    if (row.repeatMinutes != 0)
+        set.add(0, 1439, row.startMinute, row.repeatMinutes);
+    return set;
+}
+
+// Minutes of the daily rule inside a day window: the start minute without a repeat; with one, the progression
+// from the start to the end minute, where a window over midnight counts the minutes up to the end minute on
+// from 1440.
+MinuteSet dailyMinutes(const DecodedRow& row)
+{
+    MinuteSet set;
+    const int start = row.startMinute;
+    const int end = row.endMinute;
+    const int step = row.repeatMinutes;
+    if (step == 0) {
+        set.addMinute(start);
+    } else if (row.dailyWrap) {
+        set.add(0, end, start - 1440, step);
+        set.add(std::max(start, end + 1), 1439, start, step);
+    } else {
+        set.add(start, end, start, step);
+    }
+    return set;
+}
+
+struct Interval
+{
+    qint64 first;
+    qint64 last;
+};
+
+// Collects windows of minutes (their starts ascending), clipped to the range and joined where they meet.
+class Windows
+{
+public:
+    Windows(qint64 first, qint64 last) : m_first(first), m_last(last) {}
+
+    void add(qint64 first, qint64 last)
+    {
+        first = std::max(first, m_first);
+        last = std::min(last, m_last);
+        if (first > last)
+            return;
+        if (!m_list.empty() && first <= m_list.back().last + 1) {
+            m_list.back().last = std::max(m_list.back().last, last);
+            return;
+        }
+        m_list.push_back({first, last});
+    }
+    // A window between two stamps' seconds: the minutes whose second 00 lies inside.
+    void addSeconds(qint64 firstSecond, qint64 lastSecond) { add(ceilDiv(firstSecond, 60), floorDiv(lastSecond, 60)); }
+
+    const std::vector<Interval>& list() const { return m_list; }
+
+private:
+    qint64 m_first;
+    qint64 m_last;
+    std::vector<Interval> m_list;
+};
+
+void addMinutes(const MinuteSet& set, const std::vector<Interval>& windows, std::vector<qint64>& out)
+{
+    for (const Interval& w : windows) {
+        for (qint64 day = floorDiv(w.first, MinutesPerDay), lastDay = floorDiv(w.last, MinutesPerDay); day <= lastDay;
+             ++day) {
+            const qint64 base = day * MinutesPerDay;
+            const qint64 lo = std::max<qint64>(0, w.first - base);
+            const qint64 hi = std::min<qint64>(1439, w.last - base);
+            for (int r = 0; r < set.count; ++r) {
+                const MinuteSet::Run& run = set.runs[r];
+                qint64 n = run.first;
+                if (n < lo)
+                    n += ceilDiv(lo - n, run.step) * run.step;
+                const qint64 end = std::min<qint64>(run.last, hi);
+                for (; n <= end; n += run.step)
+                    out.push_back(base + n);
+            }
+        }
+    }
+}
+
+// The cycle offsets a rule can compute for pass moments whose cycle count lies in [kFirst, kLast]: CycleNo * k,
+// as the rule multiplies. Below one unit, only whole offsets name an occurrence, and there are fewer of them than
+// counts: those are listed instead (a superset, each confirmed by the decision later).
+template <typename Visit> void forEachOffset(double cycleNo, qint64 kFirst, qint64 kLast, Visit visit)
+{
+    kFirst = std::max<qint64>(kFirst, 0);
+    if (kFirst > kLast)
+        return;
+    if (cycleNo >= 1.0) {
+        for (qint64 k = kFirst; k <= kLast; ++k)
+            visit(cycleNo * static_cast<double>(k));
+        return;
+    }
+    const qint64 first = clampedFloor(cycleNo * static_cast<double>(kFirst));
+    const qint64 last = clampedFloor(cycleNo * static_cast<double>(kLast)) + 1;
+    for (qint64 y = first; y <= last; ++y)
+        visit(static_cast<double>(y));
+}
+
+// The year and the month index of a minute; most rows of a search ask about the same two minutes.
+struct MinuteCalendar
+{
+    int year = 0;
+    int monthIndex = 0;
+};
+
+MinuteCalendar calendarOf(qint64 minute)
+{
+    struct Entry
+    {
+        qint64 minute = std::numeric_limits<qint64>::min();
+        MinuteCalendar calendar;
+    };
+    thread_local Entry entries[2];
+    thread_local int next = 0;
+    for (const Entry& e : entries) {
+        if (e.minute == minute)
+            return e.calendar;
+    }
+    const DateStamp moment = minuteMoment(minute);
+    Entry& e = entries[next];
+    next ^= 1;
+    e.minute = minute;
+    e.calendar.year = YearOf(moment);
+    e.calendar.monthIndex = e.calendar.year * 12 + MonthOf(moment);
+    return e.calendar;
+}
+
+} // namespace
+
+qint64 minuteNumberOf(DateStamp moment)
+{
+    return floorDiv(StampSeconds(moment), 60);
+}
+
+DateStamp minuteMoment(qint64 minute)
+{
+    const qint64 day = floorDiv(minute, MinutesPerDay);
+    const auto minuteOfDay = static_cast<int>(minute - day * MinutesPerDay);
+    return static_cast<double>(day) + MakeTime(minuteOfDay / 60, minuteOfDay % 60, 0);
+}
+
+qint64 lastSearchMinute()
+{
+    return minuteNumberOf(MakeDate(9999, 12, 31)) + MinutesPerDay - 1;
+}
+
+void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vector<qint64>& out)
+{
+    out.clear();
+    if (!row.readable)
+        return;
+    // No rule is tried on a day before the start date.
+    first = std::max(first, minuteNumberOf(row.startDate));
+    if (first > last)
+        return;
+
+    // Moment rule.
+    for (const qint64 seconds : {row.startSeconds, row.endSeconds}) {
+        if (floorMod(seconds, 60) == 0) {
+            const qint64 minute = seconds / 60;
+            if (minute >= first && minute <= last)
+                out.push_back(minute);
+        }
+    }
+
+    const double cycleNo = row.CycleNo;
+    if (cycleNo == 0 && row.repeatMinutes > 0) {
+        // Repeat-window rule: the progression between the first and the last moment.
+        Windows windows(first, last);
+        windows.addSeconds(row.startSeconds, row.endSeconds);
+        MinuteSet set;
+        set.add(0, 1439, row.startMinute, row.repeatMinutes);
+        addMinutes(set, windows.list(), out);
+    } else if (cycleNo > 0 && row.unit == CycleUnit::Years) {
+        const MinuteSet set = occurrenceMinutes(row);
+        if (!set.empty()) {
+            // The year positions of the range's passes lie within a year of their years, so their differences
+            // from the start's position bound the cycle counts.
+            // (The quotient the rule floors lies strictly between these two, and division rounds monotonically.)
+            const qint64 kFirst = clampedFloor((calendarOf(first).year - row.startYear - 1) / cycleNo);
+            const qint64 kLast = clampedFloor((calendarOf(last).year + 1 - row.startYear) / cycleNo);
+            Windows windows(first, last);
+            forEachOffset(cycleNo, kFirst, kLast, [&](double offset) {
+                int startYear = 0;
+                int endYear = 0;
+                if (!RowDecisionDetail::wholeArgument(row.startYear + offset, startYear) ||
+                    !RowDecisionDetail::wholeArgument(row.endYear + offset, endYear))
+                    return;
+                windows.addSeconds(StampSeconds(MakeDate(startYear, row.startMonth, row.startDay) + row.startTime),
+                                   StampSeconds(MakeDate(endYear, row.endMonth, row.endDay) + row.endTime));
+            });
+            addMinutes(set, windows.list(), out);
+        }
+    } else if (cycleNo > 0 && row.unit == CycleUnit::Months) {
+        const MinuteSet set = occurrenceMinutes(row);
+        if (!set.empty()) {
+            // Month indexes are whole numbers: the counts of the range's passes are exactly these and those between.
+            const qint64 kFirst = clampedFloor((calendarOf(first).monthIndex - row.startMonthIndex) / cycleNo);
+            const qint64 kLast = clampedFloor((calendarOf(last).monthIndex - row.startMonthIndex) / cycleNo);
+            Windows windows(first, last);
+            const auto addOccurrence = [&](double offset) {
+                int startMonth = 0;
+                int endMonth = 0;
+                if (!RowDecisionDetail::wholeArgument(row.startMonth + offset, startMonth) ||
+                    !RowDecisionDetail::wholeArgument(row.endMonth + offset, endMonth))
+                    return;
+                windows.addSeconds(StampSeconds(MakeDate(row.startYear, startMonth, row.startDay) + row.startTime),
+                                   StampSeconds(MakeDate(row.endYear, endMonth, row.endDay) + row.endTime));
+            };
+            // Each offset, and the one a month back that the month-end adjustment makes of it.
+            forEachOffset(cycleNo, kFirst, kLast, [&](double offset) {
+                addOccurrence(offset - 1);
+                addOccurrence(offset);
+            });
+            addMinutes(set, windows.list(), out);
+        }
+    } else if (cycleNo > 0 && row.unit == CycleUnit::Days) {
+        const MinuteSet set = dailyMinutes(row);
+        if (!set.empty() && row.endDate >= row.startDate) {
+            Windows windows(first, last);
+            if (cycleNo < 1.0) {
+                windows.add(first, last);
+            } else {
+                const qint64 startDay = minuteNumberOf(row.startDate) / MinutesPerDay;
+                const qint64 firstDay = floorDiv(first, MinutesPerDay);
+                const qint64 lastDay = floorDiv(last, MinutesPerDay);
+                const qint64 kFirst = clampedFloor(static_cast<double>(firstDay - startDay) / cycleNo);
+                const qint64 kLast = clampedFloor(static_cast<double>(lastDay - startDay) / cycleNo);
+                forEachOffset(cycleNo, kFirst, kLast, [&](double offset) {
+                    // The days whose midnight lies inside the day window, as the rule compares them.
+                    const qint64 fromDay = ceilDiv(StampSeconds(row.startDate + offset), SecondsPerDay);
+                    const qint64 toDay = floorDiv(StampSeconds(row.endDate + offset), SecondsPerDay);
+                    if (fromDay <= toDay)
+                        windows.add(fromDay * MinutesPerDay, toDay * MinutesPerDay + MinutesPerDay - 1);
+                });
+            }
+            addMinutes(set, windows.list(), out);
+        }
+    }
+
+    if (!std::is_sorted(out.begin(), out.end()))
+        std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+namespace {
+
+// Whether a row's cyclic rule can meet any minute at all; a row for which it cannot fires only through the moment
+// and repeat-window rules, inside its first and last moments.
+bool cycleCanFire(const DecodedRow& row)
+{
+    if (!(row.CycleNo > 0))
+        return false;
+    switch (row.unit) {
+    case CycleUnit::Years:
+    case CycleUnit::Months: {
+        if (occurrenceMinutes(row).empty())
+            return false;
+        // A window of one second (no EndTime) that is no second 00 holds no pass moment.
+        if (row.endSeconds == row.startSeconds && row.repeatZero && floorMod(row.startSeconds, 60) != 0)
+            return false;
+        // Shifted by whole years or months, a window keeps its length within a few days (month lengths and
+        // 29 February); one that ends days before it starts stays empty.
+        return row.endSeconds - row.startSeconds > -4 * SecondsPerDay;
+    }
+    case CycleUnit::Days:
+        return !dailyMinutes(row).empty() && row.endDate >= row.startDate;
+    case CycleUnit::None:
+        return false;
+    }
+    return false;
+}
+
+// The last minute in which the row can fire, or nothing when its cycle leaves that open.
+std::optional<qint64> lastPossibleMinute(const DecodedRow& row)
+{
+    if (cycleCanFire(row))
+        return std::nullopt;
+    return floorDiv(std::max(row.startSeconds, row.endSeconds), 60);
+}
+
+PassValues passAt(qint64 minute)
+{
+    return PassValues::atMoment(minuteMoment(minute));
+}
+
+// The pass values of many minutes, the parts that belong to the day (the date, the month index, the year position)
+// worked out once per day: with the clock standing at the pass moment they are those of atMoment. A search over a
+// range keeps the days of the range, since every row goes through them again.
+class PassTable
+{
+public:
+    PassTable() = default;
+    PassTable(qint64 firstMinute, qint64 lastMinute)
+    {
+        const qint64 firstDay = floorDiv(firstMinute, MinutesPerDay);
+        const qint64 days = floorDiv(lastMinute, MinutesPerDay) - firstDay + 1;
+        if (days > 0 && days <= MaxKeptDays) {
+            m_firstDay = firstDay;
+            m_days.resize(static_cast<size_t>(days));
+            m_known.assign(static_cast<size_t>(days), false);
+        }
+    }
+
+    PassValues at(qint64 minute)
+    {
+        const qint64 day = floorDiv(minute, MinutesPerDay);
+        PassValues pass = dayValues(day);
+        // The minute's own parts, as minuteMoment, StampSeconds and TimeOf give them for second 00 of the minute.
+        const int minuteOfDay = static_cast<int>(minute - day * MinutesPerDay);
+        pass.TimeNow = static_cast<double>(minuteOfDay * 60) / static_cast<double>(SecondsPerDay);
+        pass.PassMoment = static_cast<double>(day) + pass.TimeNow;
+        pass.seconds = minute * 60;
+        pass.nowMinute = minuteOfDay;
+        return pass;
+    }
+
+private:
+    static constexpr qint64 MaxKeptDays = 40000;
+
+    const PassValues& dayValues(qint64 day)
+    {
+        const qint64 index = day - m_firstDay;
+        if (index >= 0 && index < static_cast<qint64>(m_days.size())) {
+            const auto i = static_cast<size_t>(index);
+            if (!m_known[i]) {
+                m_days[i] = passAt(day * MinutesPerDay);
+                m_known[i] = true;
+            }
+            return m_days[i];
+        }
+        // Outside the range (or with none), the days asked about lately: searches of many rows meet the same days.
+        Recent& recent = m_recent[static_cast<size_t>(floorMod(day, RecentDays))];
+        if (recent.day != day) {
+            recent.day = day;
+            recent.values = passAt(day * MinutesPerDay);
+        }
+        return recent.values;
+    }
+
+    static constexpr qint64 RecentDays = 64;
+    struct Recent
+    {
+        qint64 day = std::numeric_limits<qint64>::min();
+        PassValues values;
+    };
+
+    qint64 m_firstDay = 0;
+    std::vector<PassValues> m_days;
+    std::vector<bool> m_known;
+    std::array<Recent, RecentDays> m_recent;
+};
+
+} // namespace
+
+namespace {
+
+std::optional<qint64> searchNext(const DecodedRow& row, qint64 from, std::vector<qint64>& candidates,
+                                 PassTable& passes);
+
+} // namespace
+
+std::optional<qint64> nextFiring(const DecodedRow& row, qint64 from)
+{
+    std::vector<qint64> candidates;
+    PassTable passes;
+    return searchNext(row, from, candidates, passes);
+}
+
+namespace {
+
+std::optional<qint64> searchNext(const DecodedRow& row, qint64 from, std::vector<qint64>& candidates, PassTable& passes)
+{
+    if (!row.readable)
+        return std::nullopt;
+    qint64 limit = lastSearchMinute();
+    if (const std::optional<qint64> last = lastPossibleMinute(row))
+        limit = std::min(limit, *last);
+    // Nothing fires before the start date: begin there.
+    from = std::max(from, minuteNumberOf(row.startDate));
+    // Growing spans: a row that fires soon costs one short search, one that fires in years a few long ones.
+    qint64 span = MinutesPerDay;
+    for (qint64 first = from; first <= limit;) {
+        const qint64 last = std::min(limit, first + span - 1);
+        candidateMinutes(row, first, last, candidates);
+        for (const qint64 minute : candidates) {
+            if (decideRow(row, passes.at(minute)).fires)
+                return minute;
+        }
+        if (last >= limit)
+            break;
+        first = last + 1;
+        span *= 8;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+OccurrenceSearch::OccurrenceSearch(ScheduleSnapshot& snapshot) : m_snapshot(snapshot)
+{
+    const ScheduleGrid& grid = snapshot.ScheduleRows;
+    const qsizetype rows = std::min<qsizetype>(static_cast<qsizetype>(snapshot.ScheduleRowCount), grid.rows());
+    m_rows.resize(static_cast<size_t>(std::max<qsizetype>(rows, 0)));
+    const auto decodeRange = [&](qsizetype from, qsizetype to) {
+        const StampReadingSession session;
+        for (qsizetype r = from; r < to; ++r)
+            m_rows[static_cast<size_t>(r)] = decodeRow(grid, r);
+    };
+    // Decoding is mostly the reading of date texts, row by row and independent: a large table is shared out
+    // among the threads of Qt's global pool, which stay alive, so that the date parser's per-thread name tables
+    // are built once per thread and not once per search. Below some thousands of rows a task costs more than it
+    // saves.
+    constexpr qsizetype RowsPerTask = 8192;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const qsizetype tasks = std::min<qsizetype>(std::max(1, pool->maxThreadCount()), rows / RowsPerTask);
+    if (tasks <= 1) {
+        decodeRange(0, rows);
+        return;
+    }
+    const qsizetype chunk = (rows + tasks) / (tasks + 1);
+    std::latch done(static_cast<std::ptrdiff_t>(tasks));
+    for (qsizetype t = 1; t <= tasks; ++t) {
+        pool->start([&, t] {
+            decodeRange(t * chunk, std::min(rows, (t + 1) * chunk));
+            done.count_down();
+        });
+    }
+    decodeRange(0, std::min(rows, chunk));
+    done.wait();
+}
+
+std::optional<qint64> OccurrenceSearch::nextFiring(qsizetype row, qint64 from) const
+{
+    if (row < 0 || row >= rowCount())
+        return std::nullopt;
+    // Scratch kept from row to row: most rows ask about the same few days.
+    thread_local std::vector<qint64> candidates;
+    thread_local PassTable passes;
+    return searchNext(m_rows[static_cast<size_t>(row)], from, candidates, passes);
+}
+
+std::vector<Firing> OccurrenceSearch::firingsBetween(qint64 first, qint64 last)
+{
+    std::vector<Firing> firings;
+    if (first > last)
+        return firings;
+    ScheduleGrid& grid = m_snapshot.ScheduleRows;
+
+    // Found row by row, each row's firings in minute order, then put into minute-then-row order. Where the range
+    // is short enough for one counter per minute, by a stable counting sort over small records (the minute's offset
+    // in the range, the row and the two flags), counted as they are found; else by a stable sort.
+    const qint64 minutes = last - first + 1;
+    const bool counting = minutes <= (qint64{1} << 22) && rowCount() < (qsizetype{1} << 30);
+    struct Compact
+    {
+        quint32 offset;
+        quint32 rowAndFlags; // the row, IsFinal in bit 30, message in bit 31
+    };
+    std::vector<Compact> compact;
+    std::vector<quint32> start(counting ? static_cast<size_t>(minutes) + 1 : 0, 0);
+    std::vector<Firing> found;
+    std::vector<qint64> candidates;
+    PassTable passes(first, last);
+    for (qsizetype r = 0; r < rowCount(); ++r) {
+        const DecodedRow& row = m_rows[static_cast<size_t>(r)];
+        // The first pass of the range evaluates every row, and that evaluation makes the copy.
+        if (row.copiesStartIntoEnd)
+            copyStartIntoEnd(grid, r);
+        candidateMinutes(row, first, last, candidates);
+        if (candidates.empty())
+            continue;
+        const bool message = grid.at(Col::MsgFlag, r).isTrue();
+        for (const qint64 minute : candidates) {
+            const RowDecision decision = decideRow(row, passes.at(minute));
+            if (!decision.fires)
+                continue;
+            if (counting) {
+                const auto offset = static_cast<quint32>(minute - first);
+                ++start[offset + 1];
+                compact.push_back(
+                    {offset, static_cast<quint32>(r) | (decision.IsFinal ? 1u << 30 : 0u) | (message ? 1u << 31 : 0u)});
+            } else {
+                found.push_back({minute, r, decision.IsFinal, message});
+            }
+        }
+    }
+
+    if (counting) {
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        firings.resize(compact.size());
+        for (const Compact& c : compact) {
+            Firing& f = firings[start[c.offset]++];
+            f.minute = first + c.offset;
+            f.row = static_cast<qsizetype>(c.rowAndFlags & ((1u << 30) - 1));
+            f.IsFinal = (c.rowAndFlags & (1u << 30)) != 0;
+            f.message = (c.rowAndFlags & (1u << 31)) != 0;
+        }
+    } else {
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Firing& a, const Firing& b) { return a.minute < b.minute; });
+        firings = std::move(found);
+    }
+    return firings;
+}
+
+EvaluatedRow OccurrenceSearch::evaluated(const Firing& firing) const
+{
+    RowDecision decision;
+    decision.fires = true;
+    decision.IsFinal = firing.IsFinal;
+    return evaluatedRow(m_rows[static_cast<size_t>(firing.row)], decision);
+}
+
+std::vector<Firing> firingsBetween(ScheduleSnapshot& snapshot, qint64 firstMinute, qint64 lastMinute)
+{
+    return OccurrenceSearch(snapshot).firingsBetween(firstMinute, lastMinute);
+}
+
+namespace {
+
+QString cellText(const Cell& cell)
+{
+    return cell.toText().trimmed();
+}
+
+const char* columnName(int column)
+{
+    static const char* const names[Col::Count] = {"MsgFlag",    "RunWindow", "MessageTxt", "StartTime",
+                                                  "RepeatTime", "EndTime",   "CycleNo",    "CyclePeriod"};
+    return names[column];
+}
+
+// Which time cell stops the decoding: the row decoded with its cells put back one after another, in the order the
+// rules read them, so that the reading of a cell is decodeRow's own.
+int unreadableColumn(const ScheduleGrid& grid, qsizetype row)
+{
+    ScheduleGrid one;
+    one.resize(1);
+    for (const int column : {Col::StartTime, Col::RepeatTime, Col::EndTime}) {
+        one.at(column, 0) = grid.at(column, row);
+        if (!decodeRow(one, 0).readable)
+            return column;
+    }
+    return Col::StartTime;
+}
+
+} // namespace
+
+std::optional<SilentRow> silentRow(const ScheduleGrid& grid, qsizetype row, const DecodedRow& decoded, qint64 from)
+{
+    if (!decoded.readable) {
+        if (grid.at(Col::StartTime, row).isAbsent())
+            return SilentRow{Col::StartTime, QStringLiteral("StartTime is empty, so the row never fires")};
+        const int column = unreadableColumn(grid, row);
+        const Cell& cell = grid.at(column, row);
+        const QString what =
+            cell.isBoolean() ? QStringLiteral("a yes/no value") : QStringLiteral("\"%1\"").arg(cellText(cell));
+        return SilentRow{column, QStringLiteral("%1 %2 cannot be read as a date or a time, so the row never fires")
+                                     .arg(QLatin1String(columnName(column)), what)};
+    }
+    if (nextFiring(decoded, from))
+        return std::nullopt;
+
+    const QString last = NormalStampText(decoded.endSeconds >= decoded.startSeconds ? decoded.EndAt : decoded.StartAt);
+    const QString passed = QStringLiteral("its last date-time, %1, has passed").arg(last);
+    const Cell& cycleCell = grid.at(Col::CycleNo, row);
+    const Cell& periodCell = grid.at(Col::CyclePeriod, row);
+    const bool cycleGiven = !cycleCell.isAbsent() || !periodCell.isAbsent();
+    if (!cycleGiven || cycleCanFire(decoded)) {
+        if (cycleCanFire(decoded))
+            return SilentRow{Col::CycleNo, QStringLiteral("its cycle of %1 %2 meets no minute before the year 10000")
+                                               .arg(QLocale::c().toString(decoded.CycleNo), cellText(periodCell))};
+        return SilentRow{decoded.endSeconds >= decoded.startSeconds && !grid.at(Col::EndTime, row).isAbsent()
+                             ? Col::EndTime
+                             : Col::StartTime,
+                         QStringLiteral("it has no cycle and %1").arg(passed)};
+    }
+    if (decoded.CycleNo == 0)
+        return SilentRow{Col::CycleNo,
+                         cycleCell.isAbsent()
+                             ? QStringLiteral("CycleNo is empty, so CyclePeriod \"%1\" repeats nothing, and %2")
+                                   .arg(cellText(periodCell), passed)
+                             : QStringLiteral("CycleNo \"%1\" is no number above 0, so the row does not repeat, and %2")
+                                   .arg(cellText(cycleCell), passed)};
+    if (decoded.CycleNo < 0)
+        return SilentRow{Col::CycleNo, QStringLiteral("CycleNo %1 is below 0, so the row does not repeat, and %2")
+                                           .arg(cellText(cycleCell), passed)};
+    if (decoded.unit == CycleUnit::None)
+        return SilentRow{Col::CyclePeriod,
+                         QStringLiteral("CyclePeriod \"%1\" is not years, months or days, so the row does not "
+                                        "repeat, and %2")
+                             .arg(cellText(periodCell), passed)};
+    // A cycle whose rule can meet no minute.
+    if (decoded.unit == CycleUnit::Days) {
+        if (decoded.endDate < decoded.startDate)
+            return SilentRow{Col::EndTime,
+                             QStringLiteral("EndTime lies on a day before StartTime, so the daily cycle has no day, "
+                                            "and %1")
+                                 .arg(passed)};
+        return SilentRow{Col::RepeatTime,
+                         QStringLiteral("RepeatTime leads from StartTime to no minute up to EndTime's time of day, "
+                                        "so the daily cycle has no minute, and %1")
+                             .arg(passed)};
+    }
+    if (occurrenceMinutes(decoded).empty())
+        return SilentRow{
+            Col::RepeatTime,
+            QStringLiteral("RepeatTime is under a minute, so the cycle meets no minute, and %1").arg(passed)};
+    if (decoded.endSeconds == decoded.startSeconds)
+        return SilentRow{Col::StartTime,
+                         QStringLiteral("StartTime has seconds and there is no EndTime, so no pass (at second 00) "
+                                        "meets an occurrence, and %1")
+                             .arg(passed)};
+    return SilentRow{
+        Col::EndTime,
+        QStringLiteral("EndTime lies days before StartTime, so the occurrences hold no minute, and %1").arg(passed)};
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "data/ScheduleSnapshot.h"
+#include "engine/EvaluatedRow.h"
+#include "engine/RowDecision.h"
+#include "platform/DateStamp.h"
+
+#include <optional>
+#include <vector>
+
+// When does a row fire? The search answers without running a pass per minute: from a row's decoding it lists
+// the candidate minutes of a range, a set that holds every minute in which the row can fire (its first and last
+// moments, the repeat progression between them, the yearly, monthly and daily occurrence windows with their
+// repeat progressions or their one minute), and then asks the one decision (decideRow) about each candidate in
+// minute order. So the rules exist once, and the search's firings are those of a minute pass at second 00 of
+// every minute of the range, with the clock standing at that moment.
+//
+// Minutes are numbered as whole minutes since the DateStamp epoch (30 December 1899 00:00) in naive local time:
+// every calendar minute once, as a wall clock without summer time shows them.
+
+qint64 minuteNumberOf(DateStamp moment);
+// The stamp of second 00 of a minute, the pass moment of that minute.
+DateStamp minuteMoment(qint64 minute);
+// 31 December 9999 23:59: the search looks no further, as the calendar's texts end there.
+qint64 lastSearchMinute();
+
+// One firing: the pass minute, the row, its IsFinal, and whether it is a reminder entry (MsgFlag true) or a program
+// start. The values handed to the action come from OccurrenceSearch::evaluated, so that a long range of firings
+// stays small.
+struct Firing
+{
+    qint64 minute = 0;
+    qsizetype row = 0;
+    bool IsFinal = false;
+    bool message = false;
+};
+
+// The candidate minutes of `row` in [first, last], ascending and each once. Empty for an unreadable row.
+void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vector<qint64>& out);
+
+// The first minute at or after `from` (and not after lastSearchMinute) in which `row` fires, or nothing when it
+// cannot fire again. A row past its last moment, one whose cycle can meet no minute, or an unreadable one is
+// decided from its decoding, without searching the years ahead.
+std::optional<qint64> nextFiring(const DecodedRow& row, qint64 from);
+
+// Why a row can never fire at or after `from`, in plain words, with the column the reason points at; nothing when
+// it can still fire. Reads the grid's cells for the reasons a decoding does not keep (an unreadable cell).
+struct SilentRow
+{
+    int column = Col::StartTime;
+    QString reason;
+};
+std::optional<SilentRow> silentRow(const ScheduleGrid& grid, qsizetype row, const DecodedRow& decoded, qint64 from);
+
+// The search over the rows of one snapshot, each decoded once.
+class OccurrenceSearch
+{
+public:
+    // Decodes every row of the snapshot (ScheduleRowCount rows, as far as the grid holds them) without changing it.
+    explicit OccurrenceSearch(ScheduleSnapshot& snapshot);
+
+    qsizetype rowCount() const { return static_cast<qsizetype>(m_rows.size()); }
+    const DecodedRow& decoded(qsizetype row) const { return m_rows[static_cast<size_t>(row)]; }
+
+    // Every firing of the minutes first to last, in minute order and within a minute in row order: the firings of
+    // one minute pass at second 00 of each of those minutes. Like those passes, a non-empty range puts the
+    // StartTime cell of every row without EndTime into its EndTime cell of the snapshot.
+    std::vector<Firing> firingsBetween(qint64 first, qint64 last);
+
+    std::optional<qint64> nextFiring(qsizetype row, qint64 from) const;
+
+    // The EvaluatedRow that the pass of the firing's minute hands to ShowReminder or LaunchProgram.
+    EvaluatedRow evaluated(const Firing& firing) const;
+
+private:
+    ScheduleSnapshot& m_snapshot;
+    std::vector<DecodedRow> m_rows;
+};
+
+// One search over the snapshot as it stands: OccurrenceSearch(snapshot).firingsBetween(first, last). A caller that
+// carries the firings out keeps the OccurrenceSearch instead, for their EvaluatedRow.
+std::vector<Firing> firingsBetween(ScheduleSnapshot& snapshot, qint64 firstMinute, qint64 lastMinute);

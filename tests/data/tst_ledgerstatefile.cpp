@@ -1,0 +1,141 @@
+#include "data/LedgerStateFile.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// The minute ledger's state file: what it keeps across runs, and how a missing, damaged or unwritable file
+// reads as no record without a word to the user.
+class TestLedgerStateFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void defaultPathIsInTheStateFolder();
+    void writesAndReadsTheMinute();
+    void missingFileAndFolderReadAsNoRecord();
+    void damagedFile_data();
+    void damagedFile();
+    void readOnlyFolderIsLeftAlone();
+    void replacesTheOldFileWhole();
+
+private:
+    QString path() const { return m_dir->filePath(QStringLiteral("tickwell/ledger")); }
+    void writeText(const QByteArray& text) const
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestLedgerStateFile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestLedgerStateFile::cleanup()
+{
+    // A folder made read-only by a test must be removable again.
+    QFile::setPermissions(m_dir->filePath(QStringLiteral("tickwell")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_dir.reset();
+}
+
+void TestLedgerStateFile::defaultPathIsInTheStateFolder()
+{
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", m_dir->path().toUtf8());
+    QCOMPARE(LedgerStateFile::defaultPath(), m_dir->filePath(QStringLiteral("tickwell/ledger")));
+    // Unset or relative: the default of the base directory specification.
+    qputenv("XDG_STATE_HOME", "relative/state");
+    QCOMPARE(LedgerStateFile::defaultPath(), QDir::homePath() + QStringLiteral("/.local/state/tickwell/ledger"));
+    qunsetenv("XDG_STATE_HOME");
+    QCOMPARE(LedgerStateFile::defaultPath(), QDir::homePath() + QStringLiteral("/.local/state/tickwell/ledger"));
+    if (!saved.isNull())
+        qputenv("XDG_STATE_HOME", saved);
+}
+
+void TestLedgerStateFile::writesAndReadsTheMinute()
+{
+    LedgerStateFile file(path());
+    const DateStamp minute = MakeDate(2025, 11, 2) + MakeTime(1, 59, 0);
+    // The folder does not exist yet: it is made.
+    QVERIFY(file.writeLastPassMinute(minute));
+    QFile written(path());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("LastPassMinute=2025-11-02T01:59\n"));
+    const std::optional<DateStamp> read = LedgerStateFile(path()).readLastPassMinute();
+    QVERIFY(read);
+    QVERIFY(SameSecond(*read, minute));
+}
+
+void TestLedgerStateFile::missingFileAndFolderReadAsNoRecord()
+{
+    QVERIFY(!LedgerStateFile(path()).readLastPassMinute());
+    QVERIFY(!LedgerStateFile(m_dir->filePath(QStringLiteral("no/such/folder/ledger"))).readLastPassMinute());
+}
+
+void TestLedgerStateFile::damagedFile_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut short") << QByteArray("LastPassMinute=2025-11-0");
+    QTest::newRow("no such day") << QByteArray("LastPassMinute=2025-02-30T10:00\n");
+    QTest::newRow("no such hour") << QByteArray("LastPassMinute=2025-02-03T24:00\n");
+    QTest::newRow("another key") << QByteArray("LastMinute=2025-02-03T10:00\n");
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe garbage", 12);
+    QTest::newRow("far too large") << (QByteArray("LastPassMinute=2025-02-03T10:00\n") + QByteArray(8192, 'x'));
+}
+
+void TestLedgerStateFile::damagedFile()
+{
+    QFETCH(QByteArray, text);
+    writeText(text);
+    QVERIFY(!LedgerStateFile(path()).readLastPassMinute());
+    // A fresh record replaces the damaged one.
+    const DateStamp minute = MakeDate(2025, 3, 9) + MakeTime(3, 0, 0);
+    QVERIFY(LedgerStateFile(path()).writeLastPassMinute(minute));
+    QVERIFY(SameSecond(*LedgerStateFile(path()).readLastPassMinute(), minute));
+}
+
+void TestLedgerStateFile::readOnlyFolderIsLeftAlone()
+{
+    const DateStamp before = MakeDate(2025, 3, 9) + MakeTime(1, 0, 0);
+    LedgerStateFile file(path());
+    QVERIFY(file.writeLastPassMinute(before));
+    const QString folder = m_dir->filePath(QStringLiteral("tickwell"));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    if (QFileInfo(folder).isWritable())
+        QSKIP("running with rights that ignore file permissions");
+    QVERIFY(!file.writeLastPassMinute(before + 1.0 / 1440));
+    // The old record stays readable, and nothing else is left in the folder.
+    QVERIFY(SameSecond(*file.readLastPassMinute(), before));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("ledger")});
+    // A state folder that cannot even be made.
+    QVERIFY(!LedgerStateFile(folder + QStringLiteral("/sub/ledger")).writeLastPassMinute(before));
+}
+
+void TestLedgerStateFile::replacesTheOldFileWhole()
+{
+    LedgerStateFile file(path());
+    QVERIFY(file.writeLastPassMinute(MakeDate(2025, 3, 9) + MakeTime(1, 0, 0)));
+    QVERIFY(file.writeLastPassMinute(MakeDate(2025, 3, 9) + MakeTime(3, 0, 0)));
+    QFile written(path());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("LastPassMinute=2025-03-09T03:00\n"));
+    QCOMPARE(QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("ledger")});
+}
+
+QTEST_GUILESS_MAIN(TestLedgerStateFile)
+#include "tst_ledgerstatefile.moc"

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The real program across the two New York nights the clocks change, its clock sped up a hundredfold by
+# faketime (a wall-clock minute every 0.6 seconds): a program row due every minute appends the time it runs at
+# to a log, so the log shows which minutes fired. On 2 November 2025 the hour from 01:00 is lived twice (02:00
+# EDT becomes 01:00 EST) and must fire once; on 9 March 2025 the hour from 02:00 is skipped (02:00 EST becomes
+# 03:00 EDT) and what falls due in it fires once, at 03:00. The second run starts with the ledger of the first,
+# eight months later by its clock: too far back to keep, so the ledger starts again.
+set -u
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "SKIP: Xvfb is not installed"
+    exit 0
+fi
+for tool in openbox xprop sqlite3 faketime; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+
+build="${TICKWELL_BINARY_DIR:-build}"
+binary="$build/src/tickwell"
+[ -x "$binary" ] || { echo "FAIL: $binary has not been built"; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    sleep 0.2
+    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    [ -n "${KEEP_WORK:-}" ] && { echo "work kept in $work"; return; }
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# shellcheck source=lib/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "--- fired.log"
+        cat "$work/program/fired.log" 2>/dev/null
+        echo "--- program output"
+        cat "$work"/clock-*.log 2>/dev/null
+        exit 1
+    fi
+    echo "all ledger checks passed"
+    exit 0
+}
+
+mkdir -p "$work/program" "$work/home/.config" "$work/home/.local/share" "$work/home/.local/state" "$work/runtime"
+chmod 700 "$work/runtime"
+cp "$binary" "$work/program/tickwell"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_STATE_HOME="$work/home/.local/state"
+export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
+
+# The scheduled program: notes its argument and the local time it runs at (the same sped-up clock).
+cat >"$work/program/stamp" <<'EOF'
+#!/bin/sh
+echo "$1 $(date '+%Y-%m-%d %H:%M:%S %Z')" >> "$(dirname "$0")/fired.log"
+EOF
+chmod +x "$work/program/stamp"
+stamp="$work/program/stamp"
+
+sqlite3 "$work/program/TWell.mdb" <<SQL
+CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT, StartTime TEXT, RepeatTime TEXT,
+                        EndTime TEXT, CycleNo NUMERIC, CyclePeriod TEXT);
+INSERT INTO Schedules VALUES (0, 'Minimized', '$stamp every', '02-Nov-2025 12:00 AM', '00:01', '02-Nov-2025 11:59 PM',
+                              NULL, NULL);
+INSERT INTO Schedules VALUES (0, 'Minimized', '$stamp at-0150', '02-Nov-2025 01:50 AM', NULL, NULL, NULL, NULL);
+INSERT INTO Schedules VALUES (0, 'Minimized', '$stamp every', '09-Mar-2025 12:00 AM', '00:01', '09-Mar-2025 11:59 PM',
+                              NULL, NULL);
+INSERT INTO Schedules VALUES (0, 'Minimized', '$stamp at-0230', '09-Mar-2025 02:30 AM', NULL, NULL, NULL, NULL);
+SQL
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+retry 100 test -s "$work/display" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+retry 100 wm_ready || { echo "FAIL: openbox did not start"; exit 1; }
+
+# The library itself rather than the faketime wrapper, so that the process started is the program, which the
+# next run must not find still running.
+libfaketime=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$' | head -n1)
+[ -n "$libfaketime" ] || libfaketime=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+[ -f "$libfaketime" ] || { echo "FAIL: libfaketime.so.1 not found"; exit 1; }
+speed=100
+# Runs the program from a local time in New York for a number of its own minutes. FAKETIME_DONT_RESET keeps the
+# started programs on the program's clock rather than starting each at the start time again.
+run_from() { # name, start time, minutes
+    local name=$1 start=$2 minutes=$3
+    TZ=America/New_York LD_PRELOAD="$libfaketime" FAKETIME="@$start x$speed" FAKETIME_DONT_RESET=1 \
+        "$work/program/tickwell" >"$work/clock-$name.log" 2>&1 &
+    local pid=$!
+    pids+=($pid)
+    sleep "$(awk -v m="$minutes" -v s="$speed" 'BEGIN { printf "%.1f", m * 60 / s }')"
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+every() { grep '^every ' "$work/program/fired.log" | grep " $1 " | awk '{ print $3, $4 }'; }
+
+# 01:40 EDT to 02:06 EST: 20 minutes, the repeated hour, 6 minutes.
+run_from fallback "2025-11-02 01:40:00" 86
+fall=$(every 2025-11-02)
+check "fall back: every minute ran, from 01:41 EDT on" bash -c "grep -q '^01:41:.. EDT$' <<<'$fall'"
+check "fall back: no minute ran twice" bash -c "[ -z \"\$(cut -c1-5 <<<'$fall' | sort | uniq -d)\" ]"
+check "fall back: the repeated hour did not run again" bash -c "! grep -q '^01:.* EST$' <<<'$fall'"
+check "fall back: the minutes after the repeated hour ran" bash -c "grep -q '^02:0[0-4]:.. EST$' <<<'$fall'"
+check "fall back: from 01:41 EDT to 02:04 EST each wall-clock minute once (24 in all)" \
+    bash -c "[ \$(awk '\$1 >= \"01:41\" && \$1 < \"02:05\"' <<<'$fall' | wc -l) -eq 24 ]"
+check "fall back: the 01:50 program started once" test "$(grep -c '^at-0150 2025-11-02 01:50:.. EDT$' "$work/program/fired.log")" -eq 1
+check "fall back: and not in the repeated 01:50" test "$(grep -c '^at-0150 ' "$work/program/fired.log")" -eq 1
+check "the ledger is in the state folder" grep -q '^LastPassMinute=2025-11-02T02:' "$XDG_STATE_HOME/tickwell/ledger"
+
+# 01:50 EST to 03:05 EDT: 15 minutes of the clock's own.
+run_from springforward "2025-03-09 01:50:00" 15
+spring=$(every 2025-03-09)
+check "spring forward: minutes before the skipped hour ran" bash -c "grep -q '^01:5[1-9]:.. EST$' <<<'$spring'"
+check "spring forward: no minute ran twice" bash -c "[ -z \"\$(cut -c1-5 <<<'$spring' | sort | uniq -d)\" ]"
+check "spring forward: 03:00 ran once" test "$(grep -c '^03:00:.. EDT$' <<<"$spring")" -eq 1
+check "spring forward: the 02:30 program started once, at 03:00" \
+    bash -c "[ \"\$(grep '^at-0230 ' '$work/program/fired.log' | awk '{ print \$2, substr(\$3, 1, 5), \$4 }')\" = '2025-03-09 03:00 EDT' ]"
+check "spring forward: from 01:51 EST to 03:03 EDT each minute that exists once (13 in all)" \
+    bash -c "[ \$(awk '(\$1 >= \"01:51\" && \$1 < \"02:00\") || (\$1 >= \"03:00\" && \$1 < \"03:04\")' <<<'$spring' | wc -l) -eq 13 ]"
+finish

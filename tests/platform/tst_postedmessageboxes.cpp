@@ -1,0 +1,60 @@
+#include "platform/gui/PostedMessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+// Boxes that nothing waits for: post returns at once, the boxes come up one at a time in the order they were
+// posted, each with an OK button only, no icon, and its text as plain text.
+class TestPostedMessageBoxes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void postReturnsAtOnceAndShowsInOrder();
+    void textIsNeverMarkup();
+};
+
+void TestPostedMessageBoxes::postReturnsAtOnceAndShowsInOrder()
+{
+    PostedMessageBoxes boxes;
+    // A modal box would stay in its own event loop here until closed; post must come back with the box open.
+    boxes.post(QStringLiteral("/opt/a\r\nProgram could not be executed."), QStringLiteral("Tickwell"));
+    boxes.post(QStringLiteral("/opt/b\r\nProgram could not be executed."), QStringLiteral("Tickwell"));
+    QMessageBox* first = boxes.current();
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    QVERIFY(!first->isModal());
+    QCOMPARE(first->text(), QStringLiteral("/opt/a\r\nProgram could not be executed."));
+    QCOMPARE(first->windowTitle(), QStringLiteral("Tickwell"));
+    QCOMPARE(first->icon(), QMessageBox::NoIcon);
+    QCOMPARE(first->buttons().size(), 1);
+    QCOMPARE(first->standardButton(first->buttons().first()), QMessageBox::Ok);
+    QCOMPARE(boxes.waiting(), 1);
+
+    // OK on the first brings up the second.
+    first->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(boxes.current() && boxes.current() != first);
+    QCOMPARE(boxes.current()->text(), QStringLiteral("/opt/b\r\nProgram could not be executed."));
+    QCOMPARE(boxes.waiting(), 0);
+    boxes.current()->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!boxes.current());
+
+    // A box posted after all were closed comes up at once.
+    boxes.post(QStringLiteral("later"), QStringLiteral("Tickwell"));
+    QVERIFY(boxes.current());
+    QCOMPARE(boxes.current()->text(), QStringLiteral("later"));
+}
+
+void TestPostedMessageBoxes::textIsNeverMarkup()
+{
+    PostedMessageBoxes boxes;
+    // A command line is outside input: shown as written, never as rich text.
+    boxes.post(QStringLiteral("<b>/opt/x</b> <a href='file:///etc'>y</a>"), QStringLiteral("Tickwell"));
+    QVERIFY(boxes.current());
+    QCOMPARE(boxes.current()->textFormat(), Qt::PlainText);
+}
+
+QTEST_MAIN(TestPostedMessageBoxes)
+#include "tst_postedmessageboxes.moc"

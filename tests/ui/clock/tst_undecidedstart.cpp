@@ -1,0 +1,45 @@
+#include "platform/ProgramInfo.h"
+#include "support/ClockTestFixtures.h"
+#include "ui/clock/Program.h"
+
+#include <QFile>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace ClockTestFixtures;
+
+// A start that cannot tell whether Tickwell already runs says so and runs; it never ends without a word.
+class TestUndecidedStart : public PinnedTestCase
+{
+    Q_OBJECT
+
+private slots:
+    void aStartThatCannotDecideSaysSoAndRuns()
+    {
+        ProgramBed f;
+        // The instance's socket and lock would sit in a folder that every user can write to.
+        QVERIFY(::chmod(QFile::encodeName(f.dir.path()).constData(), 0777) == 0);
+        f.create();
+        QCOMPARE(f.program->start(), ClockShell::Outcome::Running);
+        f.program->clockWindow().stopTimer1();
+        QCOMPARE(f.messages.shown.size(), 1);
+        const QString text = f.messages.shown[0].text;
+        QVERIFY2(text.startsWith(QLatin1String("Tickwell cannot tell whether it is already running: ")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("other users can reach into the folder")), qPrintable(text));
+        QCOMPARE(f.messages.shown[0].caption, ProgramInfo::title());
+        QVERIFY(f.program->clockWindow().isVisible());
+        QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("instance.lock"))));
+    }
+
+    void aStartInItsOwnFolderSaysNothing()
+    {
+        ProgramBed f;
+        f.create();
+        QCOMPARE(f.program->start(), ClockShell::Outcome::Running);
+        f.program->clockWindow().stopTimer1();
+        QVERIFY(f.messages.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestUndecidedStart)
+#include "tst_undecidedstart.moc"
