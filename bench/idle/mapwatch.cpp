@@ -77,8 +77,7 @@ int main(int argc, char* argv[])
         _exit(127);
     }
     const auto report = [&](const char* what) {
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         if (what)
             std::printf("%d %s\n", static_cast<int>(child), what);
         else

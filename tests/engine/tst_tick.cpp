@@ -484,8 +484,8 @@ void TickTest::tickDuringAPassStartsNothing()
     rig.rows.onRow = [&](qsizetype row) {
         if (row != 1 || nestedTicks > 0)
             return;
-        rig.state.PassMessageCount = 1;    // row 0 wrote an entry
-        rig.snapshot.requestReload();      // and the user clicked the clock
+        rig.state.PassMessageCount = 1; // row 0 wrote an entry
+        rig.snapshot.requestReload();   // and the user clicked the clock
         for (int i = 0; i < 240; ++i) {
             rig.clock.advanceSeconds(0.5);
             ++nestedTicks;
