@@ -31,6 +31,17 @@ void preferX11UnderWayland()
 #endif
 }
 
+// The clock repaints a window of a few thousand pixels once a second. Through shared memory every repaint
+// waits for a round trip to the X server before it may draw (the server could still be reading the segment);
+// sent with the request instead, it costs no wait and no extra wake-up. A user's own choice is kept.
+void preferPlainImageTransfer()
+{
+#ifdef Q_OS_LINUX
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+#endif
+}
+
 QByteArray versionLine()
 {
     return QStringLiteral("tickwell %1.%2.%3")
@@ -73,6 +84,7 @@ int main(int argc, char* argv[])
     if (const std::optional<int> answered = answerInformationOptions(argc, argv))
         return *answered;
     preferX11UnderWayland();
+    preferPlainImageTransfer();
     QApplication app(argc, argv);
     // The per-user data folder is ~/.local/share/tickwell.
     QApplication::setApplicationName(QStringLiteral("tickwell"));

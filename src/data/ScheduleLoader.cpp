@@ -97,6 +97,7 @@ bool ScheduleLoader::LoadSchedules()
     }
     m_snapshot.ScheduleRowCount = count;
     m_loadedCount = count;
+    m_snapshot.reloadWanted = false;
     m_caption.setCaption(QStringLiteral("Schedules: ") + QString::number(count));
     return true;
 }

@@ -41,7 +41,18 @@ struct ScheduleSnapshot
     ScheduleGrid ScheduleRows;
     // 0 asks for a reload at the next tick. Not limited to 16 bits.
     qint64 ScheduleRowCount = 0;
+    // A reload has been asked for (at start-up, by the clock's focus, by a change of the file) and no load
+    // has succeeded since. An empty table keeps ScheduleRowCount at 0 after its load; this tells the tick
+    // that the file need not be read again until something asks.
+    bool reloadWanted = true;
     // Goes up by one with every load that replaces ScheduleRows, so that caches of decoded rows know
     // when they are stale.
     quint64 generation = 0;
+
+    // The rows in the file may no longer be those of the snapshot: the next tick loads them again.
+    void requestReload()
+    {
+        ScheduleRowCount = 0;
+        reloadWanted = true;
+    }
 };

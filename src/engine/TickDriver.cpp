@@ -116,7 +116,9 @@ void TickDriver::reloadIfAsked()
         const bool asked = m_snapshot.ScheduleRowCount != m_countAfterFailure;
         if (--m_ticksUntilRetry > 0 && !asked)
             return;
-    } else if (m_snapshot.ScheduleRowCount != 0) {
+    } else if (m_snapshot.ScheduleRowCount != 0 || !m_snapshot.reloadWanted) {
+        // An empty table keeps the count at 0 after its load; it is read again when something asks (a change
+        // of the file, the clock's focus, the editor's save), not at every tick.
         return;
     }
     m_loading = true;

@@ -92,6 +92,9 @@ void TestScheduleLoader::emptyTableKeepsTheGridAndOpensEveryTime()
     QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 0), Cell::text(QStringLiteral("previous")));
     QCOMPARE(m_snapshot.generation, 7u);
     QVERIFY(m_messages.m_shown.isEmpty());
+    // The count stays 0, but the request has been answered: the tick does not read the empty table again
+    // until a change of the file or the clock's focus asks.
+    QVERIFY(!m_snapshot.reloadWanted);
     // No connection is held between loads.
     QVERIFY(QSqlDatabase::connectionNames().isEmpty());
 
@@ -413,11 +416,14 @@ void TestScheduleLoader::failedReloadKeepsTheSnapshot()
     QVERIFY(m_loader->LoadSchedules());
     QCOMPARE(m_snapshot.generation, 1u);
 
+    QVERIFY(!m_snapshot.reloadWanted);
     QVERIFY(QFile::remove(dbPath()));
-    m_snapshot.ScheduleRowCount = 0; // the clock's focus asks for a reload
+    m_snapshot.requestReload(); // the clock's focus asks for a reload
     QVERIFY(!m_loader->LoadSchedules());
     // The last good rows go on firing: the request's 0 is undone, the caption still says what they are.
     QCOMPARE(m_snapshot.ScheduleRowCount, 2);
+    // A load that failed leaves the request standing, so the loader tries again.
+    QVERIFY(m_snapshot.reloadWanted);
     QCOMPARE(m_snapshot.ScheduleRows.rows(), 2);
     QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 1), Cell::text(QStringLiteral("Row 2")));
     QCOMPARE(m_snapshot.generation, 1u);

@@ -349,7 +349,7 @@ void LedgerTest::failedReloadKeepsFiring()
     // The clock gets the focus; the file is locked by another program. The loader keeps the rows (its own
     // tests show that); the tick keeps firing them and tries again every five seconds, not every tick.
     run.loadFails = true;
-    rows.snapshot.ScheduleRowCount = 0;
+    rows.snapshot.requestReload();
     run.driver.tick();
     QCOMPARE(run.loads, loadsBefore + 1);
     QCOMPARE(rows.snapshot.ScheduleRowCount, 2);

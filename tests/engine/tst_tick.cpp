@@ -43,6 +43,7 @@ struct Rig
             return false;
         snapshot.ScheduleRows.resize(rowsToLoad);
         snapshot.ScheduleRowCount = rowsToLoad;
+        snapshot.reloadWanted = false;
         ++snapshot.generation;
         return true;
     }
@@ -88,7 +89,7 @@ private slots:
     void onePassPerMinute();
     void passMomentStandsForItsMinute();
     void rowsEvaluatedInOrderWithTheBoundTakenOnce();
-    void emptyTableReloadsEveryTick();
+    void emptyTableLoadsOnlyWhenAsked();
     void firstTickLoadsBeforeItsPass();
 
     void navigatorCaption();
@@ -376,7 +377,7 @@ void TickTest::rowsEvaluatedInOrderWithTheBoundTakenOnce()
     // A reload request in the middle of the pass (the clock window got the focus) does not cut it short.
     rig.rows.onRow = [&](qsizetype row) {
         if (row == 1)
-            rig.snapshot.ScheduleRowCount = 0;
+            rig.snapshot.requestReload();
         QCOMPARE(rig.state.LastMinute, 30); // stored before any row
     };
     rig.driver.tick();
@@ -389,15 +390,27 @@ void TickTest::rowsEvaluatedInOrderWithTheBoundTakenOnce()
     QCOMPARE(rig.rows.rows.size(), 4);
 }
 
-void TickTest::emptyTableReloadsEveryTick()
+void TickTest::emptyTableLoadsOnlyWhenAsked()
 {
     Rig rig;
     rig.clock.set(At(9, 0, 58));
     rig.tickHalfSeconds(8); // 09:00:58 to 09:01:01.5
-    QCOMPARE(rig.loads, 8);
+    // The first tick loads; the count stays 0, but nothing has asked again since.
+    QCOMPARE(rig.loads, 1);
     QVERIFY(rig.rows.rows.isEmpty());
     // The pass of the starting minute and that of 09:01.
     QCOMPARE(rig.finisher.finishes, 2);
+
+    // A change of the file or the clock's focus asks: the next tick loads, once.
+    rig.snapshot.requestReload();
+    rig.tickHalfSeconds(4);
+    QCOMPARE(rig.loads, 2);
+    // Rows added meanwhile reach the engine with that load.
+    rig.rowsToLoad = 2;
+    rig.snapshot.requestReload();
+    rig.tickHalfSeconds(2);
+    QCOMPARE(rig.loads, 3);
+    QCOMPARE(rig.snapshot.ScheduleRowCount, 2);
 }
 
 void TickTest::firstTickLoadsBeforeItsPass()
@@ -471,8 +484,8 @@ void TickTest::tickDuringAPassStartsNothing()
     rig.rows.onRow = [&](qsizetype row) {
         if (row != 1 || nestedTicks > 0)
             return;
-        rig.state.PassMessageCount = 1;    // row 0 wrote an entry
-        rig.snapshot.ScheduleRowCount = 0; // and the user clicked the clock
+        rig.state.PassMessageCount = 1; // row 0 wrote an entry
+        rig.snapshot.requestReload();   // and the user clicked the clock
         for (int i = 0; i < 240; ++i) {
             rig.clock.advanceSeconds(0.5);
             ++nestedTicks;

@@ -76,7 +76,7 @@ public:
 
 private:
     // The rows in TWell.mdb are no longer those the engine has: the next tick loads them again.
-    void requestReload() { m_snapshot.ScheduleRowCount = 0; }
+    void requestReload() { m_snapshot.requestReload(); }
 
     SettingsStore m_settings;
     EngineState m_state;

@@ -30,7 +30,7 @@ void ClockShell::wireWindow()
     m_clock.setHelpSystem(&m_help);
     // Every activation asks for a reload, so that rows changed in the editor reach the engine once the user
     // has clicked the clock.
-    connect(&m_clock, &frmClock::activated, this, [this] { m_snapshot.ScheduleRowCount = 0; });
+    connect(&m_clock, &frmClock::activated, this, [this] { m_snapshot.requestReload(); });
     connect(&m_clock, &frmClock::unloadRequested, this, &ClockShell::unload);
     connect(&m_instance, &SingleInstance::raiseRequested, this, &ClockShell::bringForward);
 

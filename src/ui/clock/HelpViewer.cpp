@@ -135,6 +135,15 @@ HelpViewer::HelpViewer(QString helpFilePath) : QWidget(nullptr), m_path(std::mov
     // The clock has no task bar button and so does not count as a main window; closing the help window must
     // not end the program as the last main window would.
     setAttribute(Qt::WA_QuitOnClose, false);
+    resize(780, 540);
+}
+
+void HelpViewer::buildContents()
+{
+    // The list and the text browser are built when help is first shown: most runs never show it, and they
+    // would cost the clock's start-up time and memory for nothing.
+    if (m_text)
+        return;
     auto* splitter = new QSplitter(this);
     m_list = new QListWidget(splitter);
     m_list->setObjectName(QStringLiteral("lstTopics"));
@@ -148,7 +157,6 @@ HelpViewer::HelpViewer(QString helpFilePath) : QWidget(nullptr), m_path(std::mov
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(splitter);
-    resize(780, 540);
 
     connect(m_text, &QTextBrowser::anchorClicked, this, &HelpViewer::openLink);
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
@@ -199,6 +207,7 @@ std::optional<HelpFile> HelpViewer::readFile(QString* error) const
 
 void HelpViewer::showPage(std::optional<int> topic, const QString& note)
 {
+    buildContents();
     QString error;
     const auto file = readFile(&error);
     m_filling = true;
@@ -262,7 +271,7 @@ void HelpViewer::openLink(const QUrl& url)
 
 QString HelpViewer::shownText() const
 {
-    return m_text->toPlainText();
+    return m_text ? m_text->toPlainText() : QString();
 }
 
 void HelpViewer::showPopup(int topic, const QPoint& globalPos)

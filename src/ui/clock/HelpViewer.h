@@ -43,6 +43,7 @@ public:
     QFrame* popup() const { return m_popup; }
 
 private:
+    void buildContents();
     void showPage(std::optional<int> topic, const QString& note);
     void openLink(const QUrl& url);
     void selectInList(int topic);

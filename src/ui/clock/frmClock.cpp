@@ -61,10 +61,18 @@ public:
     double height() override { return Twips::fromPixels(m_window.frameGeometry().height()); }
     void setLeft(double twips) override { m_window.move(Twips::toPixels(twips), m_window.pos().y()); }
     void setTop(double twips) override { m_window.move(m_window.pos().x(), Twips::toPixels(twips)); }
-    void setDateCaption(const QString& text) override { m_window.m_lblDate->setText(text); }
-    void setTimeCaption(const QString& text) override { m_window.m_lblTime->setText(text); }
+    // Half the ticks show the second of the tick before, and the date changes once a day: a label keeps its
+    // text, and is not laid out or repainted, unless the text is new.
+    void setDateCaption(const QString& text) override { setIfChanged(m_window.m_lblDate, text); }
+    void setTimeCaption(const QString& text) override { setIfChanged(m_window.m_lblTime, text); }
 
 private:
+    static void setIfChanged(QLabel* label, const QString& text)
+    {
+        if (label->text() != text)
+            label->setText(text);
+    }
+
     frmClock& m_window;
 };
 

@@ -24,22 +24,43 @@ frmSchedItem* EditorOwner::window()
 {
     if (!m_window) {
         m_window = new frmSchedItem(m_databasePath, m_services);
+        m_pending = false;
         connect(m_window.data(), &frmSchedItem::discarded, this, &EditorOwner::discard);
         connect(m_window->Data1(), &RecordNavigator::Stored, this, &EditorOwner::schedulesStored);
         // A window created again shows the stored option, not its design tick: the box always tells what the
         // next start will do. Putting in the value it already has runs nothing.
-        const bool onTop = m_services.settings.read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"),
-                                                    QStringLiteral("1")) != QLatin1String("0");
-        m_window->chkAlwaysOnTop()->setCheckState(onTop ? Qt::Checked : Qt::Unchecked);
+        m_window->chkAlwaysOnTop()->setCheckState(storedOnTop() ? Qt::Checked : Qt::Unchecked);
         emit windowCreated(m_window.data());
     }
     return m_window.data();
+}
+
+bool EditorOwner::storedOnTop() const
+{
+    return m_services.settings.read(QStringLiteral("General"), QStringLiteral("AlwaysOnTop"), QStringLiteral("1")) !=
+           QLatin1String("0");
+}
+
+bool EditorOwner::ensureExists()
+{
+    if (m_window)
+        return true;
+    if (!m_pending) {
+        // The creation steps that can be seen without the window: the box takes the stored option, and a
+        // cleared box writes it back as the window's own box would.
+        m_pending = true;
+        m_pendingOnTop = storedOnTop();
+        if (!m_pendingOnTop)
+            WriteAlwaysOnTop(m_services.settings, false);
+    }
+    return false;
 }
 
 void EditorOwner::discard()
 {
     frmSchedItem* old = m_window.data();
     m_window = nullptr;
+    m_pending = false;
     if (old) {
         old->hide();
         old->deleteLater();
@@ -49,11 +70,21 @@ void EditorOwner::discard()
 
 void EditorOwner::setAlwaysOnTopValue(int value)
 {
-    window()->chkAlwaysOnTop()->setCheckState(value != 0 ? Qt::Checked : Qt::Unchecked);
+    if (ensureExists()) {
+        window()->chkAlwaysOnTop()->setCheckState(value != 0 ? Qt::Checked : Qt::Unchecked);
+        return;
+    }
+    // The box's change reaction, as the window would run it: only a value that differs writes the setting.
+    if ((value != 0) != m_pendingOnTop) {
+        m_pendingOnTop = value != 0;
+        WriteAlwaysOnTop(m_services.settings, m_pendingOnTop);
+    }
 }
 
 int EditorOwner::alwaysOnTopValue()
 {
+    if (!ensureExists())
+        return m_pendingOnTop ? 1 : 0;
     return window()->chkAlwaysOnTop()->checkState() == Qt::Checked ? 1 : 0;
 }
 
@@ -86,7 +117,8 @@ void EditorOwner::saveOnUnload()
 
 bool EditorOwner::isVisible()
 {
-    return window()->isVisible();
+    // A window not yet built has never been shown.
+    return ensureExists() && m_window->isVisible();
 }
 
 qint64 EditorOwner::navigatorAbsolutePosition()

@@ -16,6 +16,10 @@ class frmSchedItem;
 
 // Owns the editor window: creates frmSchedItem, hidden and with its creation steps, on the first use of
 // any member, and discards it when the user closes it, so that the next use creates it afresh.
+// Until something needs its controls (Schedules, the display time, the navigator), the hidden window exists
+// only as what can be seen of it: hidden, and its option box with the value put into it. The widgets and the
+// navigator's database connection are built on that first need, so that the clock starts and idles without
+// them; what the box's change reaction writes is written all the same.
 class EditorOwner : public QObject, public EditorView
 {
     Q_OBJECT
@@ -27,7 +31,9 @@ public:
 
     // The window, created when it does not exist.
     frmSchedItem* window();
-    bool exists() const { return !m_window.isNull(); }
+    bool exists() const { return m_pending || !m_window.isNull(); }
+    // Whether the window's widgets have been built.
+    bool built() const { return !m_window.isNull(); }
 
     // chkAlwaysOnTop's value: 1 ticked, 0 clear. Putting in a value that differs from the box's runs its
     // change reaction, which writes the setting.
@@ -56,8 +62,14 @@ signals:
 
 private:
     void discard();
+    // Makes the window exist; true when it is built, false while it exists only as its hidden state.
+    bool ensureExists();
+    bool storedOnTop() const;
 
     QString m_databasePath;
     EditorServices m_services;
     QPointer<frmSchedItem> m_window;
+    // The window exists, hidden, and has not been built yet; the value of its box.
+    bool m_pending = false;
+    bool m_pendingOnTop = true;
 };

@@ -210,8 +210,7 @@ frmMsgOut::frmMsgOut(double canvasHeightHint, const QMargins& frameEstimate)
     m_frameEstimate = frameEstimate.isNull() ? styleFrameEstimate(this) : frameEstimate;
 
     m_textColour = QColor(0, 0, 0);
-    ensureCanvasHeight(std::max(height(), Twips::toPixels(canvasHeightHint)));
-    m_font = fittedCanvasFont(font(), &m_canvas, Twips::toPixels(ClientWidth));
+    m_canvasHintPixels = Twips::toPixels(canvasHeightHint);
 
     // Creation steps: the top-left corner of the screen; topmost is in the flags above, from the first map on;
     // the program's name and version.
@@ -263,6 +262,7 @@ void frmMsgOut::setOuterHeight(double twips)
     const int client = std::clamp(Twips::toPixels(twips) - vertical, 1, MaxCanvasPixels);
     setFixedSize(width(), client);
     // A hidden window gets its resize event only when shown; the engine writes before that.
+    prepareCanvas();
     ensureCanvasHeight(height());
     m_outerHeight.keep(twips, height() + vertical);
     m_clientHeight.keep(twips - Twips::fromPixels(vertical), height());
@@ -387,22 +387,26 @@ void frmMsgOut::keyPressEvent(QKeyEvent* event)
 // Setting the widget's font instead would turn OK bold as well.
 void frmMsgOut::setBold(bool bold)
 {
-    m_font.setBold(bold);
+    prepareCanvas();
+    m_font->setBold(bold);
 }
 
 qreal frmMsgOut::columnWidth() const
 {
-    return std::max<qreal>(1.0, QFontMetricsF(m_font, &m_canvas).averageCharWidth());
+    prepareCanvas();
+    return std::max<qreal>(1.0, QFontMetricsF(*m_font, &m_canvas).averageCharWidth());
 }
 
 qreal frmMsgOut::lineHeight() const
 {
-    return QFontMetricsF(m_font, &m_canvas).lineSpacing();
+    prepareCanvas();
+    return QFontMetricsF(*m_font, &m_canvas).lineSpacing();
 }
 
 void frmMsgOut::writeAt(int column, const QString& text, bool endsLine)
 {
-    const QFontMetricsF metrics(m_font, &m_canvas);
+    prepareCanvas();
+    const QFontMetricsF metrics(*m_font, &m_canvas);
     const qreal columnWidth = this->columnWidth();
     const qreal columnLeft = (std::max(column, 1) - 1) * columnWidth;
     if (m_writePosition.x() >= columnLeft + columnWidth) {
@@ -416,7 +420,7 @@ void frmMsgOut::writeAt(int column, const QString& text, bool endsLine)
     if (!text.isEmpty()) {
         ensureCanvasHeight(static_cast<int>(std::ceil(m_writePosition.y() + metrics.lineSpacing())));
         QPainter painter(&m_canvas);
-        painter.setFont(m_font);
+        painter.setFont(*m_font);
         painter.setPen(m_textColour);
         // No wrapping: the image ends at the right edge of the client area and cuts the rest off.
         painter.drawText(QPointF(m_writePosition.x(), m_writePosition.y() + metrics.ascent()), text);
@@ -436,7 +440,15 @@ double frmMsgOut::writtenHeight() const
     return Twips::fromPixels(bottom);
 }
 
-void frmMsgOut::ensureCanvasHeight(int pixels)
+void frmMsgOut::prepareCanvas() const
+{
+    if (m_font)
+        return;
+    ensureCanvasHeight(std::max(height(), m_canvasHintPixels));
+    m_font = fittedCanvasFont(font(), &m_canvas, Twips::toPixels(ClientWidth));
+}
+
+void frmMsgOut::ensureCanvasHeight(int pixels) const
 {
     pixels = std::min(pixels, MaxCanvasPixels);
     if (!m_canvas.isNull() && m_canvas.deviceIndependentSize().height() >= pixels)
@@ -460,6 +472,7 @@ void frmMsgOut::ensureCanvasHeight(int pixels)
 
 void frmMsgOut::paintEvent(QPaintEvent* event)
 {
+    prepareCanvas();
     QPainter painter(this);
     const QRectF kept(QPointF(0, 0), m_canvas.deviceIndependentSize());
     const QRectF target = QRectF(event->rect()).intersected(kept);
@@ -472,6 +485,7 @@ void frmMsgOut::paintEvent(QPaintEvent* event)
 
 void frmMsgOut::resizeEvent(QResizeEvent* event)
 {
+    prepareCanvas();
     ensureCanvasHeight(height());
     QWidget::resizeEvent(event);
 }

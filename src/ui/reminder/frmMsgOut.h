@@ -74,14 +74,22 @@ public:
     void setBold(bool bold);
     void writeAt(int column, const QString& text, bool endsLine);
     QColor textColour() const { return m_textColour; }
-    QFont canvasFont() const { return m_font; }
+    QFont canvasFont() const
+    {
+        prepareCanvas();
+        return *m_font;
+    }
     QPointF writePosition() const { return m_writePosition; }
     // The bottom of the lowest line written so far, in twips.
     double writtenHeight() const;
     qreal columnWidth() const;
     qreal lineHeight() const;
     // The kept image, in device-independent pixels from the top-left corner of the client area.
-    const QImage& canvas() const { return m_canvas; }
+    const QImage& canvas() const
+    {
+        prepareCanvas();
+        return m_canvas;
+    }
     static QColor background() { return QColor(192, 192, 192); }
 
 signals:
@@ -105,7 +113,10 @@ private:
         void keep(double value, int actualPixels);
     };
 
-    void ensureCanvasHeight(int pixels);
+    void ensureCanvasHeight(int pixels) const;
+    // The canvas and its fitted font are made on their first use (the engine's first write, a show), not
+    // with the window: the hidden window that every tick keeps on the screen holds neither.
+    void prepareCanvas() const;
     std::optional<QMargins> shownFrame() const;
 
     QFrame* m_frame1 = nullptr;
@@ -124,10 +135,11 @@ private:
     KeptTwips m_frameWidth;
     KeptTwips m_frameHeight;
 
-    QImage m_canvas;
+    int m_canvasHintPixels = 0;
+    mutable QImage m_canvas;
     QPointF m_writePosition;
     QColor m_textColour;
-    QFont m_font;
+    mutable std::optional<QFont> m_font;
     // Set by the user's click into the window: from then on Enter, Escape and Space press OK. Before it no key
     // does, so that keys meant for another program cannot dismiss a reminder unread.
     bool m_clickedInto = false;

@@ -162,23 +162,36 @@ private slots:
     }
 
     // sqlite3, a script or a synced copy changes the file: the engine has the change within two seconds.
+    void aChangeByAnotherProgramReachesTheEngine_data()
+    {
+        QTest::addColumn<int>("rowsBefore");
+        QTest::newRow("a table with a row") << 1;
+        // An empty table is not read at every tick: the change must still bring its first row in.
+        QTest::newRow("an empty table") << 0;
+    }
     void aChangeByAnotherProgramReachesTheEngine()
     {
+        QFETCH(int, rowsBefore);
         ProgramBed f;
-        QVERIFY(f.addMessageRow(QStringLiteral("First"), QStringLiteral("21-Dec-2026 09:30 AM")));
+        if (rowsBefore > 0)
+            QVERIFY(f.addMessageRow(QStringLiteral("First"), QStringLiteral("21-Dec-2026 09:30 AM")));
         f.create();
         f.application->start();
         f.application->clockWindow().stopTimer1();
         QVERIFY(QTest::qWaitForWindowActive(&f.application->clockWindow()));
         f.tick();
-        QCOMPARE(f.application->clockWindow().windowTitle(), QStringLiteral("Schedules: 1"));
+        QCOMPARE(f.application->clockWindow().windowTitle(), QStringLiteral("Schedules: %1").arg(rowsBefore));
+        for (int i = 0; i < 4; ++i) { // ticks that nothing asked to reload
+            f.clock.advanceSeconds(0.5);
+            f.tick();
+        }
 
         QSignalSpy changed(&f.application->fileWatch(), &ScheduleFileWatch::changed);
         QVERIFY(f.addMessageRow(QStringLiteral("Second"), QStringLiteral("21-Dec-2026 10:30 AM")));
         QVERIFY(changed.wait(1500));
         f.clock.advanceSeconds(0.5);
         f.tick();
-        QCOMPARE(f.application->clockWindow().windowTitle(), QStringLiteral("Schedules: 2"));
+        QCOMPARE(f.application->clockWindow().windowTitle(), QStringLiteral("Schedules: %1").arg(rowsBefore + 1));
         // The load took the change in: nothing more is asked for it.
         QTest::qWait(800);
         QCOMPARE(changed.count(), 1);
