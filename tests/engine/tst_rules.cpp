@@ -513,14 +513,15 @@ void TestOccurrenceRules::evaluatedRowHandedToTheAction()
 
 void TestOccurrenceRules::actionFollowsMsgFlag_data()
 {
+    QTest::addColumn<bool>("decodeCache");
     QTest::addColumn<int>("kind"); // 0 boolean true, 1 false, 2 null, 3 empty, 4 number 1, 5 text "True"
     QTest::addColumn<bool>("reminder");
-    QTest::newRow("true: reminder") << 0 << true;
-    QTest::newRow("false: program") << 1 << false;
-    QTest::newRow("null: program") << 2 << false;
-    QTest::newRow("empty: program") << 3 << false;
-    QTest::newRow("number 1: program") << 4 << false;
-    QTest::newRow("text True: program") << 5 << false;
+    newRowPerMode("true: reminder") << 0 << true;
+    newRowPerMode("false: program") << 1 << false;
+    newRowPerMode("null: program") << 2 << false;
+    newRowPerMode("empty: program") << 3 << false;
+    newRowPerMode("number 1: program") << 4 << false;
+    newRowPerMode("text True: program") << 5 << false;
 }
 
 void TestOccurrenceRules::actionFollowsMsgFlag()
@@ -531,19 +532,18 @@ void TestOccurrenceRules::actionFollowsMsgFlag()
                           Cell::number(1),     Cell::text("True")};
     RowCells r = row("05-Jan-1997 09:30 AM");
     r.MsgFlag = flags[kind];
-    for (bool cache : {true, false}) {
-        ScheduleSnapshot snapshot;
-        fillSnapshot(snapshot, {r});
-        EngineState state;
-        ManualClock clock(stampOf("1997-01-05T09:30"));
-        state.PassMoment = clock.now();
-        RecordingRowActions actions;
-        OccurrenceRules rules(snapshot, state, clock, actions);
-        rules.setDecodeCache(cache);
-        rules.EvaluateRow(0);
-        QCOMPARE(actions.firings().size(), 1);
-        QCOMPARE(actions.firings().at(0).reminder, reminder);
-    }
+    QFETCH(bool, decodeCache);
+    ScheduleSnapshot snapshot;
+    fillSnapshot(snapshot, {r});
+    EngineState state;
+    ManualClock clock(stampOf("1997-01-05T09:30"));
+    state.PassMoment = clock.now();
+    RecordingRowActions actions;
+    OccurrenceRules rules(snapshot, state, clock, actions);
+    rules.setDecodeCache(decodeCache);
+    rules.EvaluateRow(0);
+    QCOMPARE(actions.firings().size(), 1);
+    QCOMPARE(actions.firings().at(0).reminder, reminder);
 }
 
 void TestOccurrenceRules::startDateAfterTodayStopsBeforeTheMomentRule()
@@ -618,15 +618,16 @@ void TestOccurrenceRules::dailyDayWindowReadsTodayAfresh()
 
 void TestOccurrenceRules::unreadableCellSilencesOnlyItsRow_data()
 {
+    QTest::addColumn<bool>("decodeCache");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("repeat");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("cycleNo");
     // clang-format off
-    QTest::newRow("StartTime") << "next Tuesday" << "" << "" << "";
-    QTest::newRow("RepeatTime") << "05-Jan-2025 09:30 AM" << "every hour" << "" << "";
-    QTest::newRow("EndTime") << "05-Jan-2025 09:30 AM" << "" << "whenever" << "";
-    QTest::newRow("EndTime with an unknown month") << "05-Jan-2025 09:30 AM" << "" << "31-Foo-2025" << "";
+    newRowPerMode("StartTime") << "next Tuesday" << "" << "" << "";
+    newRowPerMode("RepeatTime") << "05-Jan-2025 09:30 AM" << "every hour" << "" << "";
+    newRowPerMode("EndTime") << "05-Jan-2025 09:30 AM" << "" << "whenever" << "";
+    newRowPerMode("EndTime with an unknown month") << "05-Jan-2025 09:30 AM" << "" << "31-Foo-2025" << "";
     // clang-format on
 }
 
@@ -638,22 +639,21 @@ void TestOccurrenceRules::unreadableCellSilencesOnlyItsRow()
     QFETCH(QString, cycleNo);
     const RowCells bad = row(start, repeat, end, cycleNo, "");
     const RowCells good = row("05-Jan-2025 09:30 AM");
-    for (bool cache : {true, false}) {
-        ScheduleSnapshot snapshot;
-        fillSnapshot(snapshot, {bad, good, bad});
-        EngineState state;
-        ManualClock clock(stampOf("2025-01-05T09:30"));
-        state.PassMoment = clock.now();
-        RecordingRowActions actions;
-        OccurrenceRules rules(snapshot, state, clock, actions);
-        rules.setDecodeCache(cache);
-        for (int pass = 0; pass < 2; ++pass) {
-            actions.clear();
-            for (qsizetype i = 0; i < 3; ++i)
-                rules.EvaluateRow(i);
-            QCOMPARE(actions.firings().size(), 1);
-            QCOMPARE(actions.firings().at(0).row, 1);
-        }
+    QFETCH(bool, decodeCache);
+    ScheduleSnapshot snapshot;
+    fillSnapshot(snapshot, {bad, good, bad});
+    EngineState state;
+    ManualClock clock(stampOf("2025-01-05T09:30"));
+    state.PassMoment = clock.now();
+    RecordingRowActions actions;
+    OccurrenceRules rules(snapshot, state, clock, actions);
+    rules.setDecodeCache(decodeCache);
+    for (int pass = 0; pass < 2; ++pass) {
+        actions.clear();
+        for (qsizetype i = 0; i < 3; ++i)
+            rules.EvaluateRow(i);
+        QCOMPARE(actions.firings().size(), 1);
+        QCOMPARE(actions.firings().at(0).row, 1);
     }
 }
 
