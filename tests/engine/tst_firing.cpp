@@ -287,7 +287,7 @@ void FiringTest::passWithOnlyProgramRowsLeavesTheWindow()
     QCOMPARE(rig.state.DisplayCountdown, 20.0);
     QCOMPARE(rig.reminder.caption, QStringLiteral("Current Reminders:  1"));
     QCOMPARE(rig.editor.displayTimeReads, 1);
-    QVERIFY(rig.messages.shown.isEmpty());
+    QVERIFY(rig.messages.m_shown.isEmpty());
 }
 
 void FiringTest::emptyPassShowsNothing()
@@ -461,7 +461,7 @@ void FiringTest::commandLine()
     QCOMPARE(rig.starter.attempts[0].commandLine, commandLine);
     QCOMPARE(rig.starter.attempts[0].workingFolder, folder);
     QCOMPARE(rig.starter.attempts[0].showCode, showCode);
-    QVERIFY(rig.messages.shown.isEmpty());
+    QVERIFY(rig.messages.m_shown.isEmpty());
     QCOMPARE(rig.state.PassMessageCount, 0);
 }
 
@@ -475,7 +475,7 @@ void FiringTest::failedStarts()
     rig.addRow(true, QStringLiteral("Between"));
     rig.addRow(false, QStringLiteral("missing-two"));
     int shownWhileBoxOpen = 0;
-    rig.messages.whileOpen = [&] { shownWhileBoxOpen += rig.reminder.visible ? 1 : 0; };
+    rig.messages.m_whileOpen = [&] { shownWhileBoxOpen += rig.reminder.visible ? 1 : 0; };
 
     rig.startPass();
     const auto e = Entry(Jan5(9, 0), Jan5(9, 0));
@@ -487,11 +487,11 @@ void FiringTest::failedStarts()
     rig.actions.FinishPass();
 
     QCOMPARE(rig.starter.attempts.size(), 3);
-    QCOMPARE(rig.messages.shown.size(), 2);
-    QCOMPARE(rig.messages.shown[0].text,
+    QCOMPARE(rig.messages.m_shown.size(), 2);
+    QCOMPARE(rig.messages.m_shown[0].text,
              QStringLiteral("/nowhere/missing-one --flag\r\nProgram could not be executed."));
-    QCOMPARE(rig.messages.shown[0].caption, QStringLiteral("Tickwell"));
-    QCOMPARE(rig.messages.shown[1].text, QStringLiteral("missing-two") + CouldNotRun);
+    QCOMPARE(rig.messages.m_shown[0].caption, QStringLiteral("Tickwell"));
+    QCOMPARE(rig.messages.m_shown[1].text, QStringLiteral("missing-two") + CouldNotRun);
     QCOMPARE(shownWhileBoxOpen, 0);
     // The message rows of the same pass are still written and shown after the boxes.
     QVERIFY(rig.reminder.visible);
@@ -516,8 +516,8 @@ void FiringTest::failedStartWithEmptyCommandLine()
     rig.addRow(false, QString());
     rig.snapshot.ScheduleRows.at(Col::MessageTxt, 0) = messageTxt;
     rig.actions.LaunchProgram(0, Entry(Jan5(9, 0), Jan5(9, 0)));
-    QCOMPARE(rig.messages.shown.size(), 1);
-    QCOMPARE(rig.messages.shown[0].text, CouldNotRun);
+    QCOMPARE(rig.messages.m_shown.size(), 1);
+    QCOMPARE(rig.messages.m_shown[0].text, CouldNotRun);
 }
 
 void FiringTest::failedStartOfAHugeCommandLineNamesItsBeginning()
@@ -530,8 +530,8 @@ void FiringTest::failedStartOfAHugeCommandLineNamesItsBeginning()
     // The whole command was tried; the box names its first few hundred characters.
     QCOMPARE(rig.starter.attempts.size(), 1);
     QCOMPARE(rig.starter.attempts[0].commandLine, commandLine);
-    QCOMPARE(rig.messages.shown.size(), 1);
-    QCOMPARE(rig.messages.shown[0].text, commandLine.left(BoxTextLimit) + QChar(0x2026) + CouldNotRun);
+    QCOMPARE(rig.messages.m_shown.size(), 1);
+    QCOMPARE(rig.messages.m_shown[0].text, commandLine.left(BoxTextLimit) + QChar(0x2026) + CouldNotRun);
 }
 
 QTEST_GUILESS_MAIN(FiringTest)

@@ -23,7 +23,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         ProgramInfo::setTitle(QStringLiteral("Tickwell"));
         m_snapshot = ScheduleSnapshot();
-        m_messages.shown.clear();
+        m_messages.m_shown.clear();
     }
 
     void rowStartsInItsProgramsFolder();
@@ -62,7 +62,7 @@ void LaunchTest::rowStartsInItsProgramsFolder()
 
     addRow(QLatin1Char('"') + script + QStringLiteral("\" \"a b\" ") + out);
     m_actions.LaunchProgram(0, EvaluatedRow());
-    QVERIFY2(m_messages.shown.isEmpty(), m_messages.shown.isEmpty() ? "" : qPrintable(m_messages.shown[0].text));
+    QVERIFY2(m_messages.m_shown.isEmpty(), m_messages.m_shown.isEmpty() ? "" : qPrintable(m_messages.m_shown[0].text));
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 5000);
     QFile result(out);
@@ -79,10 +79,10 @@ void LaunchTest::rowWithAMissingProgramIsReported()
     const qint64 lastStarted = m_starter.lastProcessId();
     m_actions.LaunchProgram(0, EvaluatedRow());
     m_actions.LaunchProgram(1, EvaluatedRow());
-    QCOMPARE(m_messages.shown.size(), 2);
-    QCOMPARE(m_messages.shown[0].text, missing + QStringLiteral("\r\nProgram could not be executed."));
-    QCOMPARE(m_messages.shown[0].caption, QStringLiteral("Tickwell"));
-    QCOMPARE(m_messages.shown[1].text,
+    QCOMPARE(m_messages.m_shown.size(), 2);
+    QCOMPARE(m_messages.m_shown[0].text, missing + QStringLiteral("\r\nProgram could not be executed."));
+    QCOMPARE(m_messages.m_shown[0].caption, QStringLiteral("Tickwell"));
+    QCOMPARE(m_messages.m_shown[1].text,
              QStringLiteral("tickwell-surely-not-a-program-4711\r\nProgram could not be executed."));
     QCOMPARE(m_starter.lastProcessId(), lastStarted);
 }

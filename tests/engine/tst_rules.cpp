@@ -147,6 +147,33 @@ RowCells row(const QString& start, const QString& repeat = {}, const QString& en
     return r;
 }
 
+// The rows of one case in both decode modes, the mode at the end of the row's name: "cached" decodes a row once
+// per load, "step by step" afresh in every pass. The values given with << go into both rows, after the mode.
+class RowPerMode
+{
+public:
+    explicit RowPerMode(const char* name)
+        : m_cached(QTest::newRow(qPrintable(QStringLiteral("%1, cached").arg(QString::fromUtf8(name)))) << true),
+          m_stepByStep(QTest::newRow(qPrintable(QStringLiteral("%1, step by step").arg(QString::fromUtf8(name)))) << false)
+    {
+    }
+    template <typename T> RowPerMode& operator<<(const T& value)
+    {
+        m_cached << value;
+        m_stepByStep << value;
+        return *this;
+    }
+
+private:
+    QTestData& m_cached;
+    QTestData& m_stepByStep;
+};
+
+RowPerMode newRowPerMode(const char* name)
+{
+    return RowPerMode(name);
+}
+
 } // namespace
 
 class TestOccurrenceRules : public QObject
@@ -175,6 +202,8 @@ private slots:
 
 void TestOccurrenceRules::firings_data()
 {
+    // Each case is a row per decode mode, so that a failure names the mode.
+    QTest::addColumn<bool>("decodeCache");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("repeat");
     QTest::addColumn<QString>("end");
@@ -188,15 +217,15 @@ void TestOccurrenceRules::firings_data()
     // The rows keep one scenario to a few lines: start, repeat, end, CycleNo, unit, range, step, firings.
     // clang-format off
     // A one-off reminder fires once, in its own minute, as the last (and only) occurrence.
-    QTest::newRow("one-off, four-digit year")
+    newRowPerMode("one-off, four-digit year")
         << "05-Jan-1997 09:30 AM" << "" << "" << "" << "" << "1997-01-05T00:00" << "1997-01-06T23:59" << 1
         << QStringList{"1997-01-05T09:30 final"};
-    QTest::newRow("one-off, two-digit year")
+    newRowPerMode("one-off, two-digit year")
         << "05-Jan-97 09:30 AM" << "" << "" << "" << "" << "1997-01-05T09:00" << "1997-01-05T10:00" << 1
         << QStringList{"1997-01-05T09:30 final"};
 
     // Every 90 minutes through the day; 17:00 is no multiple of 90 minutes after 09:00 but is the last moment.
-    QTest::newRow("90-minute repeat, last moment through the moment rule")
+    newRowPerMode("90-minute repeat, last moment through the moment rule")
         << "03-Mar-2025 09:00 AM" << "01:30" << "03-Mar-2025 05:00 PM" << "" << "" << "2025-03-03T00:00"
         << "2025-03-04T00:00" << 1
         << QStringList{"2025-03-03T09:00",      "2025-03-03T10:30", "2025-03-03T12:00", "2025-03-03T13:30",
@@ -212,14 +241,14 @@ void TestOccurrenceRules::firings_data()
             expected << QStringLiteral("2025-03-02T00:%1").arg(m, 2, 10, QChar('0'));
         expected << QStringLiteral("2025-03-02T01:00 final");
         QVERIFY(expected.contains("2025-03-01T23:59"));
-        QTest::newRow("7-minute repeat across midnight")
+        newRowPerMode("7-minute repeat across midnight")
             << "01-Mar-2025 10:00 PM" << "00:07" << "02-Mar-2025 01:00 AM" << "" << "" << "2025-03-01T00:00"
             << "2025-03-02T23:59" << 1 << expected;
     }
 
     // A nightly window 22:00 to 02:00 every day: the morning of the first day lies in the first day window,
     // and the wrap lifts it into the minutes 1320 to 1560, so it fires before StartAt too.
-    QTest::newRow("daily window over midnight")
+    newRowPerMode("daily window over midnight")
         << "01-Mar-2025 10:00 PM" << "01:00" << "02-Mar-2025 02:00 AM" << "1" << "days" << "2025-03-01T00:00"
         << "2025-03-03T23:59" << 1
         << QStringList{"2025-03-01T00:00", "2025-03-01T01:00", "2025-03-01T02:00", "2025-03-01T22:00",
@@ -229,63 +258,63 @@ void TestOccurrenceRules::firings_data()
 
     // A nightly window from the last day of a month into the first of the next: the end's day of the month is
     // smaller, but its month is later, so the wrap still applies.
-    QTest::newRow("daily window over a month end")
+    newRowPerMode("daily window over a month end")
         << "31-Mar-2025 10:00 PM" << "01:00" << "01-Apr-2025 01:00 AM" << "1" << "days" << "2025-03-31T00:00"
         << "2025-04-01T23:59" << 1
         << QStringList{"2025-03-31T00:00", "2025-03-31T01:00", "2025-03-31T22:00", "2025-03-31T23:00",
                        "2025-04-01T00:00", "2025-04-01T01:00 final", "2025-04-01T22:00", "2025-04-01T23:00"};
 
     // Every second day at 08:00; on the days between, the day window is the day before.
-    QTest::newRow("every 2 days")
+    newRowPerMode("every 2 days")
         << "01-Mar-2025 08:00 AM" << "" << "" << "2" << "days" << "2025-02-28T00:00" << "2025-03-06T23:59" << 1
         << QStringList{"2025-03-01T08:00 final", "2025-03-03T08:00", "2025-03-05T08:00"};
     // A cycle length typed as text counts like the number.
-    QTest::newRow("every 2 days, CycleNo stored as text")
+    newRowPerMode("every 2 days, CycleNo stored as text")
         << "01-Mar-2025 08:00 AM" << "" << "" << "text: 2 " << "days" << "2025-03-01T00:00" << "2025-03-05T23:59"
         << 1 << QStringList{"2025-03-01T08:00 final", "2025-03-03T08:00", "2025-03-05T08:00"};
     // A cycle length that is not a number is no cycle: the row still fires at its own moment, and on the days
     // a cycle would have given it stays silent.
-    QTest::newRow("CycleNo text that is no number")
+    newRowPerMode("CycleNo text that is no number")
         << "01-Mar-2025 08:00 AM" << "" << "" << "text:often" << "days" << "2025-03-01T00:00" << "2025-03-05T23:59"
         << 1 << QStringList{"2025-03-01T08:00 final"};
-    QTest::newRow("CycleNo text two, days")
+    newRowPerMode("CycleNo text two, days")
         << "01-Mar-2025 08:00 AM" << "" << "" << "text:two" << "days" << "2025-03-01T00:00" << "2025-03-05T23:59"
         << 1 << QStringList{"2025-03-01T08:00 final"};
-    QTest::newRow("CycleNo text two, years")
+    newRowPerMode("CycleNo text two, years")
         << "15-Mar-2025 09:00 AM" << "" << "" << "text:two" << "years" << "2025-03-01T09:00" << "2027-03-31T09:00"
         << 1440 << QStringList{"2025-03-15T09:00 final"};
-    QTest::newRow("CycleNo boolean, months")
+    newRowPerMode("CycleNo boolean, months")
         << "15-Jan-2025 09:00 AM" << "" << "" << "bool:true" << "months" << "2025-01-01T09:00" << "2025-04-30T09:00"
         << 1440 << QStringList{"2025-01-15T09:00 final"};
-    QTest::newRow("CycleNo infinite, days")
+    newRowPerMode("CycleNo infinite, days")
         << "01-Mar-2025 08:00 AM" << "" << "" << "number:inf" << "days" << "2025-03-01T00:00" << "2025-03-03T23:59"
         << 1 << QStringList{"2025-03-01T08:00 final"};
-    QTest::newRow("CycleNo not a number, days")
+    newRowPerMode("CycleNo not a number, days")
         << "01-Mar-2025 08:00 AM" << "" << "" << "number:nan" << "days" << "2025-03-01T00:00" << "2025-03-03T23:59"
         << 1 << QStringList{"2025-03-01T08:00 final"};
     // Being no cycle, it opens the repeat window between the first and last moments, as an absent CycleNo does
     // (a cycle of 3 weeks keeps it shut, below).
-    QTest::newRow("CycleNo text two, repeat window")
+    newRowPerMode("CycleNo text two, repeat window")
         << "03-Mar-2025 09:00 AM" << "01:00" << "03-Mar-2025 12:00 PM" << "text:two" << "days" << "2025-03-03T00:00"
         << "2025-03-04T23:59" << 1
         << QStringList{"2025-03-03T09:00", "2025-03-03T10:00", "2025-03-03T11:00", "2025-03-03T12:00 final"};
     // 1.5 days: the offsets 1.5, 4.5 ... never give a whole day window, so it comes every third day.
-    QTest::newRow("every 1.5 days")
+    newRowPerMode("every 1.5 days")
         << "01-Mar-2025 08:00 AM" << "" << "" << "1.5" << "days" << "2025-03-01T00:00" << "2025-03-08T23:59" << 1
         << QStringList{"2025-03-01T08:00 final", "2025-03-04T08:00", "2025-03-07T08:00"};
 
     // 1.5 months: only the whole offsets name a month, so every third month.
-    QTest::newRow("every 1.5 months")
+    newRowPerMode("every 1.5 months")
         << "15-Jan-2025 09:00 AM" << "" << "" << "1.5" << "months" << "2025-01-01T09:00" << "2025-12-31T09:00" << 1440
         << QStringList{"2025-01-15T09:00 final", "2025-04-15T09:00", "2025-07-15T09:00", "2025-10-15T09:00"};
 
     // Monthly on the 31st: only months with 31 days; February's occurrence rolls over to 3 March, and on
     // 3 March the offset has already moved on.
-    QTest::newRow("monthly on 31 January, at 09:00 of every day")
+    newRowPerMode("monthly on 31 January, at 09:00 of every day")
         << "31-Jan-2025 09:00 AM" << "" << "" << "1" << "months" << "2025-01-01T09:00" << "2025-12-31T09:00" << 1440
         << QStringList{"2025-01-31T09:00 final", "2025-03-31T09:00", "2025-05-31T09:00", "2025-07-31T09:00",
                        "2025-08-31T09:00", "2025-10-31T09:00", "2025-12-31T09:00"};
-    QTest::newRow("monthly on 31 January, every minute of 3 March and 31 March")
+    newRowPerMode("monthly on 31 January, every minute of 3 March and 31 March")
         << "31-Jan-2025 09:00 AM" << "" << "" << "1" << "months" << "2025-03-03T00:00" << "2025-03-31T23:59" << 1
         << QStringList{"2025-03-31T09:00"};
 
@@ -296,7 +325,7 @@ void TestOccurrenceRules::firings_data()
         expected.last() += " final";
         expected << dailyAt("2025-02-28", "2025-03-03", "09:00") << dailyAt("2025-03-28", "2025-04-03", "09:00")
                  << dailyAt("2025-04-28", "2025-05-03", "09:00");
-        QTest::newRow("monthly window 28th to 3rd")
+        newRowPerMode("monthly window 28th to 3rd")
             << "28-Jan-2025 09:00 AM" << "" << "03-Feb-2025 09:00 AM" << "1" << "months" << "2025-01-01T09:00"
             << "2025-05-10T09:00" << 1440 << expected;
     }
@@ -306,14 +335,14 @@ void TestOccurrenceRules::firings_data()
     {
         QStringList expected = dailyAt("2025-01-31", "2025-02-28", "09:00");
         expected << QStringLiteral("2025-03-03T09:00 final");
-        QTest::newRow("every 2 months, 31 January to 3 March")
+        newRowPerMode("every 2 months, 31 January to 3 March")
             << "31-Jan-2025 09:00 AM" << "" << "03-Mar-2025 09:00 AM" << "2" << "months" << "2025-01-25T09:00"
             << "2025-03-10T09:00" << 1440 << expected;
     }
 
     // Yearly from a leap year: in 2025 the year positions differ by 0.9978, so the 2024 occurrence is the one
     // examined; it fires again in 2028.
-    QTest::newRow("yearly from 15 March 2024")
+    newRowPerMode("yearly from 15 March 2024")
         << "15-Mar-2024 09:00 AM" << "" << "" << "1" << "years" << "2024-01-01T09:00" << "2028-12-31T09:00" << 1440
         << QStringList{"2024-03-15T09:00 final", "2028-03-15T09:00"};
     // Yearly from 15 March 2023: every year up to 2048; in 2049 the difference is 25.999999999999773 in double
@@ -323,53 +352,53 @@ void TestOccurrenceRules::firings_data()
         for (int y = 2024; y <= 2048; ++y)
             expected << QStringLiteral("%1-03-15T09:00").arg(y);
         expected << "2052-03-15T09:00" << "2056-03-15T09:00";
-        QTest::newRow("yearly from 15 March 2023, through 2049")
+        newRowPerMode("yearly from 15 March 2023, through 2049")
             << "15-Mar-2023 09:00 AM" << "" << "" << "1" << "years" << "2023-01-01T09:00" << "2058-12-31T09:00"
             << 1440 << expected;
     }
-    QTest::newRow("yearly from 15 March 2023, every minute of 15 March 2049")
+    newRowPerMode("yearly from 15 March 2023, every minute of 15 March 2049")
         << "15-Mar-2023 09:00 AM" << "" << "" << "1" << "years" << "2049-03-15T00:00" << "2049-03-15T23:59" << 1
         << QStringList{};
     // 29 February yearly: MakeDate(year, 2, 29) is 1 March in the years between.
-    QTest::newRow("yearly on 29 February")
+    newRowPerMode("yearly on 29 February")
         << "29-Feb-2024 09:00 AM" << "" << "" << "1" << "years" << "2024-02-01T09:00" << "2028-12-31T09:00" << 1440
         << QStringList{"2024-02-29T09:00 final", "2025-03-01T09:00", "2026-03-01T09:00", "2027-03-01T09:00",
                        "2028-02-29T09:00"};
     // A yearly row with a repeat inside its window: every 2 hours from 09:00 to 13:00, each year.
-    QTest::newRow("yearly window with a repeat")
+    newRowPerMode("yearly window with a repeat")
         << "10-Jun-2025 09:00 AM" << "02:00" << "10-Jun-2025 01:00 PM" << "1" << "years" << "2026-06-09T00:00"
         << "2026-06-11T23:59" << 1 << QStringList{"2026-06-10T09:00", "2026-06-10T11:00", "2026-06-10T13:00"};
     // The same row started in a leap year: a year later the day of the year stands one day further on
     // against 366 days, the difference is below 1 and the year before is the occurrence examined.
-    QTest::newRow("yearly window with a repeat, from a leap year")
+    newRowPerMode("yearly window with a repeat, from a leap year")
         << "10-Jun-2024 09:00 AM" << "02:00" << "10-Jun-2024 01:00 PM" << "1" << "years" << "2025-06-09T00:00"
         << "2025-06-11T23:59" << 1 << QStringList{};
 
     // A repeat of half a minute is no repeat in whole minutes, yet it is not 0 either: the minute test holds
     // neither for the start minute nor for the steps, so the monthly occurrence stays silent and only the first
     // and last moments fire.
-    QTest::newRow("monthly window with a repeat below a minute")
+    newRowPerMode("monthly window with a repeat below a minute")
         << "15-Jan-2025 09:00 AM" << "00:00:30" << "15-Jan-2025 10:00 AM" << "1" << "months" << "2025-01-15T00:00"
         << "2025-02-15T23:59" << 1 << QStringList{"2025-01-15T09:00", "2025-01-15T10:00 final"};
 
     // Weeks are no cycle unit, and an absent unit is none: only the first and last moments fire, and the
     // repeat-window rule is not taken because CycleNo is not 0.
-    QTest::newRow("CycleNo 3 weeks")
+    newRowPerMode("CycleNo 3 weeks")
         << "03-Mar-2025 09:00 AM" << "01:00" << "03-Mar-2025 12:00 PM" << "3" << "weeks" << "2025-03-03T00:00"
         << "2025-03-03T23:59" << 1 << QStringList{"2025-03-03T09:00", "2025-03-03T12:00 final"};
-    QTest::newRow("CycleNo 3 weeks, later days")
+    newRowPerMode("CycleNo 3 weeks, later days")
         << "03-Mar-2025 09:00 AM" << "" << "" << "3" << "weeks" << "2025-03-03T09:00" << "2025-05-30T09:00" << 1440
         << QStringList{"2025-03-03T09:00 final"};
-    QTest::newRow("CycleNo 3, absent unit")
+    newRowPerMode("CycleNo 3, absent unit")
         << "03-Mar-2025 09:00 AM" << "01:00" << "03-Mar-2025 12:00 PM" << "3" << "" << "2025-03-03T00:00"
         << "2025-03-04T23:59" << 1 << QStringList{"2025-03-03T09:00", "2025-03-03T12:00 final"};
     // The unit is compared exactly, in lower case.
-    QTest::newRow("unit Days in capitals")
+    newRowPerMode("unit Days in capitals")
         << "01-Mar-2025 08:00 AM" << "" << "" << "1" << "Days" << "2025-03-01T00:00" << "2025-03-03T23:59" << 1
         << QStringList{"2025-03-01T08:00 final"};
 
     // A row without StartTime never fires.
-    QTest::newRow("no StartTime")
+    newRowPerMode("no StartTime")
         << "" << "00:10" << "03-Mar-2025 12:00 PM" << "1" << "days" << "2025-03-03T00:00" << "2025-03-03T23:59" << 1
         << QStringList{};
     // clang-format on
@@ -386,12 +415,9 @@ void TestOccurrenceRules::firings()
     QFETCH(QString, to);
     QFETCH(int, step);
     QFETCH(QStringList, expected);
+    QFETCH(bool, decodeCache);
 
-    // Both ways of decoding: once per load, and afresh in every pass.
-    for (bool cache : {true, false}) {
-        const QStringList got = firingMinutes({row(start, repeat, end, cycleNo, period)}, from, to, step, cache);
-        QCOMPARE(got, expected);
-    }
+    QCOMPARE(firingMinutes({row(start, repeat, end, cycleNo, period)}, from, to, step, decodeCache), expected);
     // And the decision on its own, as a search over minutes calls it.
     QCOMPARE(decidedMinutes(row(start, repeat, end, cycleNo, period), from, to, step), expected);
 }
@@ -487,14 +513,15 @@ void TestOccurrenceRules::evaluatedRowHandedToTheAction()
 
 void TestOccurrenceRules::actionFollowsMsgFlag_data()
 {
+    QTest::addColumn<bool>("decodeCache");
     QTest::addColumn<int>("kind"); // 0 boolean true, 1 false, 2 null, 3 empty, 4 number 1, 5 text "True"
     QTest::addColumn<bool>("reminder");
-    QTest::newRow("true: reminder") << 0 << true;
-    QTest::newRow("false: program") << 1 << false;
-    QTest::newRow("null: program") << 2 << false;
-    QTest::newRow("empty: program") << 3 << false;
-    QTest::newRow("number 1: program") << 4 << false;
-    QTest::newRow("text True: program") << 5 << false;
+    newRowPerMode("true: reminder") << 0 << true;
+    newRowPerMode("false: program") << 1 << false;
+    newRowPerMode("null: program") << 2 << false;
+    newRowPerMode("empty: program") << 3 << false;
+    newRowPerMode("number 1: program") << 4 << false;
+    newRowPerMode("text True: program") << 5 << false;
 }
 
 void TestOccurrenceRules::actionFollowsMsgFlag()
@@ -505,19 +532,18 @@ void TestOccurrenceRules::actionFollowsMsgFlag()
                           Cell::number(1),     Cell::text("True")};
     RowCells r = row("05-Jan-1997 09:30 AM");
     r.MsgFlag = flags[kind];
-    for (bool cache : {true, false}) {
-        ScheduleSnapshot snapshot;
-        fillSnapshot(snapshot, {r});
-        EngineState state;
-        ManualClock clock(stampOf("1997-01-05T09:30"));
-        state.PassMoment = clock.now();
-        RecordingRowActions actions;
-        OccurrenceRules rules(snapshot, state, clock, actions);
-        rules.setDecodeCache(cache);
-        rules.EvaluateRow(0);
-        QCOMPARE(actions.firings().size(), 1);
-        QCOMPARE(actions.firings().at(0).reminder, reminder);
-    }
+    QFETCH(bool, decodeCache);
+    ScheduleSnapshot snapshot;
+    fillSnapshot(snapshot, {r});
+    EngineState state;
+    ManualClock clock(stampOf("1997-01-05T09:30"));
+    state.PassMoment = clock.now();
+    RecordingRowActions actions;
+    OccurrenceRules rules(snapshot, state, clock, actions);
+    rules.setDecodeCache(decodeCache);
+    rules.EvaluateRow(0);
+    QCOMPARE(actions.firings().size(), 1);
+    QCOMPARE(actions.firings().at(0).reminder, reminder);
 }
 
 void TestOccurrenceRules::startDateAfterTodayStopsBeforeTheMomentRule()
@@ -592,15 +618,16 @@ void TestOccurrenceRules::dailyDayWindowReadsTodayAfresh()
 
 void TestOccurrenceRules::unreadableCellSilencesOnlyItsRow_data()
 {
+    QTest::addColumn<bool>("decodeCache");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("repeat");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("cycleNo");
     // clang-format off
-    QTest::newRow("StartTime") << "next Tuesday" << "" << "" << "";
-    QTest::newRow("RepeatTime") << "05-Jan-2025 09:30 AM" << "every hour" << "" << "";
-    QTest::newRow("EndTime") << "05-Jan-2025 09:30 AM" << "" << "whenever" << "";
-    QTest::newRow("EndTime with an unknown month") << "05-Jan-2025 09:30 AM" << "" << "31-Foo-2025" << "";
+    newRowPerMode("StartTime") << "next Tuesday" << "" << "" << "";
+    newRowPerMode("RepeatTime") << "05-Jan-2025 09:30 AM" << "every hour" << "" << "";
+    newRowPerMode("EndTime") << "05-Jan-2025 09:30 AM" << "" << "whenever" << "";
+    newRowPerMode("EndTime with an unknown month") << "05-Jan-2025 09:30 AM" << "" << "31-Foo-2025" << "";
     // clang-format on
 }
 
@@ -612,22 +639,21 @@ void TestOccurrenceRules::unreadableCellSilencesOnlyItsRow()
     QFETCH(QString, cycleNo);
     const RowCells bad = row(start, repeat, end, cycleNo, "");
     const RowCells good = row("05-Jan-2025 09:30 AM");
-    for (bool cache : {true, false}) {
-        ScheduleSnapshot snapshot;
-        fillSnapshot(snapshot, {bad, good, bad});
-        EngineState state;
-        ManualClock clock(stampOf("2025-01-05T09:30"));
-        state.PassMoment = clock.now();
-        RecordingRowActions actions;
-        OccurrenceRules rules(snapshot, state, clock, actions);
-        rules.setDecodeCache(cache);
-        for (int pass = 0; pass < 2; ++pass) {
-            actions.clear();
-            for (qsizetype i = 0; i < 3; ++i)
-                rules.EvaluateRow(i);
-            QCOMPARE(actions.firings().size(), 1);
-            QCOMPARE(actions.firings().at(0).row, 1);
-        }
+    QFETCH(bool, decodeCache);
+    ScheduleSnapshot snapshot;
+    fillSnapshot(snapshot, {bad, good, bad});
+    EngineState state;
+    ManualClock clock(stampOf("2025-01-05T09:30"));
+    state.PassMoment = clock.now();
+    RecordingRowActions actions;
+    OccurrenceRules rules(snapshot, state, clock, actions);
+    rules.setDecodeCache(decodeCache);
+    for (int pass = 0; pass < 2; ++pass) {
+        actions.clear();
+        for (qsizetype i = 0; i < 3; ++i)
+            rules.EvaluateRow(i);
+        QCOMPARE(actions.firings().size(), 1);
+        QCOMPARE(actions.firings().at(0).row, 1);
     }
 }
 

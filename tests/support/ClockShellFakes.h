@@ -2,15 +2,16 @@
 
 #include "data/Settings.h"
 #include "platform/gui/HelpSystem.h"
+#include "support/RecordingHelp.h"
 #include "ui/clock/ClockShell.h"
 
 #include <QList>
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 // Recording stand-ins for what the clock window and its start-up talk to. All of them append to one shared
-// journal, so that tests can check the order of the start-up steps.
+// journal (the help system is RecordingHelp, given the journal's entries), so that tests can check the order of the
+// start-up steps.
 namespace ClockShellFakes {
 
 class Journal
@@ -18,30 +19,6 @@ class Journal
 public:
     QStringList m_entries;
     void add(const QString& entry) { m_entries << entry; }
-};
-
-class RecordingHelp final : public HelpSystem
-{
-public:
-    explicit RecordingHelp(Journal& journal) : m_journal(journal) {}
-    void InitHelp(QWidget* owner) override
-    {
-        m_owner = owner;
-        m_journal.add(QStringLiteral("InitHelp"));
-    }
-    void QuitHelp() override
-    {
-        ++m_quitCalls;
-        m_journal.add(QStringLiteral("QuitHelp"));
-    }
-    void showContents() override { m_journal.add(QStringLiteral("contents")); }
-    void showTopic(int topic) override { m_topics << topic; }
-    void showPopup(int topic, const QPoint&) override { m_topics << topic; }
-
-    Journal& m_journal;
-    QPointer<QWidget> m_owner;
-    int m_quitCalls = 0;
-    QList<int> m_topics;
 };
 
 // The editor's option box as it behaves: ticked at creation; a value that differs from the box's state

@@ -6,6 +6,8 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/HelpSystem.h"
 #include "platform/gui/Twips.h"
+#include "support/RecordingHelp.h"
+#include "support/RecordingMessageBox.h"
 #include "ui/editor/EditorOwner.h"
 #include "ui/editor/frmSchedItem.h"
 
@@ -19,66 +21,9 @@
 #include <memory>
 #include <optional>
 
-// Fakes and a test bed for the schedule editor: a recording message box and help system, a file dialog
-// that answers from a script, a schedule file in a temporary folder and a separate connection to look at it.
+// Fakes and a test bed for the schedule editor: a file dialog that answers from a script, a schedule file in a
+// temporary folder and a separate connection to look at it (the recording message box and help system).
 namespace EditorFixtures {
-
-class RecordingMessages : public MessageBox
-{
-public:
-    struct Shown
-    {
-        QString text;
-        QString caption;
-    };
-    void show(const QString& text, const QString& caption) override
-    {
-        m_shown.append({text, caption});
-        if (m_onShow)
-            m_onShow();
-    }
-    // A box nothing waits for: recorded like the others, and its caller goes on at once.
-    void post(const QString& text, const QString& caption) override
-    {
-        m_shown.append({text, caption});
-        ++m_posted;
-    }
-    int m_posted = 0;
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const Shown& s : m_shown)
-            t << s.text;
-        return t;
-    }
-    QList<Shown> m_shown;
-    std::function<void()> m_onShow;
-};
-
-class RecordingHelp : public HelpSystem
-{
-public:
-    struct Popup
-    {
-        int topic;
-        QPoint pos;
-    };
-    void InitHelp(QWidget*) override {}
-    void QuitHelp() override {}
-    void showContents() override { ++m_contents; }
-    void showTopic(int topic) override { m_topics << topic; }
-    void showPopup(int topic, const QPoint& globalPos) override { m_popups.append({topic, globalPos}); }
-    QList<int> popupTopics() const
-    {
-        QList<int> t;
-        for (const Popup& p : m_popups)
-            t << p.topic;
-        return t;
-    }
-    QList<Popup> m_popups;
-    QList<int> m_topics;
-    int m_contents = 0;
-};
 
 class ScriptedFileDialog : public FileDialog
 {
@@ -134,7 +79,7 @@ public:
     QTemporaryDir m_dir;
     ManualClock m_clock;
     FixedScreen m_screen{12000, 9000};
-    RecordingMessages m_messages;
+    RecordingMessageBox m_messages;
     RecordingHelp m_help;
     ScriptedFileDialog m_files;
     std::unique_ptr<SettingsStore> m_settings;

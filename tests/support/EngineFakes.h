@@ -5,6 +5,7 @@
 #include "engine/ProgramStarter.h"
 #include "engine/Views.h"
 #include "data/MessageBox.h"
+#include "support/RecordingMessageBox.h"
 
 #include <QList>
 #include <QString>
@@ -207,32 +208,6 @@ public:
     int beeps = 0;
     // The calls: one for every pass that beeped.
     int batches = 0;
-};
-
-class RecordingMessageBox final : public MessageBox
-{
-public:
-    struct Shown
-    {
-        QString text;
-        QString caption;
-    };
-    void show(const QString& text, const QString& caption) override
-    {
-        shown.append({text, caption});
-        // Stands for the nested event loop of a modal box: whatever the loop would deliver meanwhile.
-        if (whileOpen)
-            whileOpen();
-    }
-    // A box nothing waits for: recorded, and the caller goes on at once.
-    void post(const QString& text, const QString& caption) override
-    {
-        shown.append({text, caption});
-        ++posted;
-    }
-    QList<Shown> shown;
-    int posted = 0;
-    std::function<void()> whileOpen;
 };
 
 class RecordingProgramStarter final : public ProgramStarter

@@ -2,6 +2,7 @@
 
 #include "data/ScheduleLoader.h"
 #include "data/MessageBox.h"
+#include "support/RecordingMessageBox.h"
 
 #include <QByteArray>
 #include <QList>
@@ -27,25 +28,6 @@ class RecordingCaption : public CaptionSink
 public:
     void setCaption(const QString& caption) override { m_captions << caption; }
     QStringList m_captions;
-};
-
-class RecordingMessageBox : public MessageBox
-{
-public:
-    struct Shown
-    {
-        QString text;
-        QString caption;
-    };
-    void show(const QString& text, const QString& caption) override { m_shown.append({text, caption}); }
-    // A box nothing waits for: recorded like the others.
-    void post(const QString& text, const QString& caption) override
-    {
-        m_shown.append({text, caption});
-        ++m_posted;
-    }
-    QList<Shown> m_shown;
-    int m_posted = 0;
 };
 
 } // namespace ScheduleDataFixtures

@@ -1,6 +1,6 @@
 #include "data/ProgramInfo.h"
-#include "platform/gui/HelpSystem.h"
 #include "platform/gui/Twips.h"
+#include "support/RecordingHelp.h"
 #include "ui/clock/frmAbout.h"
 
 #include <QApplication>
@@ -9,17 +9,6 @@
 #include <QtTest>
 
 namespace {
-class RecordingHelp final : public HelpSystem
-{
-public:
-    void InitHelp(QWidget*) override {}
-    void QuitHelp() override {}
-    void showContents() override { calls.append(QStringLiteral("contents")); }
-    void showTopic(int topic) override { calls.append(QStringLiteral("topic %1").arg(topic)); }
-    void showPopup(int topic, const QPoint&) override { calls.append(QStringLiteral("popup %1").arg(topic)); }
-    QStringList calls;
-};
-
 QList<frmAbout*> aboutBoxes()
 {
     QList<frmAbout*> boxes;
@@ -53,7 +42,7 @@ private slots:
         for (frmAbout* box : aboutBoxes())
             delete box;
         m_screen.setSize(12000, 9000);
-        m_help.calls.clear();
+        m_help.m_calls.clear();
     }
 
     void textHasTenLinesEachEndingWithCrLf()
@@ -277,7 +266,7 @@ private slots:
         AboutOwner owner(m_screen, m_help);
         owner.showAbout();
         QTest::keyClick(owner.window(), Qt::Key_F1);
-        QCOMPARE(m_help.calls, QStringList{QStringLiteral("topic 20")});
+        QCOMPARE(m_help.m_calls, QStringList{QStringLiteral("topic 20")});
     }
 };
 

@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(reminder->windowTitle(), QStringLiteral("Current Reminders:  1"));
         QCOMPARE(f.beeper.beeps, 5);
         QVERIFY(pixelsOtherThan(reminder->canvas(), frmMsgOut::background()) > 0);
-        QVERIFY(f.messages.shown.isEmpty());
+        QVERIFY(f.messages.m_shown.isEmpty());
 
         f.clock.advanceSeconds(0.5);
         f.tick();
@@ -154,7 +154,7 @@ private slots:
             editor->findChild<QLineEdit*>(QStringLiteral("txtDate1st"))->setText(QStringLiteral("21-Dec-2026 11:30"));
             editor->butAdd_Click();
         }
-        QVERIFY(f.messages.shown.isEmpty());
+        QVERIFY(f.messages.m_shown.isEmpty());
         QVERIFY(!f.application->clockWindow().isActiveWindow());
         f.clock.advanceSeconds(0.5);
         f.tick();
@@ -229,7 +229,7 @@ private slots:
                  storedAfter);
         // A first start created the schedule file.
         QVERIFY(QFile::exists(f.databasePath));
-        QVERIFY(f.messages.shown.isEmpty());
+        QVERIFY(f.messages.m_shown.isEmpty());
     }
 
     void theMenuReachesTheWindows()

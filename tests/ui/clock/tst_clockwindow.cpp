@@ -1,6 +1,6 @@
 #include "platform/gui/Twips.h"
-#include "support/ClockShellFakes.h"
 #include "support/ClockTestFixtures.h"
+#include "support/RecordingHelp.h"
 #include "support/TestEnvironment.h"
 #include "ui/clock/frmClock.h"
 
@@ -12,8 +12,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
-
-using namespace ClockShellFakes;
 
 class TestClockWindow : public ClockTestFixtures::PinnedTestCase
 {
@@ -195,8 +193,7 @@ private slots:
 
     void f1OnTheWindowShowsTopic1()
     {
-        Journal journal;
-        RecordingHelp help(journal);
+        RecordingHelp help;
         frmClock clock;
         clock.setHelpSystem(&help);
         clock.show();
@@ -218,8 +215,7 @@ private slots:
     {
         QFETCH(QString, highlighted);
         QFETCH(int, topic);
-        Journal journal;
-        RecordingHelp help(journal);
+        RecordingHelp help;
         frmClock clock;
         clock.setHelpSystem(&help);
         clock.show();

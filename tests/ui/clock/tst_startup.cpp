@@ -25,7 +25,7 @@ using namespace ClockShellFakes;
 struct StartFixture
 {
     explicit StartFixture(double screenWidth = 12000)
-        : screen(screenWidth, 9000), settings(dir.filePath(QStringLiteral("TWell.ini"))), help(journal),
+        : screen(screenWidth, 9000), settings(dir.filePath(QStringLiteral("TWell.ini"))), help(journal.m_entries),
           option(journal, settings, clock), commands(journal), instance(dir.filePath(QStringLiteral("instance"))),
           databasePath(dir.filePath(QStringLiteral("TWell.mdb")))
     {

@@ -52,7 +52,7 @@ private slots:
         // QuitHelp closed what the help system showed.
         QVERIFY(!application->help().isVisible());
         // Nothing was asked on the way out.
-        QVERIFY(messages.shown.isEmpty());
+        QVERIFY(messages.m_shown.isEmpty());
         application.reset();
         QCOMPARE(ScheduleDataFixtures::fileHash(databasePath), before);
     }

@@ -1,5 +1,5 @@
-#include "data/MessageBox.h"
 #include "data/ProgramInfo.h"
+#include "support/RecordingMessageBox.h"
 #include "ui/clock/TimeDateSettings.h"
 
 #include <QDir>
@@ -7,15 +7,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-class RecordingMessageBox final : public MessageBox
-{
-public:
-    void show(const QString& text, const QString& caption) override { shown.append({text, caption}); }
-    QList<QPair<QString, QString>> shown;
-};
-} // namespace
 
 // Finding and starting the desktop's date and time settings, with a PATH of folders made for the test.
 class TestTimeDate : public QObject
@@ -166,10 +157,10 @@ private slots:
         RecordingMessageBox messages;
         QVERIFY(makeProgram(folder(QStringLiteral("a")), QStringLiteral("xclock")));
         QVERIFY(!startTimeDateSettings(messages, folder(QStringLiteral("a")), QStringLiteral("GNOME")));
-        QCOMPARE(messages.shown.size(), 1);
-        QCOMPARE(messages.shown.first().first,
+        QCOMPARE(messages.m_shown.size(), 1);
+        QCOMPARE(messages.m_shown.first().text,
                  QStringLiteral("No date and time settings program was found on this system."));
-        QCOMPARE(messages.shown.first().second, ProgramInfo::title());
+        QCOMPARE(messages.m_shown.first().caption, ProgramInfo::title());
     }
 
     void startsTheFoundProgramWithItsArguments()
@@ -181,7 +172,7 @@ private slots:
         QVERIFY(makeProgram(folder(QStringLiteral("a")), QStringLiteral("gnome-control-center"), true, script));
         RecordingMessageBox messages;
         QVERIFY(startTimeDateSettings(messages, folder(QStringLiteral("a")), QString()));
-        QVERIFY(messages.shown.isEmpty());
+        QVERIFY(messages.m_shown.isEmpty());
         // The started program runs on its own; wait for the trace it leaves.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
         QFile trace(marker);
@@ -196,11 +187,11 @@ private slots:
                             QByteArray("\x01\x02garbage\x03", 10)));
         RecordingMessageBox messages;
         QVERIFY(!startTimeDateSettings(messages, folder(QStringLiteral("a")), QString()));
-        QCOMPARE(messages.shown.size(), 1);
-        QVERIFY2(messages.shown.first().first.contains(QStringLiteral("could not be started")),
-                 qPrintable(messages.shown.first().first));
-        QVERIFY(messages.shown.first().first.contains(folder(QStringLiteral("a/kcmshell5"))));
-        QCOMPARE(messages.shown.first().second, ProgramInfo::title());
+        QCOMPARE(messages.m_shown.size(), 1);
+        QVERIFY2(messages.m_shown.first().text.contains(QStringLiteral("could not be started")),
+                 qPrintable(messages.m_shown.first().text));
+        QVERIFY(messages.m_shown.first().text.contains(folder(QStringLiteral("a/kcmshell5"))));
+        QCOMPARE(messages.m_shown.first().caption, ProgramInfo::title());
     }
 
     void everyCandidateHasAnExecutableName()

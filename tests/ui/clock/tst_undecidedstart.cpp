@@ -22,11 +22,11 @@ private slots:
         f.create();
         QCOMPARE(f.application->start(), ClockShell::Outcome::Running);
         f.application->clockWindow().stopTimer1();
-        QCOMPARE(f.messages.shown.size(), 1);
-        const QString text = f.messages.shown[0].text;
+        QCOMPARE(f.messages.m_shown.size(), 1);
+        const QString text = f.messages.m_shown[0].text;
         QVERIFY2(text.startsWith(QLatin1String("Tickwell cannot tell whether it is already running: ")), qPrintable(text));
         QVERIFY2(text.contains(QLatin1String("other users can reach into the folder")), qPrintable(text));
-        QCOMPARE(f.messages.shown[0].caption, ProgramInfo::title());
+        QCOMPARE(f.messages.m_shown[0].caption, ProgramInfo::title());
         QVERIFY(f.application->clockWindow().isVisible());
         QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("instance.lock"))));
     }
@@ -37,7 +37,7 @@ private slots:
         f.create();
         QCOMPARE(f.application->start(), ClockShell::Outcome::Running);
         f.application->clockWindow().stopTimer1();
-        QVERIFY(f.messages.shown.isEmpty());
+        QVERIFY(f.messages.m_shown.isEmpty());
     }
 };
 

@@ -102,7 +102,7 @@ private slots:
         bed.application->shell().unload();
         QVERIFY(bed.application->shell().hasEnded());
         QCOMPARE(bed.application->shell().quitHelpCalls(), 1);
-        QVERIFY2(bed.messages.shown.isEmpty(), "nothing is asked on the way out");
+        QVERIFY2(bed.messages.m_shown.isEmpty(), "nothing is asked on the way out");
         bed.application.reset();
         QCOMPARE(storedColumn(bed.databasePath, QStringLiteral("MessageTxt")), stored);
         QCOMPARE(storedColumn(bed.databasePath, QStringLiteral("StartTime")).value(0), start);

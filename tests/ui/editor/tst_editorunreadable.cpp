@@ -57,7 +57,7 @@ private:
             click(name.toLatin1().constData());
     }
     // The one box that tells of the file: the program's caption, the file by its name, the reason in words.
-    void checkTold(const RecordingMessages::Shown& shown)
+    void checkTold(const RecordingMessageBox::Shown& shown)
     {
         QCOMPARE(shown.caption, ProgramInfo::title());
         QVERIFY2(shown.text.contains(QDir::toNativeSeparators(m_bed->databasePath())), qPrintable(shown.text));
@@ -255,14 +255,14 @@ void TestEditorUnreadable::startUpSaysItOnce()
         f.clock.advanceSeconds(0.5);
     }
     QVERIFY(f.application->editor().exists());
-    QCOMPARE(f.messages.shown.size(), 1);
-    QVERIFY2(f.messages.shown.first().text.contains(QDir::toNativeSeparators(f.databasePath)),
-             qPrintable(f.messages.shown.first().text));
+    QCOMPARE(f.messages.m_shown.size(), 1);
+    QVERIFY2(f.messages.m_shown.first().text.contains(QDir::toNativeSeparators(f.databasePath)),
+             qPrintable(f.messages.m_shown.first().text));
 
     f.application->editor().openSchedules();
-    QCOMPARE(f.messages.shown.size(), 2);
-    const QString told = f.messages.shown.last().text;
-    QCOMPARE(f.messages.shown.last().caption, ProgramInfo::title());
+    QCOMPARE(f.messages.m_shown.size(), 2);
+    const QString told = f.messages.m_shown.last().text;
+    QCOMPARE(f.messages.m_shown.last().caption, ProgramInfo::title());
     QVERIFY2(told.contains(QDir::toNativeSeparators(f.databasePath)), qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("not a database")) && !told.contains(QStringLiteral("Unable to")),
              qPrintable(told));
@@ -305,7 +305,7 @@ void TestEditorUnreadable::reasonInPlainWords()
     QCOMPARE(texts(), QStringList());
     m_bed->owner().openSchedules();
     QCOMPARE(m_bed->m_messages.m_shown.size(), 1);
-    const RecordingMessages::Shown& shown = m_bed->m_messages.m_shown.first();
+    const RecordingMessageBox::Shown& shown = m_bed->m_messages.m_shown.first();
     QCOMPARE(shown.caption, ProgramInfo::title());
     QVERIFY2(shown.text.contains(QDir::toNativeSeparators(path)), qPrintable(shown.text));
     QVERIFY2(shown.text.contains(reason), qPrintable(shown.text));

@@ -713,7 +713,7 @@ void TestEditorWindow::refusedFieldKeepsTextAndFocus()
     auto* edit = child<QLineEdit>(field.toLatin1().constData());
     // When the box appears the field has already lost the focus: the box is not shown inside the focus change.
     bool focusAwayDuringBox = false;
-    m_bed->m_messages.m_onShow = [&] { focusAwayDuringBox = !edit->hasFocus(); };
+    m_bed->m_messages.m_whileOpen = [&] { focusAwayDuringBox = !edit->hasFocus(); };
     typeAndLeave(field.toLatin1().constData(), typed);
     QCOMPARE(m_bed->m_messages.texts(), QStringList{message});
     QCOMPARE(m_bed->m_messages.m_shown.first().caption, QStringLiteral("Tickwell"));
@@ -759,7 +759,7 @@ void TestEditorWindow::aRealModalBoxTakesTheFocusAndGivesItBack()
 {
     frmSchedItem* w = shown();
     int boxes = 0;
-    m_bed->m_messages.m_onShow = [&] {
+    m_bed->m_messages.m_whileOpen = [&] {
         ++boxes;
         QTimer::singleShot(50, [] {
             if (QWidget* box = QApplication::activeModalWidget())
@@ -795,7 +795,7 @@ void TestEditorWindow::refusedFieldGetsTheFocusBackFromTheHelpWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&help));
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    m_bed->m_messages.m_onShow = [&help] {
+    m_bed->m_messages.m_whileOpen = [&help] {
         help.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&help));
     };
