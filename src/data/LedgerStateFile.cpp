@@ -22,7 +22,7 @@ QString LedgerStateFile::defaultPath()
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 #else
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification asks for an absolute path; a relative one is ignored.
+    // XDG base directories must be absolute paths; a relative one is ignored, as the XDG rules say.
     if (state.isEmpty() || QDir::isRelativePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     const QString folder = state + QStringLiteral("/tickwell");

@@ -56,7 +56,7 @@ void TestLedgerStateFile::defaultPathIsInTheStateFolder()
     const QByteArray saved = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", m_dir->path().toUtf8());
     QCOMPARE(LedgerStateFile::defaultPath(), m_dir->filePath(QStringLiteral("tickwell/ledger")));
-    // Unset or relative: the default of the base directory specification.
+    // Unset or relative: the XDG default, ~/.local/state.
     qputenv("XDG_STATE_HOME", "relative/state");
     QCOMPARE(LedgerStateFile::defaultPath(), QDir::homePath() + QStringLiteral("/.local/state/tickwell/ledger"));
     qunsetenv("XDG_STATE_HOME");
