@@ -1,5 +1,6 @@
 #include "time/DateStamp.h"
 
+#include "time/DateParser.h"
 #include "time/StampInternal.h"
 
 #include <QDate>
