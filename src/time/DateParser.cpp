@@ -1,301 +1,28 @@
+#include "time/DateParser.h"
+
 #include "time/Clock.h"
-#include "time/DateStamp.h"
+#include "time/LocaleNames.h"
 #include "time/StampInternal.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QString>
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <vector>
 
 // The reader of date and time texts. It works in three steps: the text is cut into numbers, words and
 // separators; the one time of day (the numbers around ":" or before an AM/PM marker) is taken out; what is
 // left must be a date of two or three parts on one side of the time. Dates in numbers are read in the
 // order of the user's short date form, or else in the first other order in which each number can be its
 // part, so that 13/1/97 is 13 January in every locale. Names come from English (the language of every
-// stored text) and from the user's language; they are looked up in a per-thread table rebuilt only when
-// the default locale changes, so that reading a few hundred thousand stored texts at load time builds no
-// locale and no pattern per text. Names are single words: a spelling with a blank or a hyphen inside
-// (Vietnamese "tháng 1") is not read, only numbers and the one-word spellings.
+// stored text) and from the user's language, looked up in the per-thread table of LocaleNames. Names are single words:
+// a spelling with a blank or a hyphen inside (Vietnamese "tháng 1") is not read, only numbers and the one-word
+// spellings.
 
 using namespace CivilCalendar;
 using namespace StampInternal;
 
 namespace {
-
-enum class DateOrder
-{
-    DMY,
-    MDY,
-    YMD
-};
-
-struct NamedValue
-{
-    QString name; // lower case, without a trailing dot
-    int value;    // month 1-12 or weekday 0-6
-};
-
-struct LocaleNames
-{
-    QLocale locale;
-    DateOrder order = DateOrder::DMY;
-    // The user's time form puts a dot between the hours and the minutes (Finnish, Danish, Indonesian 21.07).
-    bool dotTime = false;
-    // The user's short date form is three numbers joined by dots with a two-digit year (Low German 19.04.07),
-    // which a time with seconds cannot be told from: the program's own date text then reads as a date.
-    bool dotDateLikeTime = false;
-    std::vector<NamedValue> monthNames; // every spelling matched whole
-    std::vector<NamedValue> monthFull;  // full names, also matched by a prefix of three or more letters
-    std::vector<NamedValue> weekdayNames;
-    std::vector<NamedValue> weekdayFull;
-    std::vector<QString> amMarkers;
-    std::vector<QString> pmMarkers;
-    std::vector<QString> literalWords; // words the short date form writes beside its numbers (Bulgarian "г.")
-
-    // Every whole spelling above with all its meanings, sorted by hash: one look-up per word of a text.
-    struct Entry
-    {
-        std::uint32_t hash;
-        QString name;
-        int month = 0;              // 1-12, 0 for none
-        int weekday = -1;           // 0-6, -1 for none
-        int marker = 0;             // 1 AM, 2 PM, 0 for none
-        bool leadingMarker = false; // a marker of the user's language, which may stand before the time
-        bool literal = false;
-    };
-    std::vector<Entry> index;
-};
-
-std::uint32_t hashOf(QStringView word)
-{
-    std::uint32_t h = 2166136261u; // FNV-1a over the UTF-16 units
-    for (const QChar c : word) {
-        h ^= c.unicode();
-        h *= 16777619u;
-    }
-    return h;
-}
-
-LocaleNames::Entry& entryFor(std::vector<LocaleNames::Entry>& index, const QString& name)
-{
-    for (LocaleNames::Entry& e : index)
-        if (e.name == name)
-            return e;
-    index.push_back({hashOf(name), name});
-    return index.back();
-}
-
-void buildIndex(LocaleNames& names)
-{
-    std::vector<LocaleNames::Entry>& index = names.index;
-    for (const NamedValue& n : names.monthNames) {
-        LocaleNames::Entry& e = entryFor(index, n.name);
-        if (e.month == 0)
-            e.month = n.value;
-    }
-    for (const NamedValue& n : names.weekdayNames) {
-        LocaleNames::Entry& e = entryFor(index, n.name);
-        if (e.weekday < 0)
-            e.weekday = n.value;
-    }
-    for (const QString& m : names.amMarkers)
-        entryFor(index, m).marker = 1;
-    for (const QString& m : names.pmMarkers) {
-        LocaleNames::Entry& e = entryFor(index, m);
-        if (e.marker == 0)
-            e.marker = 2;
-    }
-    for (const QString& w : names.literalWords)
-        entryFor(index, w).literal = true;
-    // English writes AM and PM after the time; languages such as Japanese and Korean put theirs first.
-    for (LocaleNames::Entry& e : index)
-        e.leadingMarker = e.marker != 0 && e.name != u"am" && e.name != u"pm" && e.name != u"a" && e.name != u"p";
-    std::sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.hash < b.hash; });
-}
-
-const LocaleNames::Entry* findEntry(const LocaleNames& names, QStringView word)
-{
-    const std::uint32_t h = hashOf(word);
-    auto it = std::lower_bound(names.index.begin(), names.index.end(), h,
-                               [](const LocaleNames::Entry& e, std::uint32_t v) { return e.hash < v; });
-    for (; it != names.index.end() && it->hash == h; ++it)
-        if (QStringView(it->name) == word)
-            return &*it;
-    return nullptr;
-}
-
-QString foldedName(const QString& name)
-{
-    QString s = name.toLower().trimmed();
-    while (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    return s;
-}
-
-void addName(std::vector<NamedValue>& list, const QString& name, int value)
-{
-    const QString folded = foldedName(name);
-    if (folded.isEmpty())
-        return;
-    for (const NamedValue& existing : list)
-        if (existing.name == folded && existing.value == value)
-            return;
-    list.push_back({folded, value});
-}
-
-void addMarker(std::vector<QString>& list, const QString& marker)
-{
-    QString folded = foldedName(marker);
-    folded.remove(QLatin1Char('.'));
-    if (!folded.isEmpty() && std::find(list.begin(), list.end(), folded) == list.end())
-        list.push_back(folded);
-}
-
-// The order of day, month and year in a short date format such as "dd/MM/yyyy", "M/d/yy" or "y-MM-dd".
-DateOrder orderOfFormat(const QString& format)
-{
-    qsizetype day = -1, month = -1, year = -1;
-    bool quoted = false;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format.at(i);
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted)
-            continue;
-        qsizetype run = 1;
-        while (i + run < format.size() && format.at(i + run) == c)
-            ++run;
-        if (c == QLatin1Char('d') && run <= 2 && day < 0)
-            day = i;
-        else if (c == QLatin1Char('M') && month < 0)
-            month = i;
-        else if (c == QLatin1Char('y') && year < 0)
-            year = i;
-        i += run - 1;
-    }
-    if (year >= 0 && (day < 0 || year < day) && (month < 0 || year < month))
-        return DateOrder::YMD;
-    if (month >= 0 && day >= 0 && month < day)
-        return DateOrder::MDY;
-    return DateOrder::DMY;
-}
-
-// The letters of a date format that are text rather than fields: quoted ones and any letter that is no
-// field of a date.
-void addLiteralWords(std::vector<QString>& list, const QString& format)
-{
-    bool quoted = false;
-    QString word;
-    auto flush = [&] {
-        if (!word.isEmpty())
-            addMarker(list, word);
-        word.clear();
-    };
-    for (const QChar c : format) {
-        if (c == QLatin1Char('\'')) {
-            flush();
-            quoted = !quoted;
-            continue;
-        }
-        const bool field = !quoted && (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y'));
-        if (c.isLetter() && !field)
-            word += c;
-        else
-            flush();
-    }
-    flush();
-}
-
-// Whether a time format such as "H.mm" or "HH.mm.ss" separates the hours from the minutes with a dot.
-bool HasDotAfterHours(const QString& format)
-{
-    bool quoted = false;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format.at(i);
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted || (c != QLatin1Char('H') && c != QLatin1Char('h')))
-            continue;
-        while (i < format.size() && format.at(i) == c)
-            ++i;
-        return i < format.size() && format.at(i) == QLatin1Char('.');
-    }
-    return false;
-}
-
-void Build(LocaleNames& names, const QLocale& locale)
-{
-    names = LocaleNames();
-    names.locale = locale;
-    names.order = orderOfFormat(locale.dateFormat(QLocale::ShortFormat));
-    names.dotTime = HasDotAfterHours(locale.timeFormat(QLocale::ShortFormat));
-    {
-        const QString date = locale.dateFormat(QLocale::ShortFormat);
-        const QString fields = QString(date).remove(QRegularExpression(QStringLiteral("[^dMy.]")));
-        names.dotDateLikeTime = names.dotTime && !date.contains(QLatin1String("yyy")) &&
-                                !date.contains(QLatin1String("MMM")) &&
-                                fields.count(QLatin1Char('.')) >= 2 && fields.count(QLatin1Char('y')) > 0;
-    }
-    for (int m = 1; m <= 12; ++m) {
-        const QString english = kEnglishMonths[m - 1];
-        addName(names.monthNames, english, m);
-        addName(names.monthNames, english.left(3), m);
-        addName(names.monthFull, english, m);
-        for (QLocale::FormatType type : {QLocale::LongFormat, QLocale::ShortFormat}) {
-            addName(names.monthNames, locale.monthName(m, type), m);
-            addName(names.monthNames, locale.standaloneMonthName(m, type), m);
-        }
-        addName(names.monthFull, locale.monthName(m, QLocale::LongFormat), m);
-        addName(names.monthFull, locale.standaloneMonthName(m, QLocale::LongFormat), m);
-    }
-    for (int d = 0; d < 7; ++d) {
-        const QString english = kEnglishWeekdays[d];
-        addName(names.weekdayNames, english, d);
-        addName(names.weekdayNames, english.left(3), d);
-        addName(names.weekdayFull, english, d);
-        const int qtDay = d == 0 ? 7 : d; // Qt counts Monday = 1 ... Sunday = 7
-        for (QLocale::FormatType type : {QLocale::LongFormat, QLocale::ShortFormat}) {
-            addName(names.weekdayNames, locale.dayName(qtDay, type), d);
-            addName(names.weekdayNames, locale.standaloneDayName(qtDay, type), d);
-        }
-        addName(names.weekdayFull, locale.dayName(qtDay, QLocale::LongFormat), d);
-        addName(names.weekdayFull, locale.standaloneDayName(qtDay, QLocale::LongFormat), d);
-    }
-    for (const char* am : {"am", "a"})
-        addMarker(names.amMarkers, QString::fromLatin1(am));
-    for (const char* pm : {"pm", "p"})
-        addMarker(names.pmMarkers, QString::fromLatin1(pm));
-    addMarker(names.amMarkers, locale.amText());
-    addMarker(names.pmMarkers, locale.pmText());
-    addLiteralWords(names.literalWords, locale.dateFormat(QLocale::ShortFormat));
-    addMarker(names.literalWords, QStringLiteral("at")); // 5 Jan 1997 at 9:30
-    buildIndex(names);
-}
-
-thread_local LocaleNames t_names;
-thread_local bool t_built = false;
-thread_local int t_sessions = 0;
-
-const LocaleNames& currentNames()
-{
-    // Inside a reading session the table is known to be current; a QLocale made per text would cost more than
-    // the reading itself, and on many threads at once they all touch the one shared default locale.
-    if (t_sessions > 0 && t_built)
-        return t_names;
-    const QLocale current;
-    if (!t_built || !(t_names.locale == current)) {
-        Build(t_names, current);
-        t_built = true;
-    }
-    return t_names;
-}
 
 // A word of the text, folded to lower case into a small buffer (longer words are no name).
 struct Word
@@ -304,23 +31,6 @@ struct Word
     qsizetype size = 0;
     QStringView view() const { return QStringView(buffer.data(), size); }
 };
-
-// The value named by a prefix of three or more letters of full names that all mean the same value
-// ("sept", "janu"); -1 when there is none or when they disagree ("ju").
-int lookUpPrefix(QStringView word, const std::vector<NamedValue>& full)
-{
-    if (word.size() < 3)
-        return -1;
-    int found = -1;
-    for (const NamedValue& n : full) {
-        if (n.name.size() > word.size() && QStringView(n.name).startsWith(word)) {
-            if (found >= 0 && found != n.value)
-                return -1;
-            found = n.value;
-        }
-    }
-    return found;
-}
 
 struct Token
 {
@@ -373,7 +83,7 @@ struct CodePoint
     qsizetype length;
 };
 
-CodePoint At(QStringView text, qsizetype i)
+CodePoint codePointAt(QStringView text, qsizetype i)
 {
     const QChar c = text.at(i);
     if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
@@ -386,18 +96,18 @@ bool isDigitBefore(QStringView text, qsizetype i)
     if (i <= 0)
         return false;
     if (text.at(i - 1).isLowSurrogate() && i >= 2)
-        return QChar::isDigit(At(text, i - 2).value);
+        return QChar::isDigit(codePointAt(text, i - 2).value);
     return QChar::isDigit(text.at(i - 1).unicode());
 }
 
 bool isDigitAt(QStringView text, qsizetype i)
 {
-    return i < text.size() && QChar::isDigit(At(text, i).value);
+    return i < text.size() && QChar::isDigit(codePointAt(text, i).value);
 }
 
 bool isLetterAt(QStringView text, qsizetype i)
 {
-    return i < text.size() && QChar::isLetter(At(text, i).value);
+    return i < text.size() && QChar::isLetter(codePointAt(text, i).value);
 }
 
 bool isPunctuation(char32_t c)
@@ -444,14 +154,14 @@ bool tokenize(QStringView text, const LocaleNames& names, Tokens& out)
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
-        const CodePoint c = At(text, i);
+        const CodePoint c = codePointAt(text, i);
         if (c.value >= 0x80 && QChar::category(c.value) == QChar::Other_Format) { // direction marks of some locales
             i += c.length;
             continue;
         }
         if (QChar::isSpace(c.value)) {
-            while (i < n && QChar::isSpace(At(text, i).value))
-                i += At(text, i).length;
+            while (i < n && QChar::isSpace(codePointAt(text, i).value))
+                i += codePointAt(text, i).length;
             if (out.size == 0 || out.items[static_cast<std::size_t>(out.size - 1)].kind != Token::Blank)
                 if (!out.push(Token(Token::Blank)))
                     return false;
@@ -460,7 +170,7 @@ bool tokenize(QStringView text, const LocaleNames& names, Tokens& out)
         if (QChar::isDigit(c.value)) {
             Token t(Token::Number);
             while (i < n) {
-                const CodePoint d = At(text, i);
+                const CodePoint d = codePointAt(text, i);
                 if (!QChar::isDigit(d.value))
                     break;
                 if (++t.digits > 4)
@@ -491,7 +201,7 @@ bool tokenize(QStringView text, const LocaleNames& names, Tokens& out)
             const qsizetype start = i;
             Word word;
             while (i < n) {
-                const CodePoint l = At(text, i);
+                const CodePoint l = codePointAt(text, i);
                 if (!QChar::isLetter(l.value))
                     break;
                 if (word.size + 2 > static_cast<qsizetype>(word.buffer.size()))
@@ -554,7 +264,7 @@ struct CivilDate
 
 // A day, a month and a year read from tokens, when they form a real date. A day and a month never have
 // more than two digits; a year of three or four digits is taken as written.
-std::optional<CivilDate> Validate(const Token& day, int month, int year)
+std::optional<CivilDate> validDate(const Token& day, int month, int year)
 {
     if (day.kind != Token::Number || day.digits > 2)
         return std::nullopt;
@@ -605,8 +315,8 @@ std::optional<CivilDate> readDate(const std::array<const Token*, 3>& parts, int 
                 numbers[k++] = parts[static_cast<std::size_t>(j)];
         const int month = parts[static_cast<std::size_t>(monthIndex)]->value;
         if (fitsDay(*numbers[0]))
-            return Validate(*numbers[0], month, yearOfToken(*numbers[1]));
-        return Validate(*numbers[1], month, yearOfToken(*numbers[0]));
+            return validDate(*numbers[0], month, yearOfToken(*numbers[1]));
+        return validDate(*numbers[1], month, yearOfToken(*numbers[0]));
     }
     if (count == 3) {
         // Numbers: the order of the user's short date form, else the first other order in which every
@@ -620,7 +330,7 @@ std::optional<CivilDate> readDate(const std::array<const Token*, 3>& parts, int 
             const Token& month = o == DateOrder::MDY ? a : b;
             const Token& year = o == DateOrder::YMD ? a : c;
             if (fitsDay(day) && fitsMonth(month) && fitsYear(year))
-                return Validate(day, month.value, yearOfToken(year));
+                return validDate(day, month.value, yearOfToken(year));
         }
         return std::nullopt;
     }
@@ -628,11 +338,11 @@ std::optional<CivilDate> readDate(const std::array<const Token*, 3>& parts, int 
         const Token& a = *parts[0];
         const Token& b = *parts[1];
         if (months == 1)
-            return Validate(monthIndex == 0 ? b : a, parts[static_cast<std::size_t>(monthIndex)]->value, *currentYear);
+            return validDate(monthIndex == 0 ? b : a, parts[static_cast<std::size_t>(monthIndex)]->value, *currentYear);
         auto dayMonth = [&](const Token& day, const Token& month) -> std::optional<CivilDate> {
             if (month.digits > 2)
                 return std::nullopt;
-            return Validate(day, month.value, *currentYear);
+            return validDate(day, month.value, *currentYear);
         };
         // The year is already taken from the clock; the order is not guessed on top of it, so that a
         // time typed with a dot (1.30) is not read as 30 January.
@@ -743,15 +453,15 @@ bool readTime(Tokens& t, TimeGroup& time)
     return true;
 }
 
-std::optional<DateStamp> ParseTokens(Tokens& t, const LocaleNames& names, std::optional<int> currentYear);
+std::optional<DateStamp> readTokens(Tokens& t, const LocaleNames& names, std::optional<int> currentYear);
 
 // Where the user's time form is written with dots, a group of numbers joined by dots that reads as a time
 // (hours, two-digit minutes, optionally two-digit seconds, standing apart from the rest of the text) is that
 // time, before it could be a date: 21.07 is 21:07 and 21.07.00 is 21:07:00, not 21 July 2000. A date in
 // numbers has a part that no time has (a one-digit month, a year of four digits, a number above 59), so
 // 5.1.1997 21.07 is a date and a time. The last such group is tried first, as a time follows its date.
-std::optional<DateStamp> ParseDotTime(const Tokens& t, const LocaleNames& names, std::optional<int> currentYear,
-                                      bool twoParts, bool threeParts)
+std::optional<DateStamp> readDotTime(const Tokens& t, const LocaleNames& names, std::optional<int> currentYear,
+                                     bool twoParts, bool threeParts)
 {
     auto kindAt = [&](int i) { return t.items[static_cast<std::size_t>(i)].kind; };
     auto isDot = [&](int i) {
@@ -780,8 +490,8 @@ std::optional<DateStamp> ParseDotTime(const Tokens& t, const LocaleNames& names,
             last += 2;
         const int numbers = (last - i) / 2 + 1;
         const Token& hour = t.items[static_cast<std::size_t>(i)];
-        bool fits = ((numbers == 2 && twoParts) || (numbers == 3 && threeParts)) && apart(i - 1) &&
-                    apart(last + 1) && hour.digits <= 2 && hour.value <= 23;
+        bool fits = ((numbers == 2 && twoParts) || (numbers == 3 && threeParts)) && apart(i - 1) && apart(last + 1) &&
+                    hour.digits <= 2 && hour.value <= 23;
         for (int k = i + 2; fits && k <= last; k += 2) {
             const Token& part = t.items[static_cast<std::size_t>(k)];
             fits = part.digits == 2 && part.value <= 59;
@@ -792,9 +502,10 @@ std::optional<DateStamp> ParseDotTime(const Tokens& t, const LocaleNames& names,
     }
     for (int g = count - 1; g >= 0; --g) {
         Tokens asTime = t;
-        for (int k = groups[static_cast<std::size_t>(g)].first + 1; k < groups[static_cast<std::size_t>(g)].last; k += 2)
+        for (int k = groups[static_cast<std::size_t>(g)].first + 1; k < groups[static_cast<std::size_t>(g)].last;
+             k += 2)
             asTime.items[static_cast<std::size_t>(k)] = Token(Token::Colon);
-        if (const auto stamp = ParseTokens(asTime, names, currentYear))
+        if (const auto stamp = readTokens(asTime, names, currentYear))
             return stamp;
     }
     return std::nullopt;
@@ -804,7 +515,7 @@ std::optional<DateStamp> ParseDotTime(const Tokens& t, const LocaleNames& names,
 // 05-Jan-97 09:30 AM, read without cutting the text into tokens: the loader reads one or two of them per row.
 // Anything else, also a day the month does not have, goes the general way. Taken only where the names are the
 // English ones, so that no name of the user's language can read otherwise than here.
-std::optional<DateStamp> ParseNormalForm(QStringView text, const LocaleNames& names)
+std::optional<DateStamp> readNormalForm(QStringView text, const LocaleNames& names)
 {
     const qsizetype n = text.size();
     if (n != 20 && n != 18)
@@ -851,47 +562,38 @@ std::optional<DateStamp> ParseNormalForm(QStringView text, const LocaleNames& na
     return stampFromParts(daysFromCivil(year, month, day), hour24 * 3600 + minute * 60);
 }
 
-std::optional<DateStamp> Parse(QStringView text, std::optional<int> currentYear)
+// What is left beside the time: the parts of the date with their separators, and the names that are read and
+// ignored (weekdays, the words of some short date forms), each with the comma or dot that follows it
+// ("Sun, 05-Jan-97").
+struct DateElement
 {
-    const LocaleNames& names = currentNames();
-    if (const std::optional<DateStamp> stamp = ParseNormalForm(text, names))
-        return stamp;
-    Tokens t;
-    if (!tokenize(text, names, t))
-        return std::nullopt;
-    if (!names.dotTime)
-        return ParseTokens(t, names, currentYear);
-    if (const auto stamp = ParseDotTime(t, names, currentYear, true, !names.dotDateLikeTime))
-        return stamp;
-    Tokens plain = t;
-    if (const auto stamp = ParseTokens(plain, names, currentYear))
-        return stamp;
-    // 21.30.00 is no date even where a date could look like it: then it is the time.
-    if (names.dotDateLikeTime)
-        return ParseDotTime(t, names, currentYear, false, true);
-    return std::nullopt;
-}
-
-std::optional<DateStamp> ParseTokens(Tokens& t, const LocaleNames& names, std::optional<int> currentYear)
-{
-    TimeGroup time;
-    if (!readTime(t, time))
-        return std::nullopt;
-
-    // What is left beside the time: the parts of the date with their separators, and the names that are
-    // read and ignored (weekdays, the words of some short date forms), each with the comma or dot that
-    // follows it ("Sun, 05-Jan-97").
-    struct Element
+    enum Kind : unsigned char
     {
-        enum Kind : unsigned char
-        {
-            Part,
-            Time,
-            Separator,
-            Name
-        } kind;
-        int token;
-    };
+        Part,
+        Time,
+        Separator,
+        Name
+    } kind;
+    int token;
+};
+
+struct DateElements
+{
+    std::array<DateElement, kMaxTokens> items;
+    int size = 0;
+};
+
+// The day, month and year tokens of a date in the order written.
+struct DateParts
+{
+    std::array<const Token*, 3> items{};
+    int size = 0;
+};
+
+// The tokens beside the time as the elements of a date, in the order written; the time itself is one element.
+// False for a colon or an AM/PM marker outside the time.
+bool listDateElements(const Tokens& t, const TimeGroup& time, DateElements& out)
+{
     auto item = [&](int i) -> const Token& { return t.items[static_cast<std::size_t>(i)]; };
     auto afterName = [&](int i) {
         int j = i + 1;
@@ -901,20 +603,21 @@ std::optional<DateStamp> ParseTokens(Tokens& t, const LocaleNames& names, std::o
             ++j;
         return j - 1;
     };
-    std::array<Element, kMaxTokens> elements;
-    int count = 0;
+    auto add = [&](DateElement::Kind kind, int token) {
+        out.items[static_cast<std::size_t>(out.size++)] = {kind, token};
+    };
     for (int i = 0; i < t.size; ++i) {
         const Token& tok = item(i);
         if (i >= time.first && i <= time.last) {
             if (i == time.first)
-                elements[static_cast<std::size_t>(count++)] = {Element::Time, i};
+                add(DateElement::Time, i);
             continue;
         }
         switch (tok.kind) {
         case Token::Blank:
             break;
         case Token::Weekday:
-            elements[static_cast<std::size_t>(count++)] = {Element::Name, i};
+            add(DateElement::Name, i);
             i = afterName(i);
             break;
         case Token::Month: {
@@ -923,78 +626,91 @@ std::optional<DateStamp> ParseTokens(Tokens& t, const LocaleNames& names, std::o
             for (int j = 0; tok.alsoWeekday && j < t.size; ++j)
                 otherMonth = otherMonth || (j != i && item(j).kind == Token::Month);
             if (otherMonth) {
-                elements[static_cast<std::size_t>(count++)] = {Element::Name, i};
+                add(DateElement::Name, i);
                 i = afterName(i);
             } else {
-                elements[static_cast<std::size_t>(count++)] = {Element::Part, i};
+                add(DateElement::Part, i);
             }
             break;
         }
         case Token::Number:
-            elements[static_cast<std::size_t>(count++)] = {Element::Part, i};
+            add(DateElement::Part, i);
             break;
         case Token::Separator:
-            elements[static_cast<std::size_t>(count++)] = {Element::Separator, i};
+            add(DateElement::Separator, i);
             break;
         default:
-            return std::nullopt; // colons and markers belong to the time
+            return false; // colons and markers belong to the time
         }
     }
+    return true;
+}
 
-    std::array<const Token*, 3> parts{};
-    int partCount = 0;
+// The parts of the date, when the elements stand as a date may: at most three parts, all on one side of the
+// time and with no name among them, one mark between two parts, and between the date and the time only a comma
+// or the dot that ends a date.
+bool collectDateParts(const Tokens& t, const DateElements& elements, DateParts& parts)
+{
     bool timeSeen = false;
     bool partsBeforeTime = false;
     bool nameAfterParts = false;
+    const int count = elements.size;
     for (int k = 0; k < count; ++k) {
-        const Element& e = elements[static_cast<std::size_t>(k)];
-        const Element::Kind prev = k > 0 ? elements[static_cast<std::size_t>(k - 1)].kind : Element::Separator;
+        const DateElement& e = elements.items[static_cast<std::size_t>(k)];
+        const DateElement::Kind prev =
+            k > 0 ? elements.items[static_cast<std::size_t>(k - 1)].kind : DateElement::Separator;
         const bool first = k == 0;
         const bool lastElement = k == count - 1;
         switch (e.kind) {
-        case Element::Part:
-            if (partCount == 3)
-                return std::nullopt;
+        case DateElement::Part:
+            if (parts.size == 3)
+                return false;
             if (timeSeen && partsBeforeTime)
-                return std::nullopt; // the date must stand on one side of the time
+                return false; // the date must stand on one side of the time
             if (nameAfterParts)
-                return std::nullopt; // nor may a name stand inside it ("13 Monday 5.1997")
+                return false; // nor may a name stand inside it ("13 Monday 5.1997")
             if (!timeSeen)
                 partsBeforeTime = true;
-            parts[static_cast<std::size_t>(partCount++)] = &item(e.token);
+            parts.items[static_cast<std::size_t>(parts.size++)] = &t.items[static_cast<std::size_t>(e.token)];
             break;
-        case Element::Name:
-            nameAfterParts = partCount > 0;
+        case DateElement::Name:
+            nameAfterParts = parts.size > 0;
             break;
-        case Element::Time:
+        case DateElement::Time:
             timeSeen = true;
             break;
-        case Element::Separator: {
+        case DateElement::Separator: {
             const char16_t sep = t.items[static_cast<std::size_t>(e.token)].separator;
             if (first)
-                return std::nullopt; // "-5/1/97", "/09:30"
-            if (prev == Element::Separator)
-                return std::nullopt; // one mark between two parts: "5//1/97", "5/-1/97"
-            const Element::Kind next = elements[static_cast<std::size_t>(k + (lastElement ? 0 : 1))].kind;
+                return false; // "-5/1/97", "/09:30"
+            if (prev == DateElement::Separator)
+                return false; // one mark between two parts: "5//1/97", "5/-1/97"
+            const DateElement::Kind next = elements.items[static_cast<std::size_t>(k + (lastElement ? 0 : 1))].kind;
             if (lastElement) {
                 // A date may end in a dot ("2025. 03. 01."); nothing else ends a text.
-                if (!(sep == u'.' && prev == Element::Part))
-                    return std::nullopt;
+                if (!(sep == u'.' && prev == DateElement::Part))
+                    return false;
                 break;
             }
             // Only a comma may stand between the date and the time ("05/01/1997, 09:30"), or the dot
             // that ends a date ("1997. 01. 05. 9:30").
-            if ((prev == Element::Time || next == Element::Time) && sep != u',' &&
-                !(sep == u'.' && prev == Element::Part))
-                return std::nullopt;
+            if ((prev == DateElement::Time || next == DateElement::Time) && sep != u',' &&
+                !(sep == u'.' && prev == DateElement::Part))
+                return false;
             break;
         }
         }
     }
+    return true;
+}
 
+// The stamp of the date parts and the time, either of which may be missing but not both.
+std::optional<DateStamp> combineDateAndTime(const DateParts& parts, const TimeGroup& time, DateOrder order,
+                                            std::optional<int> currentYear)
+{
     std::int64_t days = 0;
-    if (partCount > 0) {
-        const std::optional<CivilDate> date = readDate(parts, partCount, names.order, currentYear);
+    if (parts.size > 0) {
+        const std::optional<CivilDate> date = readDate(parts.items, parts.size, order, currentYear);
         if (!date)
             return std::nullopt;
         days = daysFromCivil(date->year, date->month, date->day);
@@ -1004,27 +720,71 @@ std::optional<DateStamp> ParseTokens(Tokens& t, const LocaleNames& names, std::o
     return stampFromParts(days, time.first >= 0 ? time.secondOfDay : 0);
 }
 
+// The stamp of a text cut into tokens: its one time of day taken out, the rest read as a date.
+std::optional<DateStamp> readTokens(Tokens& t, const LocaleNames& names, std::optional<int> currentYear)
+{
+    TimeGroup time;
+    if (!readTime(t, time))
+        return std::nullopt;
+    DateElements elements;
+    if (!listDateElements(t, time, elements))
+        return std::nullopt;
+    DateParts parts;
+    if (!collectDateParts(t, elements, parts))
+        return std::nullopt;
+    return combineDateAndTime(parts, time, names.order, currentYear);
+}
+
+// Where the user's time form is written with dots: a dotted group read as a time comes first, then the plain
+// reading; where a short date looks like a time with seconds, that group is read as a time only when it is no date.
+std::optional<DateStamp> readWithDotTimes(const Tokens& t, const LocaleNames& names, std::optional<int> currentYear)
+{
+    if (const auto stamp = readDotTime(t, names, currentYear, true, !names.dotDateLikeTime))
+        return stamp;
+    Tokens plain = t;
+    if (const auto stamp = readTokens(plain, names, currentYear))
+        return stamp;
+    // 21.30.00 is no date even where a date could look like it: then it is the time.
+    if (names.dotDateLikeTime)
+        return readDotTime(t, names, currentYear, false, true);
+    return std::nullopt;
+}
+
+// A text in the stored normal form is read at once; any other is cut into tokens and read from them, where the
+// user's time form is written with dots also with its dotted groups read as times.
+std::optional<DateStamp> readStampText(QStringView text, std::optional<int> currentYear)
+{
+    const LocaleNames& names = currentLocaleNames();
+    if (const std::optional<DateStamp> stamp = readNormalForm(text, names))
+        return stamp;
+    Tokens t;
+    if (!tokenize(text, names, t))
+        return std::nullopt;
+    if (!names.dotTime)
+        return readTokens(t, names, currentYear);
+    return readWithDotTimes(t, names, currentYear);
+}
+
 } // namespace
 
 StampReadingSession::StampReadingSession()
 {
-    currentNames();
-    ++t_sessions;
+    holdLocaleNames();
 }
 
 StampReadingSession::~StampReadingSession()
 {
-    --t_sessions;
+    releaseLocaleNames();
 }
 
 std::optional<DateStamp> ParseStamp(QStringView text)
 {
-    return Parse(text, std::nullopt);
+    return readStampText(text, std::nullopt);
 }
 
 std::optional<DateStamp> ParseStamp(QStringView text, const Clock& clock)
 {
-    return Parse(text, YearOf(NowStamp(clock)));
+    return readStampText(text, YearOf(NowStamp(clock)));
 }
 
 bool IsStampText(QStringView text)

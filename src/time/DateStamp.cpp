@@ -1,10 +1,10 @@
 #include "time/DateStamp.h"
 
-#include <QRegularExpression>
-
+#include "time/DateParser.h"
 #include "time/StampInternal.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QLocale>
 #include <QTime>
 #include <QTimeZone>

@@ -173,7 +173,22 @@ void frmSchedItem::setTwipsWidth(QWidget* w, double width)
     placeTwips(w, r.left(), r.top(), r.width(), r.height());
 }
 
+// The steps run in this order: the focus order and the event filters need every control made, and the
+// reactions are connected in the order in which they are to run.
 void frmSchedItem::buildControls()
+{
+    createControls();
+    fitCaptions();
+    setHelpTopics();
+    setFocusOrder();
+    makeShortcuts();
+    installHelpFilters();
+    connectReactions();
+    connectNavigator();
+    bindColumns();
+}
+
+void frmSchedItem::createControls()
 {
     // Each control is made with its name and its place and size in twips (left, top, width, height).
     auto made = [this](auto* w, const char* name, const QRectF& twips) {
@@ -267,7 +282,10 @@ void frmSchedItem::buildControls()
         check(m_frameOptions, "chkAlwaysOnTop", QStringLiteral("Always on Top"), true, {3570, 315, 2115, 330});
     // Read-only, in the free band under the options, so that no control of the layout moves.
     m_lblNextFiring = label(this, "lblNextFiring", QString(), {315, 4260, 5790, 285});
+}
 
+void frmSchedItem::fitCaptions()
+{
     // Every date and every caption read whole; the weekday captions with the longest weekday, lblMsg with its
     // longer prompt.
     fitNormalForm(m_txtDate1st);
@@ -281,7 +299,10 @@ void frmSchedItem::buildControls()
     for (QCheckBox* c : {static_cast<QCheckBox*>(m_chkMessage), static_cast<QCheckBox*>(m_chkProgram),
                          static_cast<QCheckBox*>(m_chkAlwaysOnTop)})
         fitCaption(c);
+}
 
+void frmSchedItem::setHelpTopics()
+{
     // Help topics; the controls without one of their own take the window's.
     m_chkMessage->setProperty("helpTopic", 202);
     m_chkProgram->setProperty("helpTopic", 203);
@@ -296,7 +317,10 @@ void frmSchedItem::buildControls()
     m_lblDisplayTime->setProperty("helpTopic", 210);
     m_lblDisplaySecs->setProperty("helpTopic", 210);
     m_chkAlwaysOnTop->setProperty("helpTopic", 211);
+}
 
+void frmSchedItem::setFocusOrder()
+{
     // Focus order; Qt skips the hidden ones.
     const QList<QWidget*> order{m_butClose,       m_chkMessage,     m_chkProgram,  m_cmbRunWindow, m_txtMsg,
                                 m_txtDate1st,     m_txtFreq,        m_txtDateLast, m_txtCycle,     m_cmbCycle,
@@ -304,7 +328,10 @@ void frmSchedItem::buildControls()
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
     m_data1->setFocusPolicy(Qt::NoFocus);
+}
 
+void frmSchedItem::makeShortcuts()
+{
     // Context help: F1 on the focused control, and the title bar's help button followed by a click.
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WindowShortcut);
@@ -316,11 +343,18 @@ void frmSchedItem::buildControls()
     auto* pointer = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1), this);
     pointer->setContext(Qt::WindowShortcut);
     connect(pointer, &QShortcut::activated, this, [] { QWhatsThis::enterWhatsThisMode(); });
+}
+
+void frmSchedItem::installHelpFilters()
+{
     installEventFilter(this);
     const auto widgets = findChildren<QWidget*>();
     for (QWidget* w : widgets)
         w->installEventFilter(this);
+}
 
+void frmSchedItem::connectReactions()
+{
     // The reactions. Qt reports a check box only when its value really changes, as the modes rely on.
     connect(m_chkMessage, &QCheckBox::stateChanged, this, [this] { chkMessage_Click(); });
     connect(m_chkProgram, &QCheckBox::stateChanged, this, [this] { chkProgram_Click(); });
@@ -361,7 +395,10 @@ void frmSchedItem::buildControls()
     connect(m_butDelete, &QPushButton::clicked, this, [this] { butDelete_Click(); });
     connect(m_butBrowse, &QPushButton::clicked, this, [this] { butBrowse_Click(); });
     connect(m_butClose, &QPushButton::clicked, this, [this] { butClose_Click(); });
+}
 
+void frmSchedItem::connectNavigator()
+{
     // The navigator's two notifications.
     connect(m_data1, &RecordNavigator::Validate, this, [this](int, int&) {
         m_butDelete->setText(QStringLiteral("Delete"));
@@ -383,7 +420,10 @@ void frmSchedItem::buildControls()
     });
     m_data1->setSaveCheck([this] { return settleFocusedField(); });
     m_data1->setClickGuard([this] { return !commandsHeld(); });
+}
 
+void frmSchedItem::bindColumns()
+{
     m_data1->bind(m_chkMessage, Col::MsgFlag);
     m_data1->bind(m_cmbRunWindow, Col::RunWindow);
     m_data1->bind(m_txtMsg, Col::MessageTxt);

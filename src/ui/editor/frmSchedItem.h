@@ -76,7 +76,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Makes the controls and wires them, by the steps below.
     void buildControls();
+    // Each control with its name, its parent and its place and size in twips.
+    void createControls();
+    // Shrinks the fonts of dates and captions that would not be read whole in the desktop's dialog face.
+    void fitCaptions();
+    void setHelpTopics();
+    // The order in which Tab moves the focus; the navigator takes none.
+    void setFocusOrder();
+    // F1 and Shift+F1 for context help.
+    void makeShortcuts();
+    // The help pointer's click on any control shows that control's help topic.
+    void installHelpFilters();
+    // The reactions of the check boxes, fields and buttons.
+    void connectReactions();
+    // The navigator's notifications and the checks it asks before saving and before a click of its own.
+    void connectNavigator();
+    // The bound controls with their columns of table Schedules.
+    void bindColumns();
     void placeTwips(QWidget* w, double left, double top, double width, double height);
     void setTwipsWidth(QWidget* w, double width);
     void creationSteps(const QString& databasePath);
