@@ -1,9 +1,9 @@
 // LoadSchedules over tables of 1,000, 32,767 and 100,000 rows: the open, count, read and close that the
 // tick does whenever a reload is asked for. Each table is built once, in a temporary folder.
 
+#include "data/MessageBox.h"
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleTable.h"
-#include "data/MessageBox.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

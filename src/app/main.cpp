@@ -1,14 +1,14 @@
 #include "data/LedgerStateFile.h"
-#include "data/Settings.h"
-#include "time/CachedClock.h"
-#include "time/Clock.h"
 #include "data/ProgramInfo.h"
+#include "data/Settings.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/NativeProgramStarter.h"
 #include "platform/gui/SingleInstance.h"
 #include "platform/gui/SystemBeeper.h"
 #include "platform/gui/TerminationSignals.h"
 #include "platform/gui/Twips.h"
+#include "time/CachedClock.h"
+#include "time/Clock.h"
 #include "ui/clock/Application.h"
 
 #include <QApplication>
@@ -103,12 +103,13 @@ int main(int argc, char* argv[])
     QtFileDialog files;
     // With the window state of started programs honoured through the window system.
     const std::unique_ptr<ProgramStarter> starter = createNativeProgramStarter();
-    Application application({clock, screen, messages, *beeper, files, SettingsStore::defaultPath(), ProgramInfo::databasePath(),
-                     ProgramInfo::findHelpFile(), SingleInstance::defaultServerName(), *starter,
-                     LedgerStateFile::defaultPath()});
+    Application application({clock, screen, messages, *beeper, files, SettingsStore::defaultPath(),
+                             ProgramInfo::databasePath(), ProgramInfo::findHelpFile(),
+                             SingleInstance::defaultServerName(), *starter, LedgerStateFile::defaultPath()});
 
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &application.shell(), &ClockShell::unload);
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &application.shell(),
+                     &ClockShell::unload);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &application.shell(), &ClockShell::unload);
 
     if (application.start() == ClockShell::Outcome::DuplicateInstance) {

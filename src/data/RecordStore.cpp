@@ -559,14 +559,16 @@ qint64 ScheduleRecordset::readDirect(qint64 n, ScheduleGrid& grid, QString* erro
                 column.push_back(Cell::null());
                 break;
             case SQLITE_INTEGER:
-                column.push_back(RecordStore::cellFromValue(c, QVariant(qlonglong(sqlite3_column_int64(statement, c)))));
+                column.push_back(
+                    RecordStore::cellFromValue(c, QVariant(qlonglong(sqlite3_column_int64(statement, c)))));
                 break;
             case SQLITE_FLOAT:
                 column.push_back(RecordStore::cellFromValue(c, QVariant(sqlite3_column_double(statement, c))));
                 break;
             case SQLITE_BLOB: {
                 const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, c));
-                column.push_back(RecordStore::cellFromValue(c, QVariant(QByteArray(bytes, sqlite3_column_bytes(statement, c)))));
+                column.push_back(
+                    RecordStore::cellFromValue(c, QVariant(QByteArray(bytes, sqlite3_column_bytes(statement, c)))));
                 break;
             }
             default: {

@@ -8,7 +8,17 @@
 // Column positions of table Schedules. The engine addresses columns by position, so the order is
 // part of the file format.
 namespace Col {
-enum : int { MsgFlag = 0, RunWindow = 1, MessageTxt = 2, StartTime = 3, RepeatTime = 4, EndTime = 5, CycleNo = 6, CyclePeriod = 7 };
+enum : int
+{
+    MsgFlag = 0,
+    RunWindow = 1,
+    MessageTxt = 2,
+    StartTime = 3,
+    RepeatTime = 4,
+    EndTime = 5,
+    CycleNo = 6,
+    CyclePeriod = 7
+};
 inline constexpr int Count = 8;
 } // namespace Col
 

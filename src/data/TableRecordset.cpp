@@ -1,8 +1,8 @@
 #include "data/TableRecordset.h"
 
+#include "data/RecordStore.h"
 #include "data/ScheduleSnapshot.h"
 #include "data/ScheduleTable.h"
-#include "data/RecordStore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "time/Cell.h"
 #include "data/RecordStore.h"
+#include "time/Cell.h"
 
 #include <QString>
 #include <array>

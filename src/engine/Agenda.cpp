@@ -1,5 +1,6 @@
 #include "engine/Agenda.h"
 
+#include "data/MessageBox.h"
 #include "data/ScheduleLoader.h"
 #include "engine/CatchUp.h"
 #include "engine/EngineState.h"
@@ -7,7 +8,6 @@
 #include "engine/OccurrenceRules.h"
 #include "engine/OccurrenceSearch.h"
 #include "time/Clock.h"
-#include "data/MessageBox.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -59,7 +59,6 @@ private:
     QTextStream& m_out;
     qint64 m_count = 0;
 };
-
 
 } // namespace
 
@@ -179,7 +178,8 @@ qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, Q
                 else
                     *same = &firings[k];
             }
-            std::sort(caughtUp.begin(), caughtUp.end(), [](const Firing* a, const Firing* b) { return a->row < b->row; });
+            std::sort(caughtUp.begin(), caughtUp.end(),
+                      [](const Firing* a, const Firing* b) { return a->row < b->row; });
             for (const Firing* f : caughtUp)
                 print(*pass, *f);
             i = j;

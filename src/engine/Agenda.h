@@ -7,7 +7,6 @@
 #include <QTextStream>
 #include <optional>
 
-
 // tickwell-agenda: which rows of a schedule file fire in which minute, worked out by the same rules and the
 // same snapshot handling as the running program: by the occurrence search, or one minute pass per minute of a
 // range (--walk), which give the same lines.
@@ -29,6 +28,5 @@ qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, Q
 void listNextFirings(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out);
 // --check: for every row that cannot fire at or after `from`, its index, the column at fault and the reason.
 void listSilentRows(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out);
-
 
 } // namespace Agenda

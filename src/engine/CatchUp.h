@@ -1,9 +1,9 @@
 #pragma once
 
+#include "data/ScheduleSnapshot.h"
 #include "engine/EngineState.h"
 #include "engine/EvaluatedRow.h"
 #include "engine/MinuteLedger.h"
-#include "data/ScheduleSnapshot.h"
 
 #include <QtGlobal>
 #include <vector>

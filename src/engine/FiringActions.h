@@ -1,12 +1,12 @@
 #pragma once
 
+#include "data/MessageBox.h"
 #include "data/ScheduleSnapshot.h"
 #include "engine/Beeper.h"
 #include "engine/EngineState.h"
 #include "engine/EvaluatedRow.h"
 #include "engine/ProgramStarter.h"
 #include "engine/Views.h"
-#include "data/MessageBox.h"
 
 #include <QStringList>
 #include <optional>

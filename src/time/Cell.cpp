@@ -3,9 +3,13 @@
 QString Cell::toText() const
 {
     switch (m_kind) {
-    case Kind::Text: return m_text;
-    case Kind::Number: return QString::number(m_number, 'g', 15);
-    case Kind::Boolean: return m_boolean ? QStringLiteral("True") : QStringLiteral("False");
-    default: return QString();
+    case Kind::Text:
+        return m_text;
+    case Kind::Number:
+        return QString::number(m_number, 'g', 15);
+    case Kind::Boolean:
+        return m_boolean ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return QString();
     }
 }

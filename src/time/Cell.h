@@ -6,7 +6,14 @@
 class Cell
 {
 public:
-    enum class Kind { Empty, Null, Text, Number, Boolean };
+    enum class Kind
+    {
+        Empty,
+        Null,
+        Text,
+        Number,
+        Boolean
+    };
 
     Cell() = default;
     static Cell null() { return Cell(Kind::Null); }
@@ -37,7 +44,10 @@ public:
     bool isBoolean() const { return m_kind == Kind::Boolean; }
 
     // Absent: empty, null, or text that is blank after trimming.
-    bool isAbsent() const { return m_kind == Kind::Empty || m_kind == Kind::Null || (isText() && m_text.trimmed().isEmpty()); }
+    bool isAbsent() const
+    {
+        return m_kind == Kind::Empty || m_kind == Kind::Null || (isText() && m_text.trimmed().isEmpty());
+    }
     // True only for the boolean true.
     bool isTrue() const { return m_kind == Kind::Boolean && m_boolean; }
 
@@ -53,10 +63,14 @@ public:
         if (a.m_kind != b.m_kind)
             return false;
         switch (a.m_kind) {
-        case Kind::Text: return a.m_text == b.m_text;
-        case Kind::Number: return a.m_number == b.m_number;
-        case Kind::Boolean: return a.m_boolean == b.m_boolean;
-        default: return true;
+        case Kind::Text:
+            return a.m_text == b.m_text;
+        case Kind::Number:
+            return a.m_number == b.m_number;
+        case Kind::Boolean:
+            return a.m_boolean == b.m_boolean;
+        default:
+            return true;
         }
     }
 

@@ -4,8 +4,8 @@
 #include "time/StampInternal.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTime>
 #include <QTimeZone>
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "data/ScheduleTable.h"
 #include "data/RecordStore.h"
+#include "data/ScheduleTable.h"
 #include "support/ScheduleDataFixtures.h"
 
 #include <QDir>

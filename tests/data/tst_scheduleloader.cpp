@@ -1,13 +1,13 @@
+#include "data/ProgramInfo.h"
+#include "data/RecordStore.h"
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleTable.h"
 #include "engine/EngineState.h"
 #include "engine/OccurrenceRules.h"
-#include "time/Clock.h"
-#include "time/DateStamp.h"
-#include "data/ProgramInfo.h"
-#include "data/RecordStore.h"
 #include "support/RulesFakes.h"
 #include "support/ScheduleDataFixtures.h"
+#include "time/Clock.h"
+#include "time/DateStamp.h"
 
 #include <QDir>
 #include <QFile>
@@ -292,9 +292,9 @@ void TestScheduleLoader::folderThatCannotBeCreatedIsSaidSo()
     // A folder that could be made but is not there (removed while the program ran) is said to be missing.
     ScheduleLoader gone(m_dir->filePath(QStringLiteral("removed/TWell.mdb")), m_snapshot, m_caption, m_messages);
     QVERIFY(!gone.LoadSchedules());
-    QVERIFY2(m_messages.m_shown.last().text.contains(QStringLiteral("the folder %1 does not exist")
-                                                          .arg(QDir::toNativeSeparators(m_dir->filePath(
-                                                              QStringLiteral("removed"))))),
+    QVERIFY2(m_messages.m_shown.last().text.contains(
+                 QStringLiteral("the folder %1 does not exist")
+                     .arg(QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("removed"))))),
              qPrintable(m_messages.m_shown.last().text));
     QCOMPARE(QFileInfo(blocker).isFile(), true);
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("removed"))));

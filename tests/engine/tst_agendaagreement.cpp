@@ -29,10 +29,9 @@ public:
 private:
     void record(qsizetype row, const EvaluatedRow& evaluated, const char* kind)
     {
-        lines += minuteText(m_state.PassMinute) + QLatin1Char('\t') + QString::number(row) +
-                 QLatin1Char('\t') + QLatin1String(kind) + QLatin1Char('\t') +
-                 QLatin1String(evaluated.IsFinal ? "final" : "-") + QLatin1Char('\t') +
-                 m_snapshot.ScheduleRows.at(Col::MessageTxt, row).toText() + QLatin1Char('\n');
+        lines += minuteText(m_state.PassMinute) + QLatin1Char('\t') + QString::number(row) + QLatin1Char('\t') +
+                 QLatin1String(kind) + QLatin1Char('\t') + QLatin1String(evaluated.IsFinal ? "final" : "-") +
+                 QLatin1Char('\t') + m_snapshot.ScheduleRows.at(Col::MessageTxt, row).toText() + QLatin1Char('\n');
     }
     const ScheduleSnapshot& m_snapshot;
     const EngineState& m_state;

@@ -1,6 +1,6 @@
 #include "SnapshotRows.h"
-#include "engine/FiringActions.h"
 #include "data/ProgramInfo.h"
+#include "engine/FiringActions.h"
 #include "platform/gui/Twips.h"
 #include "support/EngineFakes.h"
 #include "support/TestEnvironment.h"

@@ -2,9 +2,9 @@
 // the working folder, and the failure box when the program cannot be started.
 
 #include "SnapshotRows.h"
+#include "data/ProgramInfo.h"
 #include "engine/FiringActions.h"
 #include "platform/DetachedProgramStarter.h"
-#include "data/ProgramInfo.h"
 #include "platform/gui/Twips.h"
 #include "support/EngineFakes.h"
 

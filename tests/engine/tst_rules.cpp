@@ -2,9 +2,9 @@
 #include "engine/EngineState.h"
 #include "engine/OccurrenceRules.h"
 #include "engine/RowDecision.h"
-#include "time/Clock.h"
 #include "support/RulesFakes.h"
 #include "support/TestEnvironment.h"
+#include "time/Clock.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -154,7 +154,8 @@ class RowPerMode
 public:
     explicit RowPerMode(const char* name)
         : m_cached(QTest::newRow(qPrintable(QStringLiteral("%1, cached").arg(QString::fromUtf8(name)))) << true),
-          m_stepByStep(QTest::newRow(qPrintable(QStringLiteral("%1, step by step").arg(QString::fromUtf8(name)))) << false)
+          m_stepByStep(QTest::newRow(qPrintable(QStringLiteral("%1, step by step").arg(QString::fromUtf8(name))))
+                       << false)
     {
     }
     template <typename T> RowPerMode& operator<<(const T& value)

@@ -2,9 +2,9 @@
 #include "engine/EngineState.h"
 #include "engine/OccurrenceRules.h"
 #include "engine/OccurrenceSearch.h"
-#include "time/Clock.h"
 #include "support/RulesFakes.h"
 #include "support/TestEnvironment.h"
+#include "time/Clock.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

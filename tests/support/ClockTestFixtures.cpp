@@ -1,9 +1,9 @@
 #include "support/ClockTestFixtures.h"
 
 #include "data/ScheduleTable.h"
-#include "time/DateStamp.h"
 #include "support/ScheduleDataFixtures.h"
 #include "support/TestEnvironment.h"
+#include "time/DateStamp.h"
 #include "ui/clock/Application.h"
 
 #include <QCoreApplication>

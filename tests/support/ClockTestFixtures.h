@@ -1,9 +1,9 @@
 #pragma once
 
-#include "time/Clock.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Twips.h"
 #include "support/EngineFakes.h"
+#include "time/Clock.h"
 
 #include <QObject>
 #include <QTemporaryDir>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "data/Settings.h"
-#include "time/Clock.h"
 #include "data/MessageBox.h"
+#include "data/Settings.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/HelpSystem.h"
 #include "platform/gui/Twips.h"
 #include "support/RecordingHelp.h"
 #include "support/RecordingMessageBox.h"
+#include "time/Clock.h"
 #include "ui/editor/EditorOwner.h"
 #include "ui/editor/frmSchedItem.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "data/MessageBox.h"
 #include "engine/Beeper.h"
 #include "engine/EvaluatedRow.h"
 #include "engine/ProgramStarter.h"
 #include "engine/Views.h"
-#include "data/MessageBox.h"
 #include "support/RecordingMessageBox.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/ScheduleLoader.h"
 #include "data/MessageBox.h"
+#include "data/ScheduleLoader.h"
 #include "support/RecordingMessageBox.h"
 
 #include <QByteArray>

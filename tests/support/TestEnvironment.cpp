@@ -1,3 +1,6 @@
 #include "support/TestEnvironment.h"
 
-void TestEnvironment::pinLocale(const QString& name) { QLocale::setDefault(QLocale(name)); }
+void TestEnvironment::pinLocale(const QString& name)
+{
+    QLocale::setDefault(QLocale(name));
+}

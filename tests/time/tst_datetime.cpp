@@ -1,6 +1,6 @@
+#include "support/TestEnvironment.h"
 #include "time/Clock.h"
 #include "time/DateStamp.h"
-#include "support/TestEnvironment.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "app/agenda/AgendaCommand.h"
-#include "time/Clock.h"
 #include "data/ProgramInfo.h"
+#include "time/Clock.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

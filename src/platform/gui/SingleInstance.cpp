@@ -130,8 +130,8 @@ SingleInstance::Claim SingleInstance::claim(int replyTimeoutMs)
     }
     if (m_lock->error() != QLockFile::LockFailedError) {
         // No lock can be taken here at all (an unwritable folder): the rule cannot be kept; the program runs.
-        m_lastError = QStringLiteral("the lock file %1 cannot be created")
-                          .arg(QDir::toNativeSeparators(m_lock->fileName()));
+        m_lastError =
+            QStringLiteral("the lock file %1 cannot be created").arg(QDir::toNativeSeparators(m_lock->fileName()));
         qCWarning(lcInstance) << m_lastError;
         if (askRunningInstance(replyTimeoutMs) == Asked::Answered)
             return Claim::AnotherRunning;

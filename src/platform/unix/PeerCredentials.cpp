@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>

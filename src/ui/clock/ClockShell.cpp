@@ -1,9 +1,9 @@
 #include "ui/clock/ClockShell.h"
 
+#include "data/ProgramInfo.h"
 #include "data/ScheduleSnapshot.h"
 #include "data/ScheduleTable.h"
 #include "data/Settings.h"
-#include "data/ProgramInfo.h"
 #include "platform/gui/HelpSystem.h"
 #include "platform/gui/SingleInstance.h"
 #include "platform/gui/TitleBar.h"

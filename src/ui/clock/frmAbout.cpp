@@ -1,7 +1,7 @@
 #include "ui/clock/frmAbout.h"
 
-#include "engine/Views.h"
 #include "data/ProgramInfo.h"
+#include "engine/Views.h"
 #include "platform/gui/HelpSystem.h"
 #include "platform/gui/Twips.h"
 

@@ -1,11 +1,11 @@
 #include "ui/editor/RecordNavigator.h"
 
-#include "data/ScheduleSnapshot.h"
-#include "time/DateStamp.h"
 #include "data/MessageBox.h"
 #include "data/ProgramInfo.h"
 #include "data/RecordStore.h"
+#include "data/ScheduleSnapshot.h"
 #include "platform/gui/Twips.h"
+#include "time/DateStamp.h"
 
 #include <QCheckBox>
 #include <QComboBox>

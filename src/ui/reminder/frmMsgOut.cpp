@@ -1,9 +1,9 @@
 #include "ui/reminder/frmMsgOut.h"
 
-#include "time/DateStamp.h"
 #include "data/ProgramInfo.h"
 #include "platform/gui/Twips.h"
 #include "platform/gui/WindowFlags.h"
+#include "time/DateStamp.h"
 
 #include <QCloseEvent>
 #include <QFontInfo>

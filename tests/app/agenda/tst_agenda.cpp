@@ -1,9 +1,9 @@
-#include "data/ScheduleTable.h"
 #include "app/agenda/AgendaCommand.h"
+#include "data/ScheduleTable.h"
 #include "engine/Agenda.h"
-#include "time/Clock.h"
 #include "support/ScheduleDataFixtures.h"
 #include "support/TestEnvironment.h"
+#include "time/Clock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -173,8 +173,7 @@ void TestAgenda::clockChangeNights_data()
                                                    "2025-03-30T02:20\t0\tmessage\t-\tevery 20 minutes",
                                                    "2025-03-30T02:40\t0\tmessage\tfinal\tevery 20 minutes"};
     // London, 26 October 2025: 01:00 to 01:59 comes twice; each wall-clock minute is listed once.
-    QTest::newRow("clocks back") << "2025-10-26"
-                                 << QStringList{"2025-10-26T01:10\t2\tmessage\t-\tdaily at 01:10"};
+    QTest::newRow("clocks back") << "2025-10-26" << QStringList{"2025-10-26T01:10\t2\tmessage\t-\tdaily at 01:10"};
 }
 
 // The search and the walk list the program's own firings on the nights the clocks change.

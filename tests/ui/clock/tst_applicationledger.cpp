@@ -1,8 +1,8 @@
 #include "data/LedgerStateFile.h"
-#include "time/DateStamp.h"
 #include "support/ClockTestFixtures.h"
 #include "support/EngineFakes.h"
 #include "support/TestEnvironment.h"
+#include "time/DateStamp.h"
 #include "ui/clock/Application.h"
 
 #include <QFile>

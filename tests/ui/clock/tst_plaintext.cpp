@@ -42,7 +42,8 @@ private slots:
                          qPrintable(window->objectName() + QLatin1Char('/') + label->objectName()));
             }
         }
-        // The clock's two labels, the reminder's two, the editor's ten, its next-firing line and its navigator's caption.
+        // The clock's two labels, the reminder's two, the editor's ten, its next-firing line and its navigator's
+        // caption.
         QCOMPARE(labels, 16);
         auto* lbl1stRem = editor->findChild<QLabel*>(QStringLiteral("lbl1stRem"));
         QVERIFY(lbl1stRem);

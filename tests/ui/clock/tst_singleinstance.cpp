@@ -141,10 +141,12 @@ private slots:
     {
         QTest::addColumn<QString>("setUp");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("folder open to everyone") << QStringLiteral("open folder") << QStringLiteral("other users can reach");
+        QTest::newRow("folder open to everyone")
+            << QStringLiteral("open folder") << QStringLiteral("other users can reach");
         QTest::newRow("folder is a link") << QStringLiteral("linked folder") << QStringLiteral("is a link");
         QTest::newRow("lock is a link") << QStringLiteral("linked lock") << QStringLiteral("is a link");
-        QTest::newRow("lock of another user") << QStringLiteral("foreign lock") << QStringLiteral("belongs to another user");
+        QTest::newRow("lock of another user")
+            << QStringLiteral("foreign lock") << QStringLiteral("belongs to another user");
         QTest::newRow("socket of another user")
             << QStringLiteral("foreign socket") << QStringLiteral("belongs to another user");
         QTest::newRow("folder of another user")

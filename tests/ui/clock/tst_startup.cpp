@@ -1,6 +1,6 @@
+#include "data/ProgramInfo.h"
 #include "data/ScheduleSnapshot.h"
 #include "data/Settings.h"
-#include "data/ProgramInfo.h"
 #include "platform/gui/SingleInstance.h"
 #include "platform/gui/Twips.h"
 #include "support/ClockShellFakes.h"

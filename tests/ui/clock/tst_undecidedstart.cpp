@@ -24,7 +24,8 @@ private slots:
         f.application->clockWindow().stopTimer1();
         QCOMPARE(f.messages.m_shown.size(), 1);
         const QString text = f.messages.m_shown[0].text;
-        QVERIFY2(text.startsWith(QLatin1String("Tickwell cannot tell whether it is already running: ")), qPrintable(text));
+        QVERIFY2(text.startsWith(QLatin1String("Tickwell cannot tell whether it is already running: ")),
+                 qPrintable(text));
         QVERIFY2(text.contains(QLatin1String("other users can reach into the folder")), qPrintable(text));
         QCOMPARE(f.messages.m_shown[0].caption, ProgramInfo::title());
         QVERIFY(f.application->clockWindow().isVisible());

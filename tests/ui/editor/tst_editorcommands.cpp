@@ -512,7 +512,8 @@ void TestEditorCommands::cycleThatIsNoNumberIsNotSaved_data()
     QTest::newRow("a word, Save") << QStringLiteral("two") << QStringLiteral("save");
     QTest::newRow("a number and a word, Save") << QStringLiteral("2 weeks") << QStringLiteral("save");
     QTest::newRow("a word, the navigator") << QStringLiteral("two") << QStringLiteral("navigator");
-    QTest::newRow("a word, Close") << QStringLiteral("every other day of the week, on and on") << QStringLiteral("close");
+    QTest::newRow("a word, Close") << QStringLiteral("every other day of the week, on and on")
+                                   << QStringLiteral("close");
 }
 
 void TestEditorCommands::cycleThatIsNoNumberIsNotSaved()

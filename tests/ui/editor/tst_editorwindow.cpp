@@ -1,5 +1,5 @@
-#include "time/DateStamp.h"
 #include "support/EditorFixtures.h"
+#include "time/DateStamp.h"
 #include "ui/editor/EditorControls.h"
 #include "ui/editor/EditorOwner.h"
 #include "ui/editor/RecordNavigator.h"
