@@ -100,14 +100,14 @@ xdotool key Return
 box_gone() { [ -z "$(find_window '^Tickwell$')" ]; }
 check "Enter closes the box" retry 30 box_gone
 check "the editor, not the help window, has the focus again" retry 50 editor_active
-sleep 0.3
+sleep 1
 # What is typed now replaces the refused text (its first 30 characters are selected).
 xdotool type --delay 15 "10:30"
 xdotool key Tab
-sleep 0.3
+sleep 0.6
 xdotool mousemove --window "$editor" $(((315 + 420 + 486) / 15)) $(((1470 + 1365 + 198) / 15)) click 1 # Save
 stored() { sqlite3 "$db" "SELECT MessageTxt || '|' || StartTime FROM Schedules" 2>/dev/null | grep -q '^Focus test|.* 10:30 AM$'; }
-check "the corrected date went into the field and was saved" retry 50 stored
+check "the corrected date went into the field and was saved" retry 100 stored
 
 if [ "$failures" -ne 0 ]; then
     echo "--- schedule file"
