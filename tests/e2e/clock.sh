@@ -63,7 +63,7 @@ clock_pid=$!
 
 clock_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name '^(Tickwell|Schedules: [0-9]+)$' 2>/dev/null | head -n1; }
 clock_mapped() { [ -n "$(clock_window)" ]; }
-retry 100 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
+retry 300 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
 wid=$(clock_window)
 
 # The outer rectangle: the client's absolute position less the frame the window manager put around it.

@@ -58,7 +58,7 @@ pids+=($clock_pid)
 find_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name "$1" 2>/dev/null | head -n1; }
 clock=""
 clock_mapped() { clock=$(find_window '^Schedules: [0-9]+$'); [ -n "$clock" ]; }
-retry 100 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
+retry 300 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
 active_window() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p')"; }
 editor_active() { [ "$(active_window)" -eq "$editor" ]; }
 

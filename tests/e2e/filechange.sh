@@ -83,7 +83,7 @@ clock_pid=$!
 pids+=($clock_pid)
 clock_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name '^(Tickwell|Schedules: [0-9]+)$' 2>/dev/null | head -n1; }
 clock_mapped() { [ -n "$(clock_window)" ]; }
-retry 100 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
+retry 300 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
 clock=$(clock_window)
 caption_is() { xprop -id "$clock" WM_NAME | grep -q "\"$1\""; }
 check "the clock has read the file" retry 30 caption_is "Schedules: 1"

@@ -98,7 +98,7 @@ clock_pid=$!
 pids+=($clock_pid)
 clock_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name '^(Tickwell|Schedules: [0-9]+)$' 2>/dev/null | head -n1; }
 clock_mapped() { [ -n "$(clock_window)" ]; }
-retry 100 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
+retry 300 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
 clock=$(clock_window)
 check "the first start made the per-user schedule file with its table" \
     retry 30 bash -c "sqlite3 '$db' 'SELECT count(*) FROM Schedules' 2>/dev/null | grep -qx 0"

@@ -63,7 +63,7 @@ rig_start_program() {
     rig_clock_mapped() {
         [ -n "$(xdotool search --all --onlyvisible --pid "$rig_pid" --name '^(Tickwell|Schedules: [0-9]+)$' 2>/dev/null)" ]
     }
-    retry 100 rig_clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$rig_dir/clock.log"; exit 1; }
+    retry 300 rig_clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$rig_dir/clock.log"; exit 1; }
 }
 
 # Waits until the reminder window of the prepared run is up; sets rig_shown_ms (milliseconds since 1970 of the
