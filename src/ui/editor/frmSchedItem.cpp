@@ -364,7 +364,6 @@ void frmSchedItem::connectReactions()
     for (FieldEdit* f : {m_txtMsg, m_txtFreq, m_txtCycle, m_txtDateLast})
         connect(f, &FieldEdit::focusEntered, this, [this, f](Qt::FocusReason reason) {
             if (f == m_reselectField) {
-                m_reselectField = nullptr;
                 selectFromStart(f, RefusedSelection);
                 return;
             }
@@ -373,11 +372,22 @@ void frmSchedItem::connectReactions()
                 fieldEntered(f);
         });
     connect(m_txtDate1st, &FieldEdit::focusEntered, this, [this](Qt::FocusReason) {
-        if (m_txtDate1st == m_reselectField) {
-            m_reselectField = nullptr;
+        if (m_txtDate1st == m_reselectField)
             selectFromStart(m_txtDate1st, RefusedSelection);
-        }
     });
+    // The window manager may pass the activation back and forth (the box's owner, the help window, the
+    // editor) before it settles, and the field's selection does not always survive that: a refused field
+    // takes its selection again each time the focus comes back, until the user types in it or leaves it.
+    for (FieldEdit* f : {m_txtDate1st, m_txtDateLast, m_txtFreq, m_txtCycle}) {
+        connect(f, &QLineEdit::textEdited, this, [this, f] {
+            if (f == m_reselectField)
+                m_reselectField = nullptr;
+        });
+        connect(f, &FieldEdit::focusLeft, this, [this, f](Qt::FocusReason reason) {
+            if (f == m_reselectField && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                m_reselectField = nullptr;
+        });
+    }
     for (FieldEdit* f : {m_txtDate1st, m_txtDateLast, m_txtFreq})
         connect(f, &FieldEdit::focusLeft, this, [this, f](Qt::FocusReason reason) { fieldLeft(f, reason); });
 
@@ -650,11 +660,9 @@ void frmSchedItem::refuseField(FieldEdit* field)
     // activation back.
     if (isVisible() && !isActiveWindow())
         activateWindow();
-    m_reselectField = field;
     // m_refusedField stays set until the focus is back: the field that loses it now is not checked.
+    m_reselectField = field;
     field->setFocus(Qt::OtherFocusReason);
-    if (field->hasFocus())
-        m_reselectField = nullptr;
     selectFromStart(field, RefusedSelection);
     m_refusedField = nullptr;
 }

@@ -170,7 +170,8 @@ private:
     // A field whose check failed on leaving it: its message is on the way, and until the focus is back in
     // it no command acts and no other field is checked.
     QPointer<FieldEdit> m_refusedField;
-    // The field that gets the focus back after its message keeps the 30-character selection.
+    // The field that gets the focus back after its message: it keeps the 30-character selection until the
+    // user types in it or leaves it.
     QPointer<FieldEdit> m_reselectField;
     bool m_closing = false;
 };

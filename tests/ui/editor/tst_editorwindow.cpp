@@ -55,6 +55,7 @@ private slots:
     void twoRefusedFieldsDoNotTakeTheFocusFromEachOther();
     void aRealModalBoxTakesTheFocusAndGivesItBack();
     void refusedFieldGetsTheFocusBackFromTheHelpWindow();
+    void refusedSelectionSurvivesActivationBouncing();
     void switchingWindowsChecksNothing();
     void enteringFieldsSelects();
     void enteringAnEmptyLastDateCopiesTheFirst_data();
@@ -805,6 +806,42 @@ void TestEditorWindow::refusedFieldGetsTheFocusBackFromTheHelpWindow()
     auto* first = child<QLineEdit>("txtDate1st");
     QTRY_VERIFY(first->hasFocus());
     QCOMPARE(first->selectedText(), QStringLiteral("abc"));
+}
+
+// After the box the window manager may hand the activation to the help window and back more than once, and
+// the field's selection may be lost on the way: each return of the focus selects the refused text again,
+// until the user types in the field.
+void TestEditorWindow::refusedSelectionSurvivesActivationBouncing()
+{
+    frmSchedItem* w = shown();
+    QWidget help;
+    help.setWindowTitle(QStringLiteral("Tickwell Help"));
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    typeAndLeave("txtDate1st", QStringLiteral("abc"));
+    QCOMPARE(m_bed->m_messages.texts(), QStringList{QStringLiteral("Incorrect Date/Time function")});
+    auto* first = child<QLineEdit>("txtDate1st");
+    QTRY_VERIFY(w->isActiveWindow() && first->hasFocus());
+    for (int bounce = 0; bounce < 2; ++bounce) {
+        help.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&help));
+        first->deselect();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTRY_VERIFY(first->hasFocus());
+        QCOMPARE(first->selectedText(), QStringLiteral("abc"));
+    }
+    // Typed text replaces the selection; after that a return of the focus leaves the user's cursor alone.
+    QTest::keyClicks(first, QStringLiteral("10:30"));
+    QCOMPARE(first->text(), QStringLiteral("10:30"));
+    help.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&help));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_VERIFY(first->hasFocus());
+    QVERIFY(!first->hasSelectedText());
 }
 
 void TestEditorWindow::switchingWindowsChecksNothing()
