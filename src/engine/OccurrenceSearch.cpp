@@ -109,7 +109,10 @@ struct Interval
 class Windows
 {
 public:
-    Windows(qint64 first, qint64 last) : m_first(first), m_last(last) {}
+    // The list is working space of the thread, kept from row to row: one search asks for windows of every row.
+    Windows(qint64 first, qint64 last) : m_first(first), m_last(last), m_list(scratch()) { m_list.clear(); }
+    Windows(const Windows&) = delete;
+    Windows& operator=(const Windows&) = delete;
 
     void add(qint64 first, qint64 last)
     {
@@ -129,9 +132,15 @@ public:
     const std::vector<Interval>& list() const { return m_list; }
 
 private:
+    static std::vector<Interval>& scratch()
+    {
+        thread_local std::vector<Interval> list;
+        return list;
+    }
+
     qint64 m_first;
     qint64 m_last;
-    std::vector<Interval> m_list;
+    std::vector<Interval>& m_list;
 };
 
 void addMinutes(const MinuteSet& set, const std::vector<Interval>& windows, std::vector<qint64>& out)
@@ -374,7 +383,7 @@ public:
         PassValues pass = dayValues(day);
         // The minute's own parts, as minuteStamp, stampSeconds and TimeOf give them for second 00 of the minute.
         const int minuteOfDay = static_cast<int>(minute - day * MinutesPerDay);
-        pass.TimeNow = static_cast<double>(minuteOfDay * 60) / static_cast<double>(SecondsPerDay);
+        pass.TimeNow = timesOfDay()[static_cast<size_t>(minuteOfDay)];
         pass.PassMoment = static_cast<double>(day) + pass.TimeNow;
         pass.seconds = minute * 60;
         pass.nowMinute = minuteOfDay;
@@ -383,6 +392,18 @@ public:
 
 private:
     static constexpr qint64 MaxKeptDays = 40000;
+
+    // TimeOf the second 00 of every minute of the day, as MakeTime gives it.
+    static const std::array<double, MinutesPerDay>& timesOfDay()
+    {
+        static const std::array<double, MinutesPerDay> times = [] {
+            std::array<double, MinutesPerDay> t{};
+            for (int m = 0; m < MinutesPerDay; ++m)
+                t[static_cast<size_t>(m)] = MakeTime(m / 60, m % 60, 0);
+            return t;
+        }();
+        return times;
+    }
 
     const PassValues& dayValues(qint64 day)
     {
@@ -518,15 +539,12 @@ std::vector<Firing> OccurrenceSearch::firingsBetween(qint64 first, qint64 last)
     // in the range, the row and the two flags), counted as they are found; else by a stable sort.
     const qint64 minutes = last - first + 1;
     const bool counting = minutes <= (qint64{1} << 22) && rowCount() < (qsizetype{1} << 30);
-    struct Compact
-    {
-        quint32 offset;
-        quint32 rowAndFlags; // the row, IsFinal in bit 30, message in bit 31
-    };
-    std::vector<Compact> compact;
-    std::vector<quint32> start(counting ? static_cast<size_t>(minutes) + 1 : 0, 0);
+    std::vector<Found>& compact = m_found;
+    std::vector<quint32>& start = m_minuteStarts;
+    std::vector<qint64>& candidates = m_candidates;
+    compact.clear();
+    start.assign(counting ? static_cast<size_t>(minutes) + 1 : 0, 0);
     std::vector<Firing> found;
-    std::vector<qint64> candidates;
     PassTable passes(first, last);
     for (qsizetype r = 0; r < rowCount(); ++r) {
         const DecodedRow& row = m_rows[static_cast<size_t>(r)];
@@ -536,18 +554,19 @@ std::vector<Firing> OccurrenceSearch::firingsBetween(qint64 first, qint64 last)
         candidateMinutes(row, first, last, candidates);
         if (candidates.empty())
             continue;
-        const bool message = grid.at(Col::MsgFlag, r).isTrue();
+        const bool message = row.message;
+        const quint32 rowBits = static_cast<quint32>(r) | (message ? 1u << 31 : 0u);
         for (const qint64 minute : candidates) {
-            const RowDecision decision = decideRow(row, passes.at(minute));
-            if (!decision.fires)
+            const RowDecisionDetail::Outcome outcome = RowDecisionDetail::outcome(row, passes.at(minute));
+            if (outcome == RowDecisionDetail::Outcome::None)
                 continue;
+            const bool isFinal = outcome == RowDecisionDetail::Outcome::FiresFinal;
             if (counting) {
                 const auto offset = static_cast<quint32>(minute - first);
                 ++start[offset + 1];
-                compact.push_back(
-                    {offset, static_cast<quint32>(r) | (decision.IsFinal ? 1u << 30 : 0u) | (message ? 1u << 31 : 0u)});
+                compact.push_back({offset, rowBits | (isFinal ? 1u << 30 : 0u)});
             } else {
-                found.push_back({minute, r, decision.IsFinal, message});
+                found.push_back({minute, static_cast<qint32>(r), isFinal, message});
             }
         }
     }
@@ -556,10 +575,10 @@ std::vector<Firing> OccurrenceSearch::firingsBetween(qint64 first, qint64 last)
         for (size_t i = 1; i < start.size(); ++i)
             start[i] += start[i - 1];
         firings.resize(compact.size());
-        for (const Compact& c : compact) {
+        for (const Found& c : compact) {
             Firing& f = firings[start[c.offset]++];
             f.minute = first + c.offset;
-            f.row = static_cast<qsizetype>(c.rowAndFlags & ((1u << 30) - 1));
+            f.row = static_cast<qint32>(c.rowAndFlags & ((1u << 30) - 1));
             f.IsFinal = (c.rowAndFlags & (1u << 30)) != 0;
             f.message = (c.rowAndFlags & (1u << 31)) != 0;
         }

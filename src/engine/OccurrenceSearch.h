@@ -24,13 +24,16 @@ qint64 lastSearchMinute();
 // One firing: the pass minute, the row, its IsFinal, and whether it is a reminder entry (MsgFlag true) or a program
 // start. The values handed to the action come from OccurrenceSearch::evaluated, so that a long range of firings
 // stays small.
+// Sixteen bytes, as a range of days over a large table holds millions of them: the row is a 32-bit index (a
+// snapshot of two thousand million rows would not fit in memory anyway).
 struct Firing
 {
     qint64 minute = 0;
-    qsizetype row = 0;
+    qint32 row = 0;
     bool IsFinal = false;
     bool message = false;
 };
+static_assert(sizeof(Firing) == 16);
 
 // The candidate minutes of `row` in [first, last], ascending and each once. Empty for an unreadable row.
 void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vector<qint64>& out);
@@ -72,6 +75,15 @@ public:
 private:
     ScheduleSnapshot& m_snapshot;
     std::vector<DecodedRow> m_rows;
+    // Working space of firingsBetween, kept from one range to the next.
+    struct Found
+    {
+        quint32 offset;      // the minute's offset in the range
+        quint32 rowAndFlags; // the row, IsFinal in bit 30, message in bit 31
+    };
+    std::vector<Found> m_found;
+    std::vector<quint32> m_minuteStarts;
+    std::vector<qint64> m_candidates;
 };
 
 // One search over the snapshot as it stands: OccurrenceSearch(snapshot).firingsBetween(first, last). A caller that

@@ -65,6 +65,7 @@ int MonthIndex(DateStamp x)
 DecodedRow decodeRow(const ScheduleGrid& grid, qsizetype row)
 {
     DecodedRow out;
+    out.message = grid.at(Col::MsgFlag, row).isTrue();
     // The cells are read in the order the rules name them; the first that stops the row leaves it unreadable.
     const Cell& startCell = grid.at(Col::StartTime, row);
     if (startCell.isAbsent())

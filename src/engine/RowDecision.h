@@ -49,6 +49,7 @@ struct DecodedRow
     CycleUnit unit = CycleUnit::None;
     bool repeatZero = true; // RepeatSpan is 0 to the second
     bool dailyWrap = false; // EndAt lies on a later calendar day, month or year than StartAt
+    bool message = false;   // MsgFlag is true: the row adds a reminder entry, else it starts a program
     std::int8_t startMonth = 0, startDay = 0, endMonth = 0, endDay = 0;
     std::int16_t startMinute = 0;   // MinuteOfDay(StartAt)
     std::int16_t repeatMinutes = 0; // MinuteOfDay(RepeatSpan)
@@ -139,23 +140,19 @@ inline bool minuteTest(bool repeatZero, int nowMinute, int startMinute, int repe
     return repeatMinutes != 0 && (nowMinute - startMinute) % repeatMinutes == 0;
 }
 
-inline RowDecision fired(const DecodedRow& row, bool isFinal)
+// What the rules decide, as one small number: the callers build their RowDecision from it in registers, where
+// a structure of flags filled one by one on the way out would be stored and loaded again.
+enum class Outcome : std::uint8_t
 {
-    RowDecision d;
-    d.fires = true;
-    d.IsFinal = isFinal;
-    d.copiesStartIntoEnd = row.copiesStartIntoEnd;
-    return d;
-}
+    None,
+    Fires,
+    FiresFinal
+};
 
-} // namespace RowDecisionDetail
-
-// The rules: whether `row` fires in the pass that `pass` describes. Defined in the header so that a caller looping
-// over many rows may have it inlined.
-inline RowDecision decideRow(const DecodedRow& row, const PassValues& pass)
+// The rules: the outcome of `row` in the pass that `pass` describes.
+inline Outcome outcome(const DecodedRow& row, const PassValues& pass)
 {
-    RowDecision none;
-    none.copiesStartIntoEnd = row.copiesStartIntoEnd;
+    constexpr Outcome none = Outcome::None;
     if (!row.readable)
         return none;
 
@@ -166,7 +163,7 @@ inline RowDecision decideRow(const DecodedRow& row, const PassValues& pass)
     // Moment rule: the first or the last moment itself.
     const bool atEnd = pass.seconds == row.endSeconds;
     if (pass.seconds == row.startSeconds || atEnd)
-        return RowDecisionDetail::fired(row, atEnd);
+        return atEnd ? Outcome::FiresFinal : Outcome::Fires;
 
     int nowMinute = pass.nowMinute;
 
@@ -174,7 +171,7 @@ inline RowDecision decideRow(const DecodedRow& row, const PassValues& pass)
     if (row.CycleNo == 0 && row.repeatMinutes > 0 && row.startSeconds <= pass.seconds &&
         pass.seconds <= row.endSeconds) {
         if ((nowMinute - row.startMinute) % row.repeatMinutes == 0)
-            return RowDecisionDetail::fired(row, false);
+            return Outcome::Fires;
         return none;
     }
 
@@ -186,14 +183,14 @@ inline RowDecision decideRow(const DecodedRow& row, const PassValues& pass)
         const double cycleOffset = row.CycleNo * std::floor((pass.yearPosition - row.startYearPosition) / row.CycleNo);
         int startYear = 0;
         int endYear = 0;
-        if (!RowDecisionDetail::wholeArgument(row.startYear + cycleOffset, startYear) ||
-            !RowDecisionDetail::wholeArgument(row.endYear + cycleOffset, endYear))
+        if (!wholeArgument(row.startYear + cycleOffset, startYear) ||
+            !wholeArgument(row.endYear + cycleOffset, endYear))
             return none;
         const DateStamp occurrenceStart = MakeDate(startYear, row.startMonth, row.startDay) + row.startTimeOfDay;
         const DateStamp occurrenceEnd = MakeDate(endYear, row.endMonth, row.endDay) + row.endTimeOfDay;
         if (stampSeconds(occurrenceStart) <= pass.seconds && pass.seconds <= stampSeconds(occurrenceEnd) &&
-            RowDecisionDetail::minuteTest(row.repeatZero, nowMinute, row.startMinute, row.repeatMinutes))
-            return RowDecisionDetail::fired(row, false);
+            minuteTest(row.repeatZero, nowMinute, row.startMinute, row.repeatMinutes))
+            return Outcome::Fires;
         return none;
     }
     case CycleUnit::Months: {
@@ -206,14 +203,14 @@ inline RowDecision decideRow(const DecodedRow& row, const PassValues& pass)
             cycleOffset = cycleOffset - 1;
         int startMonth = 0;
         int endMonth = 0;
-        if (!RowDecisionDetail::wholeArgument(row.startMonth + cycleOffset, startMonth) ||
-            !RowDecisionDetail::wholeArgument(row.endMonth + cycleOffset, endMonth))
+        if (!wholeArgument(row.startMonth + cycleOffset, startMonth) ||
+            !wholeArgument(row.endMonth + cycleOffset, endMonth))
             return none;
         const DateStamp occurrenceStart = MakeDate(row.startYear, startMonth, row.startDay) + row.startTimeOfDay;
         const DateStamp occurrenceEnd = MakeDate(row.endYear, endMonth, row.endDay) + row.endTimeOfDay;
         if (stampSeconds(occurrenceStart) <= pass.seconds && pass.seconds <= stampSeconds(occurrenceEnd) &&
-            RowDecisionDetail::minuteTest(row.repeatZero, nowMinute, row.startMinute, row.repeatMinutes))
-            return RowDecisionDetail::fired(row, false);
+            minuteTest(row.repeatZero, nowMinute, row.startMinute, row.repeatMinutes))
+            return Outcome::Fires;
         return none;
     }
     case CycleUnit::Days: {
@@ -233,10 +230,10 @@ inline RowDecision decideRow(const DecodedRow& row, const PassValues& pass)
         if (row.repeatMinutes == 0) {
             // The hours and minutes of StartAt against those of TimeNow, as their "hh:mm" texts compare.
             if (row.startMinute == MinuteOfDay(pass.TimeNow))
-                return RowDecisionDetail::fired(row, false);
+                return Outcome::Fires;
         } else if (row.startMinute <= nowMinute && nowMinute <= endMinute &&
                    (nowMinute - row.startMinute) % row.repeatMinutes == 0) {
-            return RowDecisionDetail::fired(row, false);
+            return Outcome::Fires;
         }
         return none;
     }
@@ -244,6 +241,17 @@ inline RowDecision decideRow(const DecodedRow& row, const PassValues& pass)
         return none;
     }
     return none;
+}
+
+} // namespace RowDecisionDetail
+
+// The rules: whether `row` fires in the pass that `pass` describes. Defined in the header so that a caller looping
+// over many rows may have it inlined.
+inline RowDecision decideRow(const DecodedRow& row, const PassValues& pass)
+{
+    const RowDecisionDetail::Outcome o = RowDecisionDetail::outcome(row, pass);
+    return RowDecision{o != RowDecisionDetail::Outcome::None, o == RowDecisionDetail::Outcome::FiresFinal,
+                       row.copiesStartIntoEnd};
 }
 
 // The values handed to ShowReminder or LaunchProgram for a row that fires: StartAt, EndAt, RepeatSpan, CycleNo

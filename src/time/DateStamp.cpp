@@ -20,21 +20,6 @@ using namespace StampInternal;
 // back. Here every day runs forward from its midnight, also before the epoch (-0.75 is 29 December 1899
 // 06:00). Whole days, and every stamp from the epoch on, are the same as in OLE Automation.
 
-namespace StampInternal {
-
-std::int64_t roundedSeconds(DateStamp s)
-{
-    // 7e11 days is about 1.9e9 years: beyond any calendar use, yet YearOf still fits an int and
-    // the seconds an int64.
-    constexpr double kMaxAbsDays = 7.0e11;
-    if (std::isnan(s))
-        return 0;
-    s = std::clamp(s, -kMaxAbsDays, kMaxAbsDays);
-    return std::llround(s * static_cast<double>(kSecondsPerDay));
-}
-
-} // namespace StampInternal
-
 namespace {
 
 struct Parts
@@ -113,16 +98,6 @@ bool Is(QStringView pattern, QLatin1StringView name)
 }
 
 } // namespace
-
-qint64 stampSeconds(DateStamp s)
-{
-    return roundedSeconds(s);
-}
-
-bool sameSecond(DateStamp a, DateStamp b)
-{
-    return roundedSeconds(a) == roundedSeconds(b);
-}
 
 DateStamp DateOf(DateStamp s)
 {
@@ -283,12 +258,6 @@ QDateTime dateTimeFromStamp(DateStamp s)
     if (midnight.isValid())
         return midnight.addSecs(p.secondOfDay);
     return QDateTime(date, QTime(12, 0), Qt::LocalTime).addSecs(p.secondOfDay - 43200);
-}
-
-qint64 minuteNumber(DateStamp moment)
-{
-    const qint64 seconds = stampSeconds(moment);
-    return seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
 }
 
 DateStamp minuteStamp(qint64 minute)

@@ -16,10 +16,32 @@
 // Gregorian one; texts are read and written for the years 1 to 9999.
 using DateStamp = double;
 
+// Whole seconds since the epoch of DateStamp, rounded to the nearest second (halves away from zero). Defined
+// for every double: NaN reads as the epoch, and magnitudes beyond any calendar use (7e11 days, about 1.9e9
+// years) are clamped so that years still fit an int and the seconds an int64. Inline, and without a library
+// call: the searches over many rows and minutes round several stamps per decision.
+inline qint64 stampSeconds(DateStamp s)
+{
+    constexpr double maxAbsDays = 7.0e11;
+    if (s != s)
+        return 0;
+    s = s < -maxAbsDays ? -maxAbsDays : (s > maxAbsDays ? maxAbsDays : s);
+    const double x = s * 86400.0;
+    // Below 2^52 in magnitude the truncation and the remainder are exact, so this is llround; above, x is
+    // whole already.
+    auto whole = static_cast<qint64>(x);
+    const double rest = x - static_cast<double>(whole);
+    if (rest >= 0.5)
+        ++whole;
+    else if (rest <= -0.5)
+        --whole;
+    return whole;
+}
 // Equality of two stamps: both rounded to the nearest second.
-bool sameSecond(DateStamp a, DateStamp b);
-// Whole seconds since the epoch of DateStamp, rounded to the nearest second.
-qint64 stampSeconds(DateStamp s);
+inline bool sameSecond(DateStamp a, DateStamp b)
+{
+    return stampSeconds(a) == stampSeconds(b);
+}
 
 // The whole-day part and the time-of-day part of a stamp, and of a parsed text
 // (nothing when the text does not parse).
@@ -72,7 +94,11 @@ QDateTime dateTimeFromStamp(DateStamp s);
 // Minutes of the local wall clock, numbered: whole minutes since the epoch of DateStamp. DateStamp is naive local
 // time, so the hour that the clocks go back repeats minute numbers and the hour they skip leaves numbers unused.
 inline constexpr qint64 MinutesPerDay = 1440;
-qint64 minuteNumber(DateStamp moment);
+inline qint64 minuteNumber(DateStamp moment)
+{
+    const qint64 seconds = stampSeconds(moment);
+    return seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
+}
 // Second 00 of a numbered minute: the pass moment of that minute.
 DateStamp minuteStamp(qint64 minute);
 // A minute written YYYY-MM-DDTHH:MM (years 1900 to 9999), as the stamp of its second 00.

@@ -13,9 +13,11 @@ inline constexpr std::int64_t kSecondsPerDay = 86400;
 // QDate's Julian day of 30 December 1899, day 0 of DateStamp.
 inline constexpr std::int64_t kJulianDayOfEpoch = 2415019;
 
-// Whole seconds since the epoch, rounded to the nearest second. Defined for every double: NaN reads
-// as the epoch, and magnitudes beyond any calendar use are clamped so that years still fit an int.
-std::int64_t roundedSeconds(DateStamp s);
+// Whole seconds since the epoch, rounded to the nearest second: stampSeconds.
+inline std::int64_t roundedSeconds(DateStamp s)
+{
+    return stampSeconds(s);
+}
 
 // A stamp from a day number and a second of the day. Days before the epoch carry their time of day
 // forward from their midnight like every other day, so stamps stay ordered as numbers.

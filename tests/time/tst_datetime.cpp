@@ -7,8 +7,10 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,7 @@ private slots:
     void daysBeforeTheEpoch();
     void equalAtWholeSeconds_data();
     void equalAtWholeSeconds();
+    void secondsRoundLikeLlround();
     void unusableStampsStayDefined();
 
     void formatPatterns_data();
@@ -265,6 +268,33 @@ void TestDateTime::equalAtWholeSeconds()
     QCOMPARE(sameSecond(a, b), same);
     QCOMPARE(sameSecond(b, a), same);
     QCOMPARE(stampSeconds(a) == stampSeconds(b), same);
+}
+
+// The rounding to whole seconds is the library's llround of the seconds (halves away from zero), for stamps
+// at and next to half seconds, before and after the epoch, and up to the clamp.
+void TestDateTime::secondsRoundLikeLlround()
+{
+    std::vector<double> seconds;
+    for (const double whole : {0.0, 1.0, 59.0, 86399.0, 3.0e9, 8.6e14, 4.5035996e15, 6.0e16}) {
+        for (const double sign : {1.0, -1.0}) {
+            const double x = sign * whole;
+            for (const double rest : {0.0, 0.25, 0.5, 0.75})
+                seconds.push_back(x + sign * rest);
+        }
+    }
+    std::vector<double> stamps;
+    for (const double x : seconds) {
+        const double s = x / 86400.0;
+        stamps.push_back(s);
+        stamps.push_back(std::nextafter(s, 1e300));
+        stamps.push_back(std::nextafter(s, -1e300));
+    }
+    // Half a second after 09:30 as stored by another tool, and the stamps beyond the clamp.
+    stamps.insert(stamps.end(), {0.395833333 + 0.5 / 86400, 7.0e11, -7.0e11, 7.5e11, -1e300, 1e300});
+    for (const double s : stamps) {
+        const double clamped = std::clamp(s, -7.0e11, 7.0e11);
+        QVERIFY2(stampSeconds(s) == std::llround(clamped * 86400.0), qPrintable(QString::number(s, 'g', 17)));
+    }
 }
 
 // Stamps come from stored numbers too; no double may lead to undefined behaviour or an out-of-range part.
