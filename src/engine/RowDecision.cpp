@@ -123,6 +123,16 @@ DecodedRow decodeRow(const ScheduleGrid& grid, qsizetype row)
     out.endMonthIndex = MonthIndex(out.EndAt);
     out.startYearPosition = YearPosition(out.StartAt);
     out.dailyWrap = out.endYear > out.startYear || out.endMonth > out.startMonth || out.endDay > out.startDay;
+    qint64 startDay = 0;
+    qint64 endDay = 0;
+    qint64 cycleDays = 0;
+    if (RowDecisionDetail::smallWholeDay(out.startDate, startDay) &&
+        RowDecisionDetail::smallWholeDay(out.endDate, endDay) &&
+        RowDecisionDetail::smallWholeDay(out.CycleNo, cycleDays) && cycleDays >= 1) {
+        out.cycleDays = static_cast<std::int32_t>(cycleDays);
+        out.startDayNumber = static_cast<std::int32_t>(startDay);
+        out.endDayNumber = static_cast<std::int32_t>(endDay);
+    }
     return out;
 }
 

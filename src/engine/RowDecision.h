@@ -50,6 +50,10 @@ struct DecodedRow
     bool repeatZero = true; // RepeatSpan is 0 to the second
     bool dailyWrap = false; // EndAt lies on a later calendar day, month or year than StartAt
     bool message = false;   // MsgFlag is true: the row adds a reminder entry, else it starts a program
+    // CycleNo as a whole number of days from 1 to 2^24, with StartTime's and EndTime's days within 2^24 days of
+    // the epoch; else cycleDays is 0. The daily rule's window is then worked out in integers.
+    std::int32_t cycleDays = 0;
+    std::int32_t startDayNumber = 0, endDayNumber = 0;
     std::int8_t startMonth = 0, startDay = 0, endMonth = 0, endDay = 0;
     std::int16_t startMinute = 0;   // MinuteOfDay(StartAt)
     std::int16_t repeatMinutes = 0; // MinuteOfDay(RepeatSpan)
@@ -140,6 +144,45 @@ inline bool minuteTest(bool repeatZero, int nowMinute, int startMinute, int repe
     return repeatMinutes != 0 && (nowMinute - startMinute) % repeatMinutes == 0;
 }
 
+// A whole day number of no more than 2^24 days either side of the epoch (far beyond the calendar's years), where
+// the day arithmetic below is exact in doubles as in integers.
+inline bool smallWholeDay(double value, qint64& out)
+{
+    if (!(value >= -16777216.0 && value <= 16777216.0))
+        return false;
+    out = static_cast<qint64>(value);
+    return static_cast<double>(out) == value;
+}
+
+// The daily rule's day window: Today (DayWindowToday) between StartTime's day and EndTime's day, both moved on by
+// CycleNo * floor(days since the start / CycleNo), compared at whole seconds.
+inline bool inDayWindow(const DecodedRow& row, const PassValues& pass, double daysSinceStart)
+{
+    // A whole CycleNo and whole days, the form nearly every daily row and pass has: in integers. The doubles'
+    // quotient of two such day counts lies too far from the next whole number to be rounded up to it, and every
+    // product and sum is a whole number well below 2^53, so the result is the same.
+    qint64 todayNumber = 0;
+    qint64 windowDay = 0;
+    if (row.cycleDays > 0 && smallWholeDay(pass.Today, todayNumber) && smallWholeDay(pass.DayWindowToday, windowDay)) {
+        const qint64 offset = (todayNumber - row.startDayNumber) / row.cycleDays * row.cycleDays;
+        return row.startDayNumber + offset <= windowDay && windowDay <= row.endDayNumber + offset;
+    }
+    const double cycleOffset = row.CycleNo * std::floor(daysSinceStart / row.CycleNo);
+    const DateStamp today = pass.DayWindowToday;
+    return stampSeconds(row.startDate + cycleOffset) <= stampSeconds(today) &&
+           stampSeconds(today) <= stampSeconds(row.endDate + cycleOffset);
+}
+
+// MinuteOfDay, inline.
+inline int minuteOfDay(DateStamp s)
+{
+    const qint64 seconds = stampSeconds(s);
+    qint64 secondOfDay = seconds % 86400;
+    if (secondOfDay < 0)
+        secondOfDay += 86400;
+    return static_cast<int>(secondOfDay / 60);
+}
+
 // What the rules decide, as one small number: the callers build their RowDecision from it in registers, where
 // a structure of flags filled one by one on the way out would be stored and loaded again.
 enum class Outcome : std::uint8_t
@@ -222,14 +265,11 @@ inline Outcome outcome(const DecodedRow& row, const PassValues& pass)
                 nowMinute += 1440;
             endMinute += 1440;
         }
-        const double cycleOffset = row.CycleNo * std::floor(daysSinceStart / row.CycleNo);
-        const DateStamp today = pass.DayWindowToday;
-        if (!(stampSeconds(row.startDate + cycleOffset) <= stampSeconds(today)) ||
-            !(stampSeconds(today) <= stampSeconds(row.endDate + cycleOffset)))
+        if (!inDayWindow(row, pass, daysSinceStart))
             return none;
         if (row.repeatMinutes == 0) {
             // The hours and minutes of StartAt against those of TimeNow, as their "hh:mm" texts compare.
-            if (row.startMinute == MinuteOfDay(pass.TimeNow))
+            if (row.startMinute == minuteOfDay(pass.TimeNow))
                 return Outcome::Fires;
         } else if (row.startMinute <= nowMinute && nowMinute <= endMinute &&
                    (nowMinute - row.startMinute) % row.repeatMinutes == 0) {

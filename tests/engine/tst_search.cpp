@@ -229,6 +229,7 @@ private slots:
     void neverAgain_data();
     void neverAgain();
     void endTimeCopyOnlyForARange();
+    void wholeDayWindowEqualsGeneralArithmetic();
 };
 
 void TestOccurrenceSearch::searchEqualsWalk_data()
@@ -520,4 +521,43 @@ void TestOccurrenceSearch::endTimeCopyOnlyForARange()
 }
 
 QTEST_GUILESS_MAIN(TestOccurrenceSearch)
+// The daily rule works out its day window in integers for whole cycles and days: over random rows and passes
+// (also passes whose two readings of Today differ, as at midnight in a minute pass), every decision is the one
+// the general arithmetic in doubles gives.
+void TestOccurrenceSearch::wholeDayWindowEqualsGeneralArithmetic()
+{
+    int integerRows = 0;
+    int firings = 0;
+    for (quint32 seed = 500; seed < 540; ++seed) {
+        RowMaker maker(seed);
+        const DateStamp focus = maker.focus();
+        ScheduleSnapshot snapshot;
+        for (int i = 0; i < 24; ++i)
+            maker.addRow(snapshot, focus);
+        for (qsizetype r = 0; r < snapshot.ScheduleRowCount; ++r) {
+            const DecodedRow row = decodeRow(snapshot.ScheduleRows, r);
+            if (row.cycleDays == 0)
+                continue;
+            ++integerRows;
+            DecodedRow general = row;
+            general.cycleDays = 0;
+            for (int i = 0; i < 400; ++i) {
+                PassValues pass =
+                    PassValues::atMoment(minuteStamp(minuteNumber(focus) - 1440 * 40 + maker.pick(1440 * 80)));
+                if (maker.pick(8) == 0)
+                    pass.DayWindowToday = pass.Today + 1;
+                const RowDecision fast = decideRow(row, pass);
+                const RowDecision slow = decideRow(general, pass);
+                QVERIFY2(fast.fires == slow.fires && fast.IsFinal == slow.IsFinal,
+                         qPrintable(
+                             QStringLiteral("seed %1 row %2 at %3").arg(seed).arg(r).arg(minuteText(pass.PassMoment))));
+                firings += fast.fires ? 1 : 0;
+            }
+        }
+    }
+    // The rows and passes must reach both outcomes of the integer path.
+    QVERIFY(integerRows > 50);
+    QVERIFY(firings > 50);
+}
+
 #include "tst_search.moc"
