@@ -192,20 +192,19 @@ struct MinuteCalendar
 
 MinuteCalendar calendarOf(qint64 minute)
 {
+    // The rows of a search ask about the same few minutes (the ends of the range, or of the spans of a search
+    // for the next firing): a small table of the minutes asked lately, by the minute's low bits.
     struct Entry
     {
         qint64 minute = std::numeric_limits<qint64>::min();
         MinuteCalendar calendar;
     };
-    thread_local Entry entries[2];
-    thread_local int next = 0;
-    for (const Entry& e : entries) {
-        if (e.minute == minute)
-            return e.calendar;
-    }
+    constexpr size_t Entries = 16;
+    thread_local std::array<Entry, Entries> entries;
+    Entry& e = entries[static_cast<size_t>(static_cast<quint64>(minute ^ (minute >> 11)) % Entries)];
+    if (e.minute == minute)
+        return e.calendar;
     const DateStamp moment = minuteStamp(minute);
-    Entry& e = entries[next];
-    next ^= 1;
     e.minute = minute;
     e.calendar.year = YearOf(moment);
     e.calendar.monthIndex = e.calendar.year * 12 + MonthOf(moment);
@@ -216,7 +215,8 @@ MinuteCalendar calendarOf(qint64 minute)
 
 qint64 lastSearchMinute()
 {
-    return minuteNumber(MakeDate(9999, 12, 31)) + MinutesPerDay - 1;
+    static const qint64 last = minuteNumber(MakeDate(9999, 12, 31)) + MinutesPerDay - 1;
+    return last;
 }
 
 void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vector<qint64>& out)

@@ -125,11 +125,6 @@ std::optional<DateStamp> TimeOf(QStringView text)
     return TimeOf(*s);
 }
 
-DateStamp MakeDate(int year, int month, int day)
-{
-    return static_cast<double>(daysFromRolledCivil(year, month, day));
-}
-
 DateStamp MakeTime(int hour, int minute, int second)
 {
     // Like MakeDate, out-of-range parts carry into the next or the previous unit, also into whole days.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "time/CivilCalendar.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
@@ -53,7 +55,10 @@ std::optional<DateStamp> TimeOf(QStringView text);
 // The stamp of a calendar date, rolling over in both directions: month 0 is December of the year
 // before, month 14 February of the next; day 0 is the last day of the month before, day 31 of a
 // 30-day month the 1st of the month after.
-DateStamp MakeDate(int year, int month, int day);
+inline DateStamp MakeDate(int year, int month, int day)
+{
+    return static_cast<double>(CivilCalendar::daysFromRolledCivil(year, month, day));
+}
 // A stamp for a time of day (whole part 0); hours, minutes and seconds roll over like MakeDate.
 DateStamp MakeTime(int hour, int minute, int second);
 
