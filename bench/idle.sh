@@ -95,16 +95,17 @@ wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window 
 retry 100 wm_ready || { echo "idle.sh: openbox did not start" >&2; exit 1; }
 
 # Starts a program under the watcher; sets $started_pid and $started_ms (the time to its first mapped window).
-launch() { # name, program
-    local out="$work/$1.watch" line
+launch() { # name, program, its arguments
+    local out="$work/$1.watch" line name=$1
+    shift
     : >"$out"
-    "$mapwatch" "$2" >"$out" 2>"$work/$1.log" &
+    "$mapwatch" "$@" >"$out" 2>"$work/$name.log" &
     running+=($!)
-    retry 300 test -s "$out" || { echo "idle.sh: $1 did not start" >&2; exit 1; }
+    retry 300 test -s "$out" || { echo "idle.sh: $name did not start" >&2; exit 1; }
     read -r started_pid started_ms <"$out"
     [ "$started_ms" != timeout ] && [ "$started_ms" != ended ] || {
-        echo "idle.sh: $1 mapped no window ($started_ms)" >&2
-        cat "$work/$1.log" >&2
+        echo "idle.sh: $name mapped no window ($started_ms)" >&2
+        cat "$work/$name.log" >&2
         exit 1
     }
 }
@@ -135,6 +136,9 @@ launch tickwell "$tickwell"
 tickwell_pid=$started_pid
 launch bare "$bare"
 bare_pid=$started_pid
+# The floor of any Qt clock: the bare window with a date and a time label that a 500 ms timer sets.
+launch clock "$bare" --clock
+clock_pid=$started_pid
 sleep "$settle"
 
 caption=$(xprop -id "$(xdotool search --all --onlyvisible --pid "$tickwell_pid" --name . | head -n1)" WM_NAME 2>/dev/null |
@@ -151,7 +155,7 @@ switches() { cat /proc/"$1"/task/*/status | awk '/^(non)?voluntary_ctxt_switches
 threads() { ls "/proc/$1/task" | wc -l; }
 
 declare -A rss ticks0 ns0 cs0
-for name in tickwell bare; do
+for name in tickwell bare clock; do
     pid_var=${name}_pid
     pid=${!pid_var}
     rss[$name]=$(rss_kib "$pid")
@@ -163,12 +167,12 @@ sleep "$idle"
 
 printf '%s\n' "Tickwell idle cost, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%s\n' "$rows rows, $starts starts each, RSS after ${settle} s, CPU and switches over the ${idle} s after that"
-printf '%-34s %-22s %-22s %s\n' "figure" "tickwell" "bare QWidget" "goal"
+printf '%-34s %-22s %-22s %-22s %s\n' "figure" "tickwell" "bare QWidget" "bare clock" "goal"
 declare -A start_median ticks ms cs_rate threads_of
-for name in tickwell bare; do
+for name in tickwell bare clock; do
     pid_var=${name}_pid
     pid=${!pid_var}
-    start_median[$name]=$(tr ' ' '\n' <<<"${starts_of[$name]}" | grep . | median)
+    start_median[$name]=$(tr ' ' '\n' <<<"${starts_of[$name]:-}" | grep . | median)
     ticks[$name]=$(($(cpu_ticks "$pid") - ticks0[$name]))
     ms[$name]=$(awk -v a="$(run_ns "$pid")" -v b="${ns0[$name]}" 'BEGIN { printf "%.1f", (a - b) / 1e6 }')
     cs_rate[$name]=$(awk -v a="$(switches "$pid")" -v b="${cs0[$name]}" -v s="$idle" 'BEGIN { printf "%.2f", (a - b) / s }')
@@ -178,12 +182,13 @@ mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 printf '%-34s %-22s %-22s %s\n' "start to window mapped (median)" "${start_median[tickwell]} ms" \
     "${start_median[bare]} ms" "at most floor + 30 ms"
 printf '%-34s %-22s %-22s\n' "  each start (ms)" "${starts_of[tickwell]}" "${starts_of[bare]}"
-printf '%-34s %-22s %-22s %s\n' "resident memory after ${settle} s" "$(mib "${rss[tickwell]}")" "$(mib "${rss[bare]}")" \
-    "at most floor + 6 MiB"
-printf '%-34s %-22s %-22s %s\n' "CPU over ${idle} s idle" "${ticks[tickwell]} ticks (${ms[tickwell]} ms)" \
-    "${ticks[bare]} ticks (${ms[bare]} ms)" "at most 1 tick (10 ms)"
-printf '%-34s %-22s %-22s %s\n' "context switches a second" "${cs_rate[tickwell]}" "${cs_rate[bare]}" "at most 4"
-printf '%-34s %-22s %-22s\n' "threads" "${threads_of[tickwell]}" "${threads_of[bare]}"
+printf '%-34s %-22s %-22s %-22s %s\n' "resident memory after ${settle} s" "$(mib "${rss[tickwell]}")" \
+    "$(mib "${rss[bare]}")" "$(mib "${rss[clock]}")" "at most floor + 6 MiB"
+printf '%-34s %-22s %-22s %-22s %s\n' "CPU over ${idle} s idle" "${ticks[tickwell]} ticks (${ms[tickwell]} ms)" \
+    "${ticks[bare]} ticks (${ms[bare]} ms)" "${ticks[clock]} ticks (${ms[clock]} ms)" "at most 1 tick (10 ms)"
+printf '%-34s %-22s %-22s %-22s %s\n' "context switches a second" "${cs_rate[tickwell]}" "${cs_rate[bare]}" \
+    "${cs_rate[clock]}" "at most 4"
+printf '%-34s %-22s %-22s %-22s\n' "threads" "${threads_of[tickwell]}" "${threads_of[bare]}" "${threads_of[clock]}"
 
 verdict() { # description, condition
     if eval "$2"; then echo "met:     $1"; else echo "NOT MET: $1"; fi

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLibrary>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QtEndian>
@@ -14,9 +15,53 @@
 #include <canberra.h>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 
 namespace {
+
+// libcanberra, loaded at the first beep rather than at start-up: the clock spends most of its days without
+// beeping, and the library with its codecs and cache would otherwise be resident all that time. Only the
+// declarations of canberra.h are used; the functions come from the shared library found at run time. Where it
+// cannot be loaded the beeps ring the X bell, as on a desktop without a sound server.
+struct Canberra
+{
+    decltype(&ca_context_create) contextCreate = nullptr;
+    decltype(&ca_context_destroy) contextDestroy = nullptr;
+    decltype(&ca_context_open) contextOpen = nullptr;
+    decltype(&ca_context_change_props) contextChangeProps = nullptr;
+    decltype(&ca_context_play_full) contextPlayFull = nullptr;
+    decltype(&ca_context_cancel) contextCancel = nullptr;
+    decltype(&ca_proplist_create) proplistCreate = nullptr;
+    decltype(&ca_proplist_destroy) proplistDestroy = nullptr;
+    decltype(&ca_proplist_sets) proplistSets = nullptr;
+
+    // The functions, or nothing when the library or one of them is missing. Loaded once; the library stays.
+    static const Canberra* get()
+    {
+        static const Canberra* const loaded = [] () -> const Canberra* {
+            static QLibrary library(QStringLiteral("canberra"), 0);
+            if (!library.load())
+                return nullptr;
+            static Canberra api;
+            const auto resolve = [](auto& function, const char* name) {
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+                return function != nullptr;
+            };
+            const bool all = resolve(api.contextCreate, "ca_context_create") &&
+                             resolve(api.contextDestroy, "ca_context_destroy") &&
+                             resolve(api.contextOpen, "ca_context_open") &&
+                             resolve(api.contextChangeProps, "ca_context_change_props") &&
+                             resolve(api.contextPlayFull, "ca_context_play_full") &&
+                             resolve(api.contextCancel, "ca_context_cancel") &&
+                             resolve(api.proplistCreate, "ca_proplist_create") &&
+                             resolve(api.proplistDestroy, "ca_proplist_destroy") &&
+                             resolve(api.proplistSets, "ca_proplist_sets");
+            return all ? &api : nullptr;
+        }();
+        return loaded;
+    }
+};
 
 // How long one beep may sound: its end is awaited up to then, and a sound still playing is cut off, so that
 // every beep is followed by silence and the five keep their rhythm. A sound server with the long buffers that
@@ -121,7 +166,7 @@ private:
     void slotOver()
     {
         if (m_context && m_playing)
-            ca_context_cancel(m_context, m_playing);
+            Canberra::get()->contextCancel(m_context, m_playing);
         m_playing = 0;
         if (m_ended)
             std::exchange(m_ended, {})();
@@ -179,24 +224,25 @@ private:
 
     int playOne(const char* event, const char* file, const QByteArray& theme, bool enabled)
     {
+        const Canberra* ca = Canberra::get();
         ca_proplist* props = nullptr;
-        if (ca_proplist_create(&props) != CA_SUCCESS)
+        if (ca->proplistCreate(&props) != CA_SUCCESS)
             return CA_ERROR_OOM;
         if (event)
-            ca_proplist_sets(props, CA_PROP_EVENT_ID, event);
+            ca->proplistSets(props, CA_PROP_EVENT_ID, event);
         if (file)
-            ca_proplist_sets(props, CA_PROP_MEDIA_FILENAME, file);
-        ca_proplist_sets(props, CA_PROP_EVENT_DESCRIPTION, "Reminder");
-        ca_proplist_sets(props, CA_PROP_MEDIA_ROLE, "event");
+            ca->proplistSets(props, CA_PROP_MEDIA_FILENAME, file);
+        ca->proplistSets(props, CA_PROP_EVENT_DESCRIPTION, "Reminder");
+        ca->proplistSets(props, CA_PROP_MEDIA_ROLE, "event");
         if (!theme.isEmpty())
-            ca_proplist_sets(props, CA_PROP_CANBERRA_XDG_THEME_NAME, theme.constData());
-        ca_proplist_sets(props, CA_PROP_CANBERRA_ENABLE, enabled ? "1" : "0");
+            ca->proplistSets(props, CA_PROP_CANBERRA_XDG_THEME_NAME, theme.constData());
+        ca->proplistSets(props, CA_PROP_CANBERRA_ENABLE, enabled ? "1" : "0");
         // Id 0 stands for no sound playing.
         if (++m_lastId == 0)
             ++m_lastId;
         const uint32_t id = m_lastId;
-        const int result = ca_context_play_full(m_context, id, props, &finishedOnOtherThread, this);
-        ca_proplist_destroy(props);
+        const int result = ca->contextPlayFull(m_context, id, props, &finishedOnOtherThread, this);
+        ca->proplistDestroy(props);
         if (result == CA_SUCCESS)
             m_playing = id;
         return result;
@@ -214,13 +260,16 @@ private:
             return true;
         if (m_sinceFailure.isValid() && m_sinceFailure.elapsed() < RetrySoundAfterMs)
             return false;
-        ca_context* context = nullptr;
-        if (ca_context_create(&context) != CA_SUCCESS)
+        const Canberra* ca = Canberra::get();
+        if (!ca)
             return noteFailure();
-        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Tickwell", CA_PROP_APPLICATION_ID, "tickwell",
-                                CA_PROP_APPLICATION_ICON_NAME, "tickwell", nullptr);
-        if (ca_context_open(context) != CA_SUCCESS) {
-            ca_context_destroy(context);
+        ca_context* context = nullptr;
+        if (ca->contextCreate(&context) != CA_SUCCESS)
+            return noteFailure();
+        ca->contextChangeProps(context, CA_PROP_APPLICATION_NAME, "Tickwell", CA_PROP_APPLICATION_ID, "tickwell",
+                               CA_PROP_APPLICATION_ICON_NAME, "tickwell", nullptr);
+        if (ca->contextOpen(context) != CA_SUCCESS) {
+            ca->contextDestroy(context);
             return noteFailure();
         }
         m_context = context;
@@ -240,7 +289,7 @@ private:
     {
         m_playing = 0;
         if (m_context) {
-            ca_context_destroy(m_context);
+            Canberra::get()->contextDestroy(m_context);
             m_context = nullptr;
             m_sinceFailure.start();
         }
