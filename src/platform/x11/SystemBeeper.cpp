@@ -39,7 +39,7 @@ struct Canberra
     // The functions, or nothing when the library or one of them is missing. Loaded once; the library stays.
     static const Canberra* get()
     {
-        static const Canberra* const loaded = [] () -> const Canberra* {
+        static const Canberra* const loaded = []() -> const Canberra* {
             static QLibrary library(QStringLiteral("canberra"), 0);
             if (!library.load())
                 return nullptr;
@@ -48,15 +48,13 @@ struct Canberra
                 function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
                 return function != nullptr;
             };
-            const bool all = resolve(api.contextCreate, "ca_context_create") &&
-                             resolve(api.contextDestroy, "ca_context_destroy") &&
-                             resolve(api.contextOpen, "ca_context_open") &&
-                             resolve(api.contextChangeProps, "ca_context_change_props") &&
-                             resolve(api.contextPlayFull, "ca_context_play_full") &&
-                             resolve(api.contextCancel, "ca_context_cancel") &&
-                             resolve(api.proplistCreate, "ca_proplist_create") &&
-                             resolve(api.proplistDestroy, "ca_proplist_destroy") &&
-                             resolve(api.proplistSets, "ca_proplist_sets");
+            const bool all =
+                resolve(api.contextCreate, "ca_context_create") && resolve(api.contextDestroy, "ca_context_destroy") &&
+                resolve(api.contextOpen, "ca_context_open") &&
+                resolve(api.contextChangeProps, "ca_context_change_props") &&
+                resolve(api.contextPlayFull, "ca_context_play_full") &&
+                resolve(api.contextCancel, "ca_context_cancel") && resolve(api.proplistCreate, "ca_proplist_create") &&
+                resolve(api.proplistDestroy, "ca_proplist_destroy") && resolve(api.proplistSets, "ca_proplist_sets");
             return all ? &api : nullptr;
         }();
         return loaded;
