@@ -1,17 +1,14 @@
 #include "platform/gui/SingleInstance.h"
 
+#include "platform/gui/InstanceChannel.h"
+
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
-#include <QTimer>
 
 #ifndef Q_OS_WIN
 #include <pwd.h>
@@ -23,12 +20,6 @@
 Q_LOGGING_CATEGORY(lcInstance, "tickwell.instance", QtWarningMsg)
 
 namespace {
-const QByteArray RaiseRequest = QByteArrayLiteral("raise\n");
-const QByteArray RaiseReply = QByteArrayLiteral("raised\n");
-// A request is one short line; anything longer is not one of ours.
-constexpr qint64 MaxRequestBytes = 64;
-// How long a connection that says nothing may stay open.
-constexpr int IdleConnectionMs = 5000;
 
 QString userName()
 {
@@ -70,15 +61,11 @@ SingleInstance::SingleInstance(QString serverName, QObject* parent)
 {
 }
 
-SingleInstance::~SingleInstance()
-{
-    if (m_server)
-        m_server->close();
-}
+SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::isListening() const
 {
-    return m_server && m_server->isListening();
+    return m_listener && m_listener->isListening();
 }
 
 QString SingleInstance::placeProblem() const
@@ -121,10 +108,10 @@ SingleInstance::Claim SingleInstance::claim(int replyTimeoutMs)
     }
     if (m_lock->tryLock(0)) {
         // Whatever socket is there was left by an instance that no longer runs.
-        QLocalServer::removeServer(m_serverName);
+        InstanceListener::removeStale(m_serverName);
         if (listen())
             return Claim::First;
-        m_lastError = m_server->errorString();
+        m_lastError = m_listener->errorString();
         qCWarning(lcInstance) << "cannot listen on" << m_serverName << ":" << m_lastError;
         return Claim::Failed;
     }
@@ -160,34 +147,16 @@ SingleInstance::Claim SingleInstance::claim(int replyTimeoutMs)
 
 SingleInstance::Asked SingleInstance::askRunningInstance(int replyTimeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_serverName);
-    if (!socket.waitForConnected(1000))
+    bool replied = false;
+    switch (askInstance(m_serverName, replyTimeoutMs, &replied)) {
+    case InstanceAnswer::NoInstance:
         return Asked::NoInstance;
-    if (!peerIsSameUser(socket.socketDescriptor())) {
-        socket.abort();
+    case InstanceAnswer::Foreign:
         return Asked::Foreign;
+    case InstanceAnswer::Answered:
+        break;
     }
-    socket.write(RaiseRequest);
-    socket.flush();
-
-    // Waits in an event loop of its own rather than in the socket's blocking calls, so that the wait also
-    // works when both ends live in one process.
-    QEventLoop loop;
-    QByteArray reply;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
-        reply += socket.read(MaxRequestBytes);
-        if (reply.contains('\n') || reply.size() >= MaxRequestBytes)
-            loop.quit();
-    });
-    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
-    timeout.start(replyTimeoutMs);
-    if (socket.state() == QLocalSocket::ConnectedState)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (reply == RaiseReply)
+    if (replied)
         qCInfo(lcInstance) << "the running instance came forward";
     else
         qCInfo(lcInstance) << "the running instance did not answer in time";
@@ -197,55 +166,12 @@ SingleInstance::Asked SingleInstance::askRunningInstance(int replyTimeoutMs)
 
 bool SingleInstance::listen()
 {
-    if (!m_server) {
-        m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    if (!m_listener) {
+        m_listener = std::make_unique<InstanceListener>();
+        connect(m_listener.get(), &InstanceListener::raiseRequested, this, &SingleInstance::raiseRequested);
     }
-    if (!m_server->listen(m_serverName))
+    if (!m_listener->listen(m_serverName))
         return false;
-    qCInfo(lcInstance) << "listening on" << m_server->fullServerName();
+    qCInfo(lcInstance) << "listening on" << m_listener->fullName();
     return true;
-}
-
-void SingleInstance::onNewConnection()
-{
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!peerIsSameUser(socket->socketDescriptor())) {
-            qCInfo(lcInstance) << "turned away a request from another user";
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        serve(socket);
-    }
-}
-
-void SingleInstance::serve(QLocalSocket* socket)
-{
-    auto* idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-        if (!socket->canReadLine()) {
-            if (socket->bytesAvailable() > MaxRequestBytes)
-                socket->abort();
-            return;
-        }
-        const QByteArray line = socket->readLine(MaxRequestBytes);
-        if (line != RaiseRequest) {
-            socket->abort();
-            return;
-        }
-        qCInfo(lcInstance) << "a second start asks this instance to come forward";
-        QPointer<QLocalSocket> guard(socket);
-        emit raiseRequested();
-        if (guard) {
-            socket->write(RaiseReply);
-            socket->flush();
-            socket->disconnectFromServer();
-        }
-    });
-    idle->start(IdleConnectionMs);
 }

@@ -4,8 +4,7 @@
 #include <QString>
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
+class InstanceListener;
 class QLockFile;
 
 // True when the process at the other end of a connected local socket runs as the same user as this one.
@@ -68,11 +67,9 @@ private:
     // Why the lock and the socket cannot be trusted where they are; empty when they can.
     QString placeProblem() const;
     bool listen();
-    void onNewConnection();
-    void serve(QLocalSocket* socket);
 
     QString m_serverName;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    std::unique_ptr<InstanceListener> m_listener;
     QString m_lastError;
 };

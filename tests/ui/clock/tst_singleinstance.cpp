@@ -2,11 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -115,12 +116,33 @@ private slots:
         SingleInstance first(m_dir.filePath(QStringLiteral("d")));
         QCOMPARE(first.claim(), SingleInstance::Claim::First);
         QSignalSpy raised(&first, &SingleInstance::raiseRequested);
-        QLocalSocket client;
-        client.connectToServer(first.serverName());
-        QVERIFY(client.waitForConnected(1000));
-        client.write(request);
-        client.flush();
-        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, 3000);
+        const int client = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(client >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(first.serverName());
+        QVERIFY(native.size() < qsizetype(sizeof(address.sun_path)));
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        QCOMPARE(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        QCOMPARE(::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+        // The instance closes the connection without an answer: the client reads the end, and nothing else.
+        QByteArray answer;
+        bool ended = false;
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     pollfd ready{client, POLLIN, 0};
+                                     if (::poll(&ready, 1, 0) > 0) {
+                                         char buffer[64];
+                                         const ssize_t got = ::recv(client, buffer, sizeof(buffer), MSG_DONTWAIT);
+                                         if (got > 0)
+                                             answer.append(buffer, got);
+                                         else
+                                             ended = true;
+                                     }
+                                     return ended;
+                                 }()),
+                                 3000);
+        ::close(client);
+        QCOMPARE(answer, QByteArray());
         QCOMPARE(raised.size(), 0);
         QVERIFY(first.isListening());
     }
