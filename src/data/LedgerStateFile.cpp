@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -40,12 +40,20 @@ std::optional<DateStamp> LedgerStateFile::readLastPassMinute()
     const QByteArray bytes = file.read(MaxFileBytes + 1);
     if (bytes.size() > MaxFileBytes)
         return std::nullopt;
-    static const QRegularExpression line(QStringLiteral("^LastPassMinute=(\\S+?)\\r?$"),
-                                         QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = line.match(QString::fromUtf8(bytes));
-    if (!match.hasMatch())
-        return std::nullopt;
-    return parseMinuteText(match.capturedView(1));
+    // The first line that is the key, "=" and a value without blanks (a line end of CR LF too).
+    const QString text = QString::fromUtf8(bytes);
+    const QString key = LastPassMinuteKey + QLatin1Char('=');
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!line.startsWith(key))
+            continue;
+        const QStringView value = line.mid(key.size());
+        if (value.isEmpty() || std::any_of(value.begin(), value.end(), [](QChar c) { return c.isSpace(); }))
+            continue;
+        return parseMinuteText(value);
+    }
+    return std::nullopt;
 }
 
 bool LedgerStateFile::writeLastPassMinute(DateStamp minute)

@@ -5,7 +5,6 @@
 
 #include <QDate>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTime>
 #include <QTimeZone>
 #include <algorithm>
@@ -264,15 +263,26 @@ DateStamp minuteStamp(qint64 minute)
 
 std::optional<DateStamp> parseMinuteText(QStringView text)
 {
-    static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2})$"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
+    // YYYY-MM-DDTHH:MM, digits 0 to 9 only.
+    static constexpr char16_t form[] = u"0000-00-00T00:00";
+    if (text.size() != 16)
         return std::nullopt;
-    const int year = match.capturedView(1).toInt();
-    const int month = match.capturedView(2).toInt();
-    const int day = match.capturedView(3).toInt();
-    const int hour = match.capturedView(4).toInt();
-    const int minute = match.capturedView(5).toInt();
+    for (qsizetype i = 0; i < 16; ++i) {
+        const char16_t c = text[i].unicode();
+        if (form[i] == u'0' ? (c < u'0' || c > u'9') : c != form[i])
+            return std::nullopt;
+    }
+    const auto number = [&](qsizetype from, qsizetype length) {
+        int n = 0;
+        for (qsizetype i = from; i < from + length; ++i)
+            n = n * 10 + (text[i].unicode() - u'0');
+        return n;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
     if (year < 1900 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59)
         return std::nullopt;
     // Day 0 of the next month is the last day of this one.

@@ -2,7 +2,6 @@
 
 #include "time/StampInternal.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace StampInternal {
@@ -167,7 +166,11 @@ void buildLocaleNames(LocaleNames& names, const QLocale& locale)
     names.dotTime = hasDotAfterHours(locale.timeFormat(QLocale::ShortFormat));
     {
         const QString date = locale.dateFormat(QLocale::ShortFormat);
-        const QString fields = QString(date).remove(QRegularExpression(QStringLiteral("[^dMy.]")));
+        QString fields;
+        for (const QChar c : date) {
+            if (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y') || c == QLatin1Char('.'))
+                fields += c;
+        }
         names.dotDateLikeTime = names.dotTime && !date.contains(QLatin1String("yyy")) &&
                                 !date.contains(QLatin1String("MMM")) && fields.count(QLatin1Char('.')) >= 2 &&
                                 fields.count(QLatin1Char('y')) > 0;

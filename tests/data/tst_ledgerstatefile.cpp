@@ -20,6 +20,8 @@ private slots:
     void defaultPathIsInTheStateFolder();
     void writesAndReadsTheMinute();
     void missingFileAndFolderReadAsNoRecord();
+    void readsTheKeyLineAmongOthers_data();
+    void readsTheKeyLineAmongOthers();
     void damagedFile_data();
     void damagedFile();
     void readOnlyFolderIsLeftAlone();
@@ -79,6 +81,27 @@ void TestLedgerStateFile::writesAndReadsTheMinute()
     QVERIFY(sameSecond(*read, minute));
 }
 
+// Written by hand or by another tool: a CR LF line end, other lines around it, the first good line counts.
+void TestLedgerStateFile::readsTheKeyLineAmongOthers_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("CR LF") << QByteArray("LastPassMinute=2025-11-02T01:59\r\n");
+    QTest::newRow("no line end") << QByteArray("LastPassMinute=2025-11-02T01:59");
+    QTest::newRow("after another line") << QByteArray("# kept by Tickwell\nLastPassMinute=2025-11-02T01:59\n");
+    QTest::newRow("after a blank value") << QByteArray("LastPassMinute=\nLastPassMinute=2025-11-02T01:59\n");
+    QTest::newRow("before a later one") << QByteArray(
+        "LastPassMinute=2025-11-02T01:59\nLastPassMinute=2026-01-01T00:00\n");
+}
+
+void TestLedgerStateFile::readsTheKeyLineAmongOthers()
+{
+    QFETCH(QByteArray, text);
+    writeText(text);
+    const std::optional<DateStamp> read = LedgerStateFile(path()).readLastPassMinute();
+    QVERIFY(read);
+    QVERIFY(sameSecond(*read, MakeDate(2025, 11, 2) + MakeTime(1, 59, 0)));
+}
+
 void TestLedgerStateFile::missingFileAndFolderReadAsNoRecord()
 {
     QVERIFY(!LedgerStateFile(path()).readLastPassMinute());
@@ -95,6 +118,12 @@ void TestLedgerStateFile::damagedFile_data()
     QTest::newRow("another key") << QByteArray("LastMinute=2025-02-03T10:00\n");
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe garbage", 12);
     QTest::newRow("far too large") << (QByteArray("LastPassMinute=2025-02-03T10:00\n") + QByteArray(8192, 'x'));
+    QTest::newRow("a blank in the value") << QByteArray("LastPassMinute=2025-02-03 10:00\n");
+    QTest::newRow("a blank before the key") << QByteArray(" LastPassMinute=2025-02-03T10:00\n");
+    QTest::newRow("no T") << QByteArray("LastPassMinute=2025-02-03t10:00\n");
+    QTest::newRow("one-digit month") << QByteArray("LastPassMinute=2025-2-03T10:00\n");
+    QTest::newRow("Arabic-Indic digit") << QByteArray("LastPassMinute=2025-02-0\xd9\xa3T10:00\n");
+    QTest::newRow("seconds") << QByteArray("LastPassMinute=2025-02-03T10:00:00\n");
 }
 
 void TestLedgerStateFile::damagedFile()

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -35,7 +34,13 @@ QString userName()
     if (name.isEmpty())
         name = QFileInfo(QDir::homePath()).fileName();
     // The name becomes part of a file or pipe name.
-    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    for (QChar& c : name) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' ||
+                           u == '_' || u == '-';
+        if (!plain)
+            c = QLatin1Char('_');
+    }
     return name.isEmpty() ? QStringLiteral("user") : name;
 }
 } // namespace
