@@ -785,17 +785,28 @@ void TestEditorWindow::aRealModalBoxTakesTheFocusAndGivesItBack()
     QCOMPARE(freq->text(), QStringLiteral("   "));
 }
 
+namespace {
+
+// A window that stands for the help window, shown beside the editor, and the editor active again.
+bool showHelpBeside(QWidget& help, QWidget* editor)
+{
+    help.setWindowTitle(QStringLiteral("Tickwell Help"));
+    help.show();
+    if (!QTest::qWaitForWindowExposed(&help))
+        return false;
+    editor->activateWindow();
+    return QTest::qWaitForWindowActive(editor);
+}
+
+} // namespace
+
 // The help window is open beside the editor, and the window manager activates it when the box closes: the
 // focus still comes back to the refused field, in the editor.
 void TestEditorWindow::refusedFieldGetsTheFocusBackFromTheHelpWindow()
 {
     frmSchedItem* w = shown();
     QWidget help;
-    help.setWindowTitle(QStringLiteral("Tickwell Help"));
-    help.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&help));
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(showHelpBeside(help, w));
     m_bed->m_messages.m_whileOpen = [&help] {
         help.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&help));
@@ -815,11 +826,7 @@ void TestEditorWindow::refusedSelectionSurvivesActivationBouncing()
 {
     frmSchedItem* w = shown();
     QWidget help;
-    help.setWindowTitle(QStringLiteral("Tickwell Help"));
-    help.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&help));
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(showHelpBeside(help, w));
     typeAndLeave("txtDate1st", QStringLiteral("abc"));
     QCOMPARE(m_bed->m_messages.texts(), QStringList{QStringLiteral("Incorrect Date/Time function")});
     auto* first = child<QLineEdit>("txtDate1st");
