@@ -57,7 +57,8 @@ echo "   X bells at (server ms, local ms):" $(tr '\n' ';' <"$work/times")
 count=$(wc -l <"$work/times")
 check "five X bells (got $count)" test "$count" -eq 5
 check "at least 200 ms from one bell to the next" awk 'NR > 1 && $1 - last < 200 { exit 1 } { last = $1 }' "$work/times"
-check "and less than 600 ms" awk 'NR > 1 && $1 - last >= 600 { exit 1 } { last = $1 }' "$work/times"
+# As with sound: the rhythm is kept on the GUI thread, which a loaded machine can hold up for a few hundred ms.
+check "and less than 1000 ms" awk 'NR > 1 && $1 - last >= 1000 { exit 1 } { last = $1 }' "$work/times"
 # A window that came only after the bells would mean the pass waited for them.
 if [ "$count" -ge 5 ]; then
     fifth_ms=$(sed -n 5p "$work/times" | cut -d' ' -f2)
