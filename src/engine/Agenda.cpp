@@ -8,6 +8,7 @@
 #include "engine/OccurrenceRules.h"
 #include "engine/OccurrenceSearch.h"
 #include "time/Clock.h"
+#include "time/LocalMinutes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -58,38 +59,6 @@ private:
     const EngineState& m_state;
     QTextStream& m_out;
     qint64 m_count = 0;
-};
-
-} // namespace
-
-namespace {
-
-// Whether a local wall-clock minute exists in the time zone: not in the hour that the clocks skip when they go
-// forward. Only days whose offset from UTC changes are looked at minute by minute.
-class LocalMinutes
-{
-public:
-    bool exists(qint64 minute)
-    {
-        const DateStamp moment = minuteStamp(minute);
-        const QDate date(YearOf(moment), MonthOf(moment), DayOf(moment));
-        if (date != m_day) {
-            m_day = date;
-            const QDateTime start(date, QTime(0, 0), Qt::LocalTime);
-            const QDateTime next(date.addDays(1), QTime(0, 0), Qt::LocalTime);
-            m_changes = !start.isValid() || !next.isValid() || start.offsetFromUtc() != next.offsetFromUtc();
-        }
-        if (!m_changes)
-            return true;
-        const QTime time(HourOf(moment), MinuteOf(moment));
-        const QDateTime local(date, time, Qt::LocalTime);
-        // Qt moves a time in the gap to an existing one (or calls it invalid); either way it is not this minute.
-        return local.isValid() && local.date() == date && local.time() == time;
-    }
-
-private:
-    QDate m_day;
-    bool m_changes = false;
 };
 
 } // namespace
@@ -195,8 +164,12 @@ void listNextFirings(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& ou
     const OccurrenceSearch search(snapshot);
     const ScheduleGrid& grid = snapshot.ScheduleRows;
     const qint64 first = minuteNumber(from);
+    LocalMinutes local;
     for (qsizetype row = 0; row < search.rowCount(); ++row) {
-        const std::optional<qint64> next = search.nextFiring(row, first);
+        std::optional<qint64> next = search.nextFiring(row, first);
+        // A firing due in the hour the clocks skip comes when the program catches it up.
+        if (next)
+            next = local.existingFrom(*next);
         out << row << '\t' << (next ? minuteText(minuteStamp(*next)) : QStringLiteral("never")) << '\t'
             << (grid.at(Col::MsgFlag, row).isTrue() ? "message" : "program") << '\t'
             << blankedText(grid.at(Col::MessageTxt, row).toText()) << '\n';

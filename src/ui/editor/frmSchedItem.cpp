@@ -12,6 +12,7 @@
 #include "platform/gui/Twips.h"
 #include "time/Clock.h"
 #include "time/DateStamp.h"
+#include "time/LocalMinutes.h"
 #include "ui/editor/EditorControls.h"
 #include "ui/editor/RecordNavigator.h"
 
@@ -509,7 +510,8 @@ void frmSchedItem::showNextFiring()
         m_lblNextFiring->setText(QStringLiteral("Does not fire again"));
         return;
     }
-    const DateStamp moment = minuteStamp(*next);
+    // A firing due in the hour the clocks skip comes when the program catches it up.
+    const DateStamp moment = minuteStamp(LocalMinutes().existingFrom(*next));
     m_lblNextFiring->setText(QStringLiteral("Next: %1 %2 %3")
                                  .arg(FormatStamp(moment, u"ddd, ").left(3), FormatStamp(moment, u"normal date"),
                                       FormatStamp(moment, u"short time")));

@@ -208,6 +208,15 @@ void TestAgenda::clockChangeNights()
         lines.removeIf([](const QString& line) { return line.contains(QLatin1String("daily at")); });
     QCOMPARE(lines, expected);
     QCOMPARE(searched.out, walked.out);
+    // The next firing agrees with the listing: from 00:50 on the night the clocks go forward, the rows due in the
+    // skipped hour come at 02:00.
+    if (day == QLatin1String("2025-03-30")) {
+        const Result next = runAgenda(QStringList{"--db", db, "--next", "2025-03-30T00:50"});
+        QCOMPARE(next.code, 0);
+        const QStringList rows = next.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.value(0), QStringLiteral("0\t2025-03-30T02:00\tmessage\tevery 20 minutes"));
+        QCOMPARE(rows.value(1), QStringLiteral("1\t2025-03-30T02:00\tmessage\tone-off in the gap"));
+    }
 }
 
 void TestAgenda::dayRanges_data()

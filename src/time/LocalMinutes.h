@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDate>
+#include <QtGlobal>
+
+// Whether a local wall-clock minute (numbered as minuteNumber does) exists in the time zone: not in the hour that
+// the clocks skip when they go forward. Only days whose offset from UTC changes are looked at minute by minute;
+// the answer for the last day asked about is kept.
+class LocalMinutes
+{
+public:
+    bool exists(qint64 minute);
+    // The first minute from `minute` on that exists: `minute` itself on every ordinary day, the end of the gap on
+    // the night the clocks go forward (where the running program catches up what fell due in the gap).
+    qint64 existingFrom(qint64 minute);
+
+private:
+    QDate m_day;
+    bool m_changes = false;
+};
