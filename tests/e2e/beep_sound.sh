@@ -6,13 +6,9 @@
 # and with no sound theme at all (the program's own tone).
 set -u
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-    echo "SKIP: Xvfb is not installed"
-    exit 0
-fi
-for tool in openbox xdotool xprop sqlite3 pulseaudio pactl parec; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+# shellcheck source=lib/desktop.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
+desktop_require openbox xdotool xprop sqlite3 pulseaudio pactl parec
 theme_bell=/usr/share/sounds/freedesktop/stereo/bell.oga
 [ -f "$theme_bell" ] || { echo "FAIL: the freedesktop sound theme is not installed ($theme_bell)"; exit 1; }
 
@@ -51,7 +47,7 @@ finish() {
     exit 0
 }
 
-rig_start_x
+desktop_start_x
 
 # The sound server, in a folder of its own: no default script (-n), so it loads only what this file names,
 # never exits on its own, and knows no session bus or X display to reach out to. Root may run it this way too

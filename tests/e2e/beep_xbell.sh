@@ -4,13 +4,9 @@
 # and the program started no sound server of its own.
 set -u
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-    echo "SKIP: Xvfb is not installed"
-    exit 0
-fi
-for tool in openbox xdotool xprop sqlite3; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+# shellcheck source=lib/desktop.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
+desktop_require openbox xdotool xprop sqlite3
 
 build="${TICKWELL_BINARY_DIR:-build}"
 watch_tool="$build/tests/tw_xbellwatch"
@@ -33,7 +29,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 # shellcheck source=lib/reminderrig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/reminderrig.sh"
 
-rig_start_x
+desktop_start_x
 "$watch_tool" >"$work/bells" 2>"$work/watch.log" &
 pids+=($!)
 check "the bell monitor listens" retry 50 grep -qx ready "$work/bells"

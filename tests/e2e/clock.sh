@@ -4,13 +4,9 @@
 # request. TICKWELL_SCREENSHOT=<file.png> also keeps a picture of the screen (needs ImageMagick's import).
 set -u
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-    echo "SKIP: Xvfb is not installed"
-    exit 0
-fi
-for tool in openbox xdotool xprop xwininfo; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+# shellcheck source=lib/desktop.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
+desktop_require openbox xdotool xprop xwininfo
 
 binary="${TICKWELL_BINARY_DIR:-build}/src/tickwell"
 [ -x "$binary" ] || { echo "FAIL: $binary has not been built"; exit 1; }

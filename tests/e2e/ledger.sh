@@ -7,13 +7,9 @@
 # eight months later by its clock: too far back to keep, so the ledger starts again.
 set -u
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-    echo "SKIP: Xvfb is not installed"
-    exit 0
-fi
-for tool in openbox xprop sqlite3 faketime; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+# shellcheck source=lib/desktop.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
+desktop_require openbox xprop sqlite3 faketime
 
 build="${TICKWELL_BINARY_DIR:-build}"
 binary="$build/src/tickwell"
@@ -44,13 +40,9 @@ finish() {
     exit 0
 }
 
-mkdir -p "$work/program" "$work/home/.config" "$work/home/.local/share" "$work/home/.local/state" "$work/runtime"
-chmod 700 "$work/runtime"
+mkdir -p "$work/program"
 cp "$binary" "$work/program/tickwell"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_STATE_HOME="$work/home/.local/state"
-export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
+desktop_home "$work"
 
 # The scheduled program: notes its argument and the local time it runs at (the same sped-up clock).
 cat >"$work/program/stamp" <<'EOF'
@@ -71,16 +63,7 @@ INSERT INTO Schedules VALUES (0, 'Minimized', '$stamp every', '09-Mar-2025 12:00
 INSERT INTO Schedules VALUES (0, 'Minimized', '$stamp at-0230', '09-Mar-2025 02:30 AM', NULL, NULL, NULL, NULL);
 SQL
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-retry 100 test -s "$work/display" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-retry 100 wm_ready || { echo "FAIL: openbox did not start"; exit 1; }
+desktop_start_x
 
 # The library itself rather than the faketime wrapper, so that the process started is the program, which the
 # next run must not find still running.

@@ -6,13 +6,9 @@
 # when the program starts, so the next minute comes about half a minute later whatever the time of day.
 set -u
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-    echo "SKIP: Xvfb is not installed"
-    exit 0
-fi
-for tool in openbox xdotool xprop xwininfo sqlite3; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+# shellcheck source=lib/desktop.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
+desktop_require openbox xdotool xprop xwininfo sqlite3
 
 build="${TICKWELL_BINARY_DIR:-build}"
 binary="$build/src/tickwell"
@@ -46,14 +42,9 @@ finish() {
 }
 
 # Everything the program reads or writes lives in the work folder.
-mkdir -p "$work/program/my tools" "$work/home/.config" "$work/home/.local/share" "$work/runtime"
-chmod 700 "$work/runtime"
+mkdir -p "$work/program/my tools"
 cp "$binary" "$work/program/tickwell"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-# The minute ledger of this run alone: a ledger left by another run (another time zone) would hold minutes back.
-export XDG_STATE_HOME="$work/home/.local/state"
-export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
+desktop_home "$work"
 
 # The scheduled program: it notes its arguments and its working folder, then stays up like a real one.
 cat >"$work/program/my tools/note" <<'EOF'
@@ -66,16 +57,7 @@ exec sleep 120
 EOF
 chmod +x "$work/program/my tools/note"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-retry 100 test -s "$work/display" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-retry 100 wm_ready || { echo "FAIL: openbox did not start"; exit 1; }
+desktop_start_x
 
 # Local time: noon of some day, second 25 of the current minute (the offset has whole seconds; POSIX writes
 # it with the sign reversed). Noon keeps the next minute on the same day, so a time typed alone means it.

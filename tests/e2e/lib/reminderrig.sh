@@ -1,20 +1,6 @@
 # Shared by the beep scripts: the real program on Xvfb under openbox with a schedule file of one reminder that
 # falls due at the start of the next local minute, a few seconds after the program starts. Sourced, not run;
-# checks.sh first. Needs $work (an empty folder) and $build; adds every process it starts to $pids.
-
-# Xvfb on a display of its own and openbox on it; exports DISPLAY.
-rig_start_x() {
-    exec 3>"$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
-    exec 3>&-
-    retry 100 test -s "$work/display" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-    export DISPLAY=":$(head -n1 "$work/display")"
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    pids+=($!)
-    rig_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-    retry 100 rig_wm_ready || { echo "FAIL: openbox did not start"; exit 1; }
-}
+# desktop.sh and checks.sh first. Needs $work (an empty folder) and $build; adds every process it starts to $pids.
 
 # A fresh program folder, home and time zone for one run named $1: the local clock stands $2 seconds before
 # the start of a minute (a time zone offset of whole seconds; POSIX writes it with the sign reversed), and
@@ -23,19 +9,9 @@ rig_start_x() {
 rig_prepare() {
     local name=$1 lead=$2
     rig_dir="$work/$name"
-    mkdir -p "$rig_dir/program" "$rig_dir/home/.config" "$rig_dir/home/.local/share" "$rig_dir/home/.local/state" \
-        "$rig_dir/home/.cache" \
-        "$rig_dir/runtime"
-    chmod 700 "$rig_dir/runtime"
+    mkdir -p "$rig_dir/program"
     cp "$build/src/tickwell" "$rig_dir/program/tickwell"
-    export HOME="$rig_dir/home" XDG_CONFIG_HOME="$rig_dir/home/.config" XDG_DATA_HOME="$rig_dir/home/.local/share"
-    # The minute ledger of this run only: one left by another test (another time zone, a manual clock) would
-    # hold back the passes.
-    export XDG_STATE_HOME="$rig_dir/home/.local/state"
-    export XDG_STATE_HOME="$rig_dir/home/.local/state" XDG_CACHE_HOME="$rig_dir/home/.cache"
-    export XDG_RUNTIME_DIR="$rig_dir/runtime"
-    export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8
-    unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
+    desktop_home "$rig_dir"
 
     # Noon of some day keeps the due minute on the same day.
     local utc shift_by sign
