@@ -15,9 +15,9 @@ packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libsqlite3-de
 # PipeWire, a PulseAudio daemon installed beside it could take the sound over at the next login.
 if [ "$mode" = test ]; then
   packages+=(pulseaudio pulseaudio-utils)
+  # The tests of the Rule column check the calendar against dateutil's reading of the same rules.
+  packages+=(python3 python3-dateutil)
 fi
-# The tests of the Rule column check the calendar against dateutil's reading of the same rules.
-packages+=(python3 python3-dateutil)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
