@@ -9,6 +9,8 @@ namespace {
 const QString GeneralSection = QStringLiteral("General");
 const QString AlwaysOnTopKey = QStringLiteral("AlwaysOnTop");
 const QString CatchUpMinutesKey = QStringLiteral("CatchUpMinutes");
+const QString SnoozeMinutesKey = QStringLiteral("SnoozeMinutes");
+const QString HistoryDaysKey = QStringLiteral("HistoryDays");
 
 // QSettings keeps top-level keys of an INI file under [General] and escapes a group named "General" as
 // [%General]. Section "General" therefore maps to the top level, so the file reads [General] as expected.
@@ -98,4 +100,29 @@ int ReadCatchUpMinutes(const SettingsStore& settings)
     if (!ok || minutes < 0)
         return DefaultCatchUpMinutes;
     return minutes > MaxCatchUpMinutes ? MaxCatchUpMinutes : static_cast<int>(minutes);
+}
+
+namespace {
+
+// A whole number from low to high, blanks around it allowed; anything else is the default.
+int readWholeNumber(const SettingsStore& settings, const QString& key, int low, int high, int defaultValue)
+{
+    const QString text = settings.read(GeneralSection, key).trimmed();
+    bool ok = !text.isEmpty();
+    for (const QChar c : text)
+        ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const qlonglong value = ok && text.size() <= 9 ? text.toLongLong(&ok) : (ok = false, 0);
+    return ok && value >= low && value <= high ? static_cast<int>(value) : defaultValue;
+}
+
+} // namespace
+
+int ReadSnoozeMinutes(const SettingsStore& settings)
+{
+    return readWholeNumber(settings, SnoozeMinutesKey, 1, 1440, DefaultSnoozeMinutes);
+}
+
+int ReadHistoryDays(const SettingsStore& settings)
+{
+    return readWholeNumber(settings, HistoryDaysKey, 1, 3660, DefaultHistoryDays);
 }

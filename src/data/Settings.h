@@ -33,3 +33,13 @@ void WriteAlwaysOnTop(SettingsStore& settings, bool onTop);
 int ReadCatchUpMinutes(const SettingsStore& settings);
 inline constexpr int DefaultCatchUpMinutes = 1440;
 inline constexpr int MaxCatchUpMinutes = 366 * 1440;
+
+// "SnoozeMinutes" in section "General": the interval of the reminder window's Snooze button (default 10). A value
+// that is no whole number from 1 to 1440 reads as the default.
+int ReadSnoozeMinutes(const SettingsStore& settings);
+inline constexpr int DefaultSnoozeMinutes = 10;
+
+// "HistoryDays" in section "General": how many days the history of firings keeps (default 30). A value that is no
+// whole number from 1 to 3660 reads as the default.
+int ReadHistoryDays(const SettingsStore& settings);
+inline constexpr int DefaultHistoryDays = 30;

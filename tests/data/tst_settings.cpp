@@ -25,6 +25,8 @@ private slots:
     void writeAlwaysOnTop();
     void catchUpMinutes_data();
     void catchUpMinutes();
+    void snoozeAndHistorySettings_data();
+    void snoozeAndHistorySettings();
 
 private:
     QString fileText() const
@@ -173,6 +175,44 @@ void TestSettings::catchUpMinutes()
     }
     const SettingsStore store(m_path);
     QCOMPARE(ReadCatchUpMinutes(store), minutes);
+}
+
+void TestSettings::snoozeAndHistorySettings_data()
+{
+    QTest::addColumn<QString>("fileText");
+    QTest::addColumn<int>("snoozeMinutes");
+    QTest::addColumn<int>("historyDays");
+    QTest::newRow("absent: 10 minutes, 30 days") << QString() << 10 << 30;
+    QTest::newRow("both set") << QStringLiteral("[General]\nSnoozeMinutes=25\nHistoryDays=7\n") << 25 << 7;
+    QTest::newRow("the ends of the ranges")
+        << QStringLiteral("[General]\nSnoozeMinutes=1440\nHistoryDays=1\n") << 1440 << 1;
+    QTest::newRow("blanks around them") << QStringLiteral("[General]\nSnoozeMinutes=\" 5 \"\nHistoryDays=\" 90\"\n")
+                                        << 5 << 90;
+    // Not a whole number in the range: the default, never an interval of 0 or of a month.
+    QTest::newRow("zero") << QStringLiteral("[General]\nSnoozeMinutes=0\nHistoryDays=0\n") << 10 << 30;
+    QTest::newRow("past the range") << QStringLiteral("[General]\nSnoozeMinutes=1441\nHistoryDays=3661\n") << 10 << 30;
+    QTest::newRow("negative") << QStringLiteral("[General]\nSnoozeMinutes=-5\nHistoryDays=-1\n") << 10 << 30;
+    QTest::newRow("a fraction") << QStringLiteral("[General]\nSnoozeMinutes=7.5\nHistoryDays=2.5\n") << 10 << 30;
+    QTest::newRow("words") << QStringLiteral("[General]\nSnoozeMinutes=ten\nHistoryDays=a month\n") << 10 << 30;
+    QTest::newRow("digits then letters") << QStringLiteral("[General]\nSnoozeMinutes=15min\nHistoryDays=7d\n") << 10
+                                         << 30;
+    QTest::newRow("huge") << QStringLiteral("[General]\nSnoozeMinutes=99999999999999\n") << 10 << 30;
+    QTest::newRow("in another section") << QStringLiteral("[Other]\nSnoozeMinutes=5\nHistoryDays=5\n") << 10 << 30;
+}
+
+void TestSettings::snoozeAndHistorySettings()
+{
+    QFETCH(QString, fileText);
+    QFETCH(int, snoozeMinutes);
+    QFETCH(int, historyDays);
+    if (!fileText.isEmpty()) {
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fileText.toUtf8());
+    }
+    const SettingsStore store(m_path);
+    QCOMPARE(ReadSnoozeMinutes(store), snoozeMinutes);
+    QCOMPARE(ReadHistoryDays(store), historyDays);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

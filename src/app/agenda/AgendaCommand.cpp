@@ -1,5 +1,6 @@
 #include "app/agenda/AgendaCommand.h"
 
+#include "data/HistoryFile.h"
 #include "data/MessageBox.h"
 #include "data/ScheduleLoader.h"
 #include "engine/Agenda.h"
@@ -48,7 +49,8 @@ QString usage()
 {
     return QStringLiteral(
         "usage: tickwell-agenda [--db FILE] [--walk] [FROM TO | DAY]; tickwell-agenda --next [--db FILE] "
-        "[FROM]; tickwell-agenda --check [--db FILE] [FROM] (FROM and TO as YYYY-MM-DDTHH:MM, "
+        "[FROM]; tickwell-agenda --check [--db FILE] [FROM]; tickwell-agenda --history [FROM [TO]] (FROM and TO as "
+        "YYYY-MM-DDTHH:MM, "
         "YYYY-MM-DD, today or tomorrow)");
 }
 
@@ -58,6 +60,7 @@ QString helpText()
         "usage: tickwell-agenda [--db FILE] [--walk] [FROM TO | DAY]\n"
         "       tickwell-agenda --next [--db FILE] [FROM]\n"
         "       tickwell-agenda --check [--db FILE] [FROM]\n"
+        "       tickwell-agenda --history [FROM [TO]]\n"
         "\n"
         "Lists the schedule items that Tickwell would fire in every minute from FROM to TO inclusive.\n"
         "FROM and TO are local minutes written YYYY-MM-DDTHH:MM (for example 2025-03-01T08:00), or days\n"
@@ -90,12 +93,20 @@ QString helpText()
         "--check lists only the rows that cannot fire at or after FROM (by default now): the row number,\n"
         "the column at fault and the reason in plain words. It prints nothing when every row can still fire.\n"
         "\n"
+        "--history prints what Tickwell fired, from its history file ($XDG_STATE_HOME/tickwell/history), one\n"
+        "line per entry shown from FROM to TO (by default the last seven days; FROM alone runs to now): the\n"
+        "minute it was shown or run, the row number, \"message\" or \"program\", the outcome and the text.\n"
+        "Outcomes: ok (OK pressed), timeout (the window closed itself unseen), snoozed, started (a program),\n"
+        "failed (a program that could not start), missed (due before the catch-up limit while Tickwell was\n"
+        "not running, so never shown). The history keeps \"HistoryDays\" days (TWell.ini, default 30).\n"
+        "\n"
         "Options:\n"
         "  --db FILE   the schedule file to read; by default the TWell.mdb that Tickwell itself uses, found\n"
         "              from the folder of this program, which is installed beside tickwell\n"
         "  --walk      check every minute of the range by the rules, as the running program does\n"
         "  --next      the next firing of every row\n"
         "  --check     the rows that stay silent, and why\n"
+        "  --history   what fired, and how each entry ended\n"
         "  --help      show this text\n"
         "\n"
         "Exit status: 0 done, 1 the schedule file cannot be read, 2 a bad command line.\n");
@@ -134,11 +145,83 @@ DateStamp nextMinuteMoment(const Clock& clock)
     return minuteStamp(seconds / 60 + (seconds % 60 != 0 ? 1 : 0));
 }
 
+// tickwell-agenda --history [FROM [TO]]: the history file's entries shown in the range, oldest first.
+int listHistory(const QStringList& positional, QTextStream& out, QTextStream& err, const Clock& clock)
+{
+    if (positional.size() > 2)
+        return badArguments(
+            err, QStringLiteral("--history takes at most FROM and TO, got %1 arguments").arg(positional.size()));
+    const DateStamp now = NowStamp(clock);
+    DateStamp from = minuteStamp(minuteNumber(now) - 7 * MinutesPerDay);
+    DateStamp to = now;
+    if (!positional.isEmpty()) {
+        const std::optional<DateStamp> first = parseRangeEnd(positional.at(0), End::First, clock);
+        if (!first)
+            return badArguments(
+                err,
+                QStringLiteral("FROM \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD").arg(positional.at(0)));
+        from = *first;
+    }
+    if (positional.size() == 2) {
+        const std::optional<DateStamp> last = parseRangeEnd(positional.at(1), End::Last, clock);
+        if (!last)
+            return badArguments(
+                err, QStringLiteral("TO \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD").arg(positional.at(1)));
+        to = *last;
+    }
+    if (minuteNumber(to) < minuteNumber(from))
+        return badArguments(err, QStringLiteral("TO lies before FROM"));
+
+    const HistoryFile file;
+    const HistoryFile::Contents history = file.read();
+    if (!history.refusal.isEmpty()) {
+        err << "tickwell-agenda: " << oneLine(history.refusal) << '\n';
+        err.flush();
+        return 1;
+    }
+    const QChar tab = u'\t';
+    for (const HistoryEntry& entry : history.entries) {
+        const qint64 shown = minuteNumber(entry.shown);
+        if (shown < minuteNumber(from) || shown > minuteNumber(to))
+            continue;
+        QString text = entry.text;
+        text.replace(u'\t', u' ');
+        out << minuteText(entry.shown) << tab << entry.row << tab
+            << (entry.message ? QStringLiteral("message") : QStringLiteral("program")) << tab
+            << outcomeWord(entry.outcome) << tab << oneLine(text) << '\n';
+    }
+    out.flush();
+    if (history.damagedLines > 0) {
+        err << "tickwell-agenda: " << QDir::toNativeSeparators(file.path()) << ": " << history.damagedLines
+            << (history.damagedLines == 1 ? " damaged line" : " damaged lines") << " skipped\n";
+        err.flush();
+    }
+    return 0;
+}
+
 } // namespace
 
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
         const std::function<QString()>& defaultDatabase, const Clock& clock)
 {
+    // The history reads no schedule file: it takes only its range.
+    if (arguments.contains(QLatin1String("--history"))) {
+        QStringList positional;
+        for (const QString& argument : arguments) {
+            if (argument == QLatin1String("--history"))
+                continue;
+            if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+                out << helpText();
+                out.flush();
+                return 0;
+            }
+            if (argument.startsWith(u'-') && argument != QLatin1String("-"))
+                return badArguments(err, QStringLiteral("--history goes with no other option"));
+            positional << argument;
+        }
+        return listHistory(positional, out, err, clock);
+    }
+
     enum class Mode
     {
         List,

@@ -1,4 +1,5 @@
 #include "app/agenda/AgendaCommand.h"
+#include "data/HistoryFile.h"
 #include "data/ScheduleTable.h"
 #include "engine/Agenda.h"
 #include "support/ScheduleDataFixtures.h"
@@ -66,6 +67,8 @@ private slots:
     void unreadableDatabase_data();
     void unreadableDatabase();
     void help();
+    void history_data();
+    void history();
 
 private:
     QTemporaryDir m_dir;
@@ -393,6 +396,85 @@ void TestAgenda::help()
     for (const char* word :
          {"YYYY-MM-DDTHH:MM", "YYYY-MM-DD", "today", "tomorrow", "seven days", "--next", "--check", "--walk", "never"})
         QVERIFY2(r.out.contains(QLatin1String(word)), word);
+}
+
+void TestAgenda::history_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("code");
+    // The history of the runs (the clock stands at 5 January 2025, 09:29:30): entries of 28 December (eight days
+    // back), of 29 December 09:30 (just within seven days), of 4 January and of this morning.
+    QTest::newRow("the last seven days by default")
+        << QStringList{} << QStringList{"week ago", "yesterday", "snoozed one", "back and unseen"} << 0;
+    QTest::newRow("FROM alone runs to now")
+        << QStringList{"2025-01-04"} << QStringList{"yesterday", "snoozed one", "back and unseen"} << 0;
+    QTest::newRow("one day, FROM and TO") << QStringList{"2025-01-04", "2025-01-04"} << QStringList{"yesterday"} << 0;
+    QTest::newRow("to the minute") << QStringList{"2025-01-05T09:00", "2025-01-05T09:00"} << QStringList{"snoozed one"}
+                                   << 0;
+    QTest::newRow("all of it") << QStringList{"2024-12-01", "today"}
+                               << QStringList{"too old", "week ago", "yesterday", "snoozed one", "back and unseen"}
+                               << 0;
+    QTest::newRow("TO before FROM") << QStringList{"2025-01-05", "2025-01-04"} << QStringList{} << 2;
+    QTest::newRow("a bad FROM") << QStringList{"soon"} << QStringList{} << 2;
+    QTest::newRow("three arguments") << QStringList{"2025-01-01", "2025-01-02", "2025-01-03"} << QStringList{} << 2;
+    QTest::newRow("with another option") << QStringList{"--next"} << QStringList{} << 2;
+}
+
+void TestAgenda::history()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, texts);
+    QFETCH(int, code);
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
+    auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", saved); });
+
+    auto entry = [](DateStamp shown, qint64 row, bool message, FiringOutcome outcome, QString text) {
+        HistoryEntry e;
+        e.shown = shown;
+        e.due = shown;
+        e.row = row;
+        e.message = message;
+        e.outcome = outcome;
+        e.text = std::move(text);
+        if (outcome == FiringOutcome::Snoozed)
+            e.back = shown + MakeTime(0, 10, 0);
+        return e;
+    };
+    const std::vector<HistoryEntry> entries = {
+        entry(MakeDate(2024, 12, 20) + MakeTime(8, 0, 0), 0, true, FiringOutcome::Ok, "too old"),
+        entry(MakeDate(2024, 12, 29) + MakeTime(9, 30, 0), 1, false, FiringOutcome::Started, "week ago"),
+        entry(MakeDate(2025, 1, 4) + MakeTime(18, 0, 0), 2, false, FiringOutcome::Failed, "yesterday"),
+        entry(MakeDate(2025, 1, 5) + MakeTime(9, 0, 0), 0, true, FiringOutcome::Snoozed, "snoozed one"),
+        // A tab and a line break in the text come out as blanks, so that each entry stays one line of five fields.
+        entry(MakeDate(2025, 1, 5) + MakeTime(9, 10, 0), 0, true, FiringOutcome::Timeout, "back and\tunseen"),
+    };
+    HistoryFile file(HistoryFile::defaultPath(), 3660);
+    QCOMPARE(file.append(entries, entries.front().shown), QString());
+
+    const Result r = runAgenda(QStringList{"--history"} + arguments);
+    QCOMPARE(r.code, code);
+    if (code != 0) {
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(QLatin1String("usage: tickwell-agenda")), qPrintable(r.err));
+        return;
+    }
+    QCOMPARE(r.err, QString());
+    QStringList expected;
+    for (const HistoryEntry& e : entries) {
+        QString text = e.text;
+        text.replace(u'\t', u' ');
+        if (texts.contains(text))
+            expected << minuteText(e.shown) + u'\t' + QString::number(e.row) + u'\t' +
+                            (e.message ? "message" : "program") + u'\t' + outcomeWord(e.outcome) + u'\t' + text;
+    }
+    QCOMPARE(expected.size(), texts.size());
+    QCOMPARE(r.out, expected.join(u'\n') + u'\n');
+    QVERIFY(r.out.contains(QLatin1String("2025-01-05T09:00\t0\tmessage\tsnoozed\tsnoozed one\n")) ==
+            texts.contains(QLatin1String("snoozed one")));
 }
 
 QTEST_GUILESS_MAIN(TestAgenda)
