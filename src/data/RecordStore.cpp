@@ -1,5 +1,7 @@
 #include "data/RecordStore.h"
 
+#include "data/ScheduleTable.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -38,15 +40,21 @@ QString textOfVariant(const QVariant& value)
     }
 }
 
-// The grid's columns, emptied, with room for the rows about to be read.
-std::array<std::vector<Cell>*, Col::Count> emptiedColumns(ScheduleGrid& grid, qint64 expectedRows)
+// The grid's columns, emptied, with room for the rows about to be read, in the order of the statement: the
+// eight, then the optional columns the file has. The optional columns it lacks stay empty.
+std::array<std::vector<Cell>*, Col::AllCount> emptiedColumns(ScheduleGrid& grid, qint64 expectedRows,
+                                                             const std::vector<int>& optional)
 {
-    std::array<std::vector<Cell>*, Col::Count> columns{};
-    for (int c = 0; c < Col::Count; ++c) {
-        columns[static_cast<size_t>(c)] = &grid.column(c);
-        columns[static_cast<size_t>(c)]->clear();
-        columns[static_cast<size_t>(c)]->reserve(static_cast<size_t>(expectedRows));
-    }
+    grid.resize(0);
+    std::array<std::vector<Cell>*, Col::AllCount> columns{};
+    auto take = [&](size_t at, int c) {
+        columns[at] = &grid.column(c);
+        columns[at]->reserve(static_cast<size_t>(expectedRows));
+    };
+    for (int c = 0; c < Col::Count; ++c)
+        take(static_cast<size_t>(c), c);
+    for (size_t i = 0; i < optional.size(); ++i)
+        take(Col::Count + i, optional[i]);
     return columns;
 }
 
@@ -419,8 +427,13 @@ bool ScheduleRecordset::OpenRecordset(RecordDatabase& database, QString* error)
         m_recordCount = count.value(0).toLongLong();
     }
 
-    static const QString columns = QStringLiteral(
-        "SELECT MsgFlag, RunWindow, MessageTxt, StartTime, RepeatTime, EndTime, CycleNo, CyclePeriod FROM Schedules");
+    // The optional columns that this file has are read after the eight; a file without them reads as before.
+    m_optional = ScheduleTable::optionalColumnsOf(db);
+    QString columns =
+        QStringLiteral("SELECT MsgFlag, RunWindow, MessageTxt, StartTime, RepeatTime, EndTime, CycleNo, CyclePeriod");
+    for (const int c : m_optional)
+        columns += QStringLiteral(", ") + ScheduleTable::optionalColumnName(c);
+    columns += QStringLiteral(" FROM Schedules");
     bool noRowid = false;
     QString directError;
     if (openDirect(db, columns + QStringLiteral(" ORDER BY rowid"), &directError, &noRowid) ||
@@ -464,10 +477,11 @@ qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
             *error = QStringLiteral("the table is not open");
         return -1;
     }
-    const auto columns = emptiedColumns(grid, qBound<qint64>(0, n, m_recordCount));
+    const auto columns = emptiedColumns(grid, qBound<qint64>(0, n, m_recordCount), m_optional);
+    const int columnCount = Col::Count + static_cast<int>(m_optional.size());
     // Texts that repeat from one row to the next (window states, periods, times) share one string: a large
     // table then takes a fraction of the memory, and replacing it frees far fewer blocks.
-    std::array<QString, Col::Count> previous;
+    std::array<QString, Col::AllCount> previous;
     qint64 rows = 0;
     QSqlQuery& query = *m_query;
     while (rows < n && !m_atEnd) {
@@ -475,9 +489,10 @@ qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
             m_atEnd = true;
             break;
         }
-        for (int c = 0; c < Col::Count; ++c) {
-            const QVariant value = query.value(c);
-            std::vector<Cell>& column = *columns[static_cast<size_t>(c)];
+        for (int at = 0; at < columnCount; ++at) {
+            const QVariant value = query.value(at);
+            const int c = columnAt(at);
+            std::vector<Cell>& column = *columns[static_cast<size_t>(at)];
             if (c != Col::MsgFlag && c != Col::CycleNo && value.typeId() == QMetaType::QString && !value.isNull()) {
                 const QString& text = *static_cast<const QString*>(value.constData());
                 QString& last = previous[static_cast<size_t>(c)];
@@ -535,9 +550,10 @@ bool ScheduleRecordset::openDirect(QSqlDatabase& db, const QString& select, QStr
 
 qint64 ScheduleRecordset::readDirect(qint64 n, ScheduleGrid& grid, QString* error)
 {
-    const auto columns = emptiedColumns(grid, qBound<qint64>(0, n, m_recordCount));
+    const auto columns = emptiedColumns(grid, qBound<qint64>(0, n, m_recordCount), m_optional);
+    const int columnCount = Col::Count + static_cast<int>(m_optional.size());
     // Texts that repeat from one row to the next share one string, as in the Qt path.
-    std::array<QString, Col::Count> previous;
+    std::array<QString, Col::AllCount> previous;
     sqlite3_stmt* statement = m_direct->statement;
     qint64 rows = 0;
     while (rows < n && !m_atEnd) {
@@ -552,29 +568,30 @@ qint64 ScheduleRecordset::readDirect(qint64 n, ScheduleGrid& grid, QString* erro
             grid.resize(0);
             return -1;
         }
-        for (int c = 0; c < Col::Count; ++c) {
-            std::vector<Cell>& column = *columns[static_cast<size_t>(c)];
-            switch (sqlite3_column_type(statement, c)) {
+        for (int at = 0; at < columnCount; ++at) {
+            std::vector<Cell>& column = *columns[static_cast<size_t>(at)];
+            const int c = columnAt(at);
+            switch (sqlite3_column_type(statement, at)) {
             case SQLITE_NULL:
                 column.push_back(Cell::null());
                 break;
             case SQLITE_INTEGER:
                 column.push_back(
-                    RecordStore::cellFromValue(c, QVariant(qlonglong(sqlite3_column_int64(statement, c)))));
+                    RecordStore::cellFromValue(c, QVariant(qlonglong(sqlite3_column_int64(statement, at)))));
                 break;
             case SQLITE_FLOAT:
-                column.push_back(RecordStore::cellFromValue(c, QVariant(sqlite3_column_double(statement, c))));
+                column.push_back(RecordStore::cellFromValue(c, QVariant(sqlite3_column_double(statement, at))));
                 break;
             case SQLITE_BLOB: {
-                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, c));
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, at));
                 column.push_back(
-                    RecordStore::cellFromValue(c, QVariant(QByteArray(bytes, sqlite3_column_bytes(statement, c)))));
+                    RecordStore::cellFromValue(c, QVariant(QByteArray(bytes, sqlite3_column_bytes(statement, at)))));
                 break;
             }
             default: {
                 // Files made by the program store UTF-16, which SQLite then hands over without a conversion.
-                const auto* chars = static_cast<const QChar*>(sqlite3_column_text16(statement, c));
-                const qsizetype length = sqlite3_column_bytes16(statement, c) / 2;
+                const auto* chars = static_cast<const QChar*>(sqlite3_column_text16(statement, at));
+                const qsizetype length = sqlite3_column_bytes16(statement, at) / 2;
                 QString& last = previous[static_cast<size_t>(c)];
                 if (c == Col::MsgFlag || c == Col::CycleNo) {
                     column.push_back(RecordStore::cellFromValue(c, QVariant(QString(chars, length))));

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 // The record store under TWell.mdb: SQLite through Qt SQL. Every opener owns its own uniquely named
 // connection, so the loader, the editor's navigator and tests never share or close each other's handle.
@@ -109,7 +110,11 @@ private:
     bool openDirect(QSqlDatabase& db, const QString& select, QString* error, bool* noRowid);
     qint64 readDirect(qint64 n, ScheduleGrid& grid, QString* error);
 
+    // The Col:: position of the statement's column `at`: the eight, then the optional columns of m_optional.
+    int columnAt(int at) const { return at < Col::Count ? at : m_optional[static_cast<size_t>(at - Col::Count)]; }
+
     RecordDatabase* m_database = nullptr;
+    std::vector<int> m_optional; // the optional columns the file has, in Col order
     std::unique_ptr<QSqlQuery> m_query;
     // The rows read straight from SQLite on the same connection and transaction, where the build has the
     // SQLite library that the Qt driver itself uses: the Qt driver turns every cell into a QVariant first,

@@ -17,19 +17,38 @@ enum : int
     RepeatTime = 4,
     EndTime = 5,
     CycleNo = 6,
-    CyclePeriod = 7
+    CyclePeriod = 7,
+    // Optional columns follow the eight of every file. A file may lack them (an older file is never changed
+    // until a value is saved in one), and a copy of the program that knows only the eight never reads them.
+    Rule = 8
 };
+// The columns every file has.
 inline constexpr int Count = 8;
+// With the optional ones.
+inline constexpr int AllCount = 9;
 } // namespace Col
 
-// The grid that GetRows delivers: [column 0-7][row], column-major.
+// The grid that GetRows delivers: [column][row], column-major. The eight columns of every file always hold a
+// cell for each row; an optional column holds one for each row only where the file has that column, and none
+// at all otherwise (cell() then reads every row of it as null).
 class ScheduleGrid
 {
 public:
+    // The eight columns get `rows` empty cells; the optional columns are dropped.
     void resize(qsizetype rows)
     {
-        for (auto& c : m_columns)
-            c.assign(static_cast<size_t>(rows), Cell());
+        for (int c = 0; c < Col::AllCount; ++c)
+            m_columns[static_cast<size_t>(c)].assign(c < Col::Count ? static_cast<size_t>(rows) : 0, Cell());
+    }
+    // Gives an optional column a cell for each row.
+    void addColumn(int column) { m_columns[static_cast<size_t>(column)].assign(static_cast<size_t>(rows()), Cell()); }
+    bool hasColumn(int column) const { return column < Col::Count || !m_columns[static_cast<size_t>(column)].empty(); }
+    // Any cell, optional columns included: null where the column is absent.
+    const Cell& cell(int column, qsizetype row) const
+    {
+        static const Cell absent = Cell::null();
+        const std::vector<Cell>& c = m_columns[static_cast<size_t>(column)];
+        return static_cast<size_t>(row) < c.size() ? c[static_cast<size_t>(row)] : absent;
     }
     qsizetype rows() const { return static_cast<qsizetype>(m_columns[0].size()); }
     Cell& at(int column, qsizetype row) { return m_columns[static_cast<size_t>(column)][static_cast<size_t>(row)]; }
@@ -41,7 +60,7 @@ public:
     const std::vector<Cell>& column(int column) const { return m_columns[static_cast<size_t>(column)]; }
 
 private:
-    std::array<std::vector<Cell>, Col::Count> m_columns;
+    std::array<std::vector<Cell>, Col::AllCount> m_columns;
 };
 
 // The engine's in-memory copy of table Schedules. Replaced whole by LoadSchedules; the only change made in

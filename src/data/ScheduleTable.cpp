@@ -1,6 +1,7 @@
 #include "data/ScheduleTable.h"
 
 #include "data/RecordStore.h"
+#include "data/ScheduleSnapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,61 @@ QStringList columnNames()
     return {QStringLiteral("MsgFlag"),   QStringLiteral("RunWindow"),  QStringLiteral("MessageTxt"),
             QStringLiteral("StartTime"), QStringLiteral("RepeatTime"), QStringLiteral("EndTime"),
             QStringLiteral("CycleNo"),   QStringLiteral("CyclePeriod")};
+}
+
+QString optionalColumnName(int column)
+{
+    switch (column) {
+    case Col::Rule:
+        return QStringLiteral("Rule");
+    default:
+        return {};
+    }
+}
+
+QString optionalColumnType(int column)
+{
+    switch (column) {
+    case Col::Rule:
+        return QStringLiteral("TEXT");
+    default:
+        return {};
+    }
+}
+
+std::vector<int> optionalColumnsOf(const QSqlDatabase& db)
+{
+    QStringList present;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("SELECT name FROM pragma_table_info('Schedules')"))) {
+        while (query.next())
+            present << query.value(0).toString();
+    }
+    std::vector<int> columns;
+    for (int c = Col::Count; c < Col::AllCount; ++c) {
+        if (present.contains(optionalColumnName(c), Qt::CaseInsensitive))
+            columns.push_back(c);
+    }
+    return columns;
+}
+
+bool addOptionalColumn(const QSqlDatabase& db, int column, QString* error)
+{
+    const QString name = optionalColumnName(column);
+    if (name.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("there is no such column");
+        return false;
+    }
+    QSqlQuery query(db);
+    // Fixed text: the name and type come from the two functions above, never from the user.
+    if (!query.exec(QStringLiteral("ALTER TABLE Schedules ADD COLUMN %1 %2").arg(name, optionalColumnType(column)))) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 // The declared types give the affinities that make rows written by other tools read back as the program

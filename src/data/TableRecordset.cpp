@@ -13,31 +13,36 @@
 #include <algorithm>
 
 namespace {
-// The statements are built once from the fixed column names of the table; nothing typed by the user
-// ever becomes part of their text.
-QString columnList()
+// The statements are built from the fixed column names of the table: the eight, then the optional columns
+// that the file has. Nothing typed by the user ever becomes part of their text.
+QStringList namesOf(const std::vector<int>& optional)
 {
-    return ScheduleTable::columnNames().join(QStringLiteral(", "));
+    QStringList names = ScheduleTable::columnNames();
+    for (const int c : optional)
+        names << ScheduleTable::optionalColumnName(c);
+    return names;
 }
 
-QString selectRowSql()
+QString selectRowSql(const std::vector<int>& optional)
 {
-    return QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(), ScheduleTable::TableName);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+        .arg(namesOf(optional).join(QStringLiteral(", ")), ScheduleTable::TableName);
 }
 
-QString insertSql()
+QString insertSql(const std::vector<int>& optional)
 {
+    const QStringList names = namesOf(optional);
     QStringList marks;
-    for (int i = 0; i < Recordset::ColumnCount; ++i)
+    for (qsizetype i = 0; i < names.size(); ++i)
         marks << QStringLiteral("?");
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(ScheduleTable::TableName, columnList(), marks.join(QStringLiteral(", ")));
+        .arg(ScheduleTable::TableName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }
 
-QString updateSql()
+QString updateSql(const std::vector<int>& optional)
 {
     QStringList sets;
-    for (const QString& name : ScheduleTable::columnNames())
+    for (const QString& name : namesOf(optional))
         sets << name + QStringLiteral(" = ?");
     return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
         .arg(ScheduleTable::TableName, sets.join(QStringLiteral(", ")));
@@ -101,6 +106,7 @@ bool Recordset::open(const QString& databasePath)
                                  &error))
         return fail(QStringLiteral("The schedule file %1 cannot be opened").arg(databasePath), error);
     m_open = true;
+    m_optional = ScheduleTable::optionalColumnsOf(m_database.connection());
     if (!readRowIds()) {
         const QString reason = m_lastError;
         close();
@@ -121,6 +127,7 @@ void Recordset::close()
     m_adding = false;
     m_dirty = false;
     m_row = Row{};
+    m_optional.clear();
 }
 
 bool Recordset::readRowIds()
@@ -147,7 +154,7 @@ bool Recordset::loadCurrent()
     }
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
-    query.prepare(selectRowSql());
+    query.prepare(selectRowSql(m_optional));
     query.addBindValue(m_rowIds[static_cast<size_t>(m_index)]);
     if (!query.exec())
         return fail(QStringLiteral("The table %1 of %2 cannot be read").arg(ScheduleTable::TableName, m_path),
@@ -159,8 +166,44 @@ bool Recordset::loadCurrent()
             m_index = RecordCount() - 1;
         return loadCurrent();
     }
-    for (int c = 0; c < ColumnCount; ++c)
+    for (int c = 0; c < Col::Count; ++c)
         m_row[static_cast<size_t>(c)] = RecordStore::cellFromValue(c, query.value(c));
+    // An optional column that the file lacks reads as null in every row.
+    for (int c = Col::Count; c < ColumnCount; ++c)
+        m_row[static_cast<size_t>(c)] = Cell::null();
+    for (size_t i = 0; i < m_optional.size(); ++i)
+        m_row[static_cast<size_t>(m_optional[i])] =
+            RecordStore::cellFromValue(m_optional[i], query.value(Col::Count + static_cast<int>(i)));
+    return true;
+}
+
+void Recordset::bindRow(QSqlQuery& query) const
+{
+    for (int c = 0; c < Col::Count; ++c)
+        query.addBindValue(RecordStore::valueFromCell(c, m_row[static_cast<size_t>(c)]));
+    for (const int c : m_optional)
+        query.addBindValue(RecordStore::valueFromCell(c, m_row[static_cast<size_t>(c)]));
+}
+
+// A value saved in an optional column that the file lacks adds the column first. Nothing is added for a row
+// that leaves the column empty, and nothing at all to a file that cannot be changed: an older file stays exactly
+// as it was until the user saves such a value.
+bool Recordset::addMissingColumns()
+{
+    for (int c = Col::Count; c < ColumnCount; ++c) {
+        if (m_row[static_cast<size_t>(c)].isAbsent() ||
+            std::find(m_optional.begin(), m_optional.end(), c) != m_optional.end())
+            continue;
+        const QString refusal = writeRefusal(m_path, QString());
+        if (!refusal.isEmpty())
+            return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path), refusal);
+        QString reason;
+        if (!ScheduleTable::addOptionalColumn(m_database.connection(), c, &reason))
+            return fail(
+                QStringLiteral("The column %1 cannot be added to %2").arg(ScheduleTable::optionalColumnName(c), m_path),
+                writeRefusal(m_path, reason));
+        m_optional = ScheduleTable::optionalColumnsOf(m_database.connection());
+    }
     return true;
 }
 
@@ -245,10 +288,11 @@ bool Recordset::Update()
         return insertPending();
     if (!m_dirty || m_index < 0)
         return true;
+    if (!addMissingColumns())
+        return false;
     QSqlQuery query(m_database.connection());
-    query.prepare(updateSql());
-    for (int c = 0; c < ColumnCount; ++c)
-        query.addBindValue(RecordStore::valueFromCell(c, m_row[static_cast<size_t>(c)]));
+    query.prepare(updateSql(m_optional));
+    bindRow(query);
     query.addBindValue(m_rowIds[static_cast<size_t>(m_index)]);
     if (!query.exec())
         return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path),
@@ -267,10 +311,11 @@ bool Recordset::Update()
 
 bool Recordset::insertPending()
 {
+    if (!addMissingColumns())
+        return false;
     QSqlQuery query(m_database.connection());
-    query.prepare(insertSql());
-    for (int c = 0; c < ColumnCount; ++c)
-        query.addBindValue(RecordStore::valueFromCell(c, m_row[static_cast<size_t>(c)]));
+    query.prepare(insertSql(m_optional));
+    bindRow(query);
     if (!query.exec())
         return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path),
                     writeRefusal(m_path, query.lastError().text()));

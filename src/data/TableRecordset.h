@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/RecordStore.h"
+#include "data/ScheduleSnapshot.h"
 #include "time/Cell.h"
 
 #include <QString>
@@ -18,7 +19,9 @@
 class Recordset
 {
 public:
-    static constexpr int ColumnCount = 8;
+    // The eight columns of every file and the optional ones (Col::AllCount). An optional column that the file
+    // lacks reads as null; saving a value in it adds the column to the file.
+    static constexpr int ColumnCount = Col::AllCount;
     using Row = std::array<Cell, ColumnCount>;
 
     Recordset();
@@ -76,11 +79,14 @@ private:
     bool insertPending();
     bool loadCurrent();
     bool fail(const QString& what, const QString& reason);
+    bool addMissingColumns();
+    void bindRow(QSqlQuery& query) const;
 
     RecordDatabase m_database;
     QString m_path;
     QString m_lastError;
     bool m_open = false;
+    std::vector<int> m_optional;  // the optional columns the file has
     std::vector<qint64> m_rowIds; // rowid order
     qint64 m_index = -1;          // into m_rowIds; -1 without a current saved row
     qint64 m_indexBeforeAdd = -1;

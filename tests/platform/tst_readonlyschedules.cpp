@@ -102,6 +102,13 @@ private slots:
         QVERIFY2(editor.lastError().contains(QStringLiteral("read-only")), qPrintable(editor.lastError()));
         editor.CancelUpdate();
 
+        // A rule would add the Rule column to the file: refused like any other save, and the file keeps its
+        // eight columns (the hash below).
+        editor.setValue(Col::Rule, Cell::text(QStringLiteral("FREQ=WEEKLY;BYDAY=MO")));
+        QVERIFY(!editor.Update());
+        QVERIFY2(editor.lastError().contains(QStringLiteral("read-only")), qPrintable(editor.lastError()));
+        editor.CancelUpdate();
+
         QVERIFY(!editor.Delete());
         QVERIFY2(editor.lastError().contains(QStringLiteral("read-only")), qPrintable(editor.lastError()));
         editor.close();
