@@ -2,10 +2,10 @@
 // one whole catch-up and as the share of it that one tick does when it is spread over ticks.
 #include "MixedRows.h"
 #include "data/ScheduleSnapshot.h"
-#include "engine/CatchUp.h"
 #include "engine/EngineState.h"
+#include "engine/LatestDueScan.h"
 #include "engine/MinuteLedger.h"
-#include "engine/OccurrenceRules.h"
+#include "engine/SnapshotEvaluator.h"
 #include "engine/TickDriver.h"
 #include "time/DateStamp.h"
 
@@ -27,9 +27,8 @@ struct CatchUpRig
 {
     ScheduleSnapshot snapshot;
     EngineState state;
-    PassMomentClock clock{state};
     CountingActions actions;
-    OccurrenceRules rules{snapshot, state, clock, actions};
+    SnapshotEvaluator rules{snapshot, state, actions};
     LatestDueScan scan{state, rules};
     // The day before 4 March 2025 09:00, when the mixed rows fire often.
     const qint64 now = minuteNumber(MakeDate(2025, 3, 4) + MakeTime(9, 0, 0));
@@ -40,10 +39,9 @@ struct CatchUpRig
         snapshot.ScheduleRows = BenchRows::mixedRows(rows);
         snapshot.ScheduleRowCount = rows;
         ++snapshot.generation;
-        rules.setReadingsAtPassMoment(true);
         state.PassMoment = minuteStamp(now);
         for (qsizetype i = 0; i < rows; ++i)
-            rules.isDue(i);
+            rules.decide(i);
     }
 };
 

@@ -3,9 +3,7 @@
 #include "MixedRows.h"
 #include "data/ScheduleSnapshot.h"
 #include "engine/EngineState.h"
-#include "engine/OccurrenceRules.h"
-#include "time/CachedClock.h"
-#include "time/Clock.h"
+#include "engine/SnapshotEvaluator.h"
 #include "time/DateStamp.h"
 
 #include <QString>
@@ -31,30 +29,27 @@ void load(ScheduleSnapshot& snapshot, const ScheduleGrid& grid)
     ++snapshot.generation;
 }
 
-void runPass(OccurrenceRules& rules, EngineState& state, ManualClock& clock, qint64 rows, DateStamp moment)
+void runPass(SnapshotEvaluator& rules, EngineState& state, qint64 rows, DateStamp moment)
 {
-    clock.set(moment);
     state.PassMoment = moment;
     for (qint64 i = 0; i < rows; ++i)
         rules.EvaluateRow(i);
 }
 
 // One pass a minute from 3 March 2025 09:00, after a first pass that is not measured.
-void PassesMinuteByMinute(benchmark::State& bench, bool decodeCache)
+void PassesMinuteByMinute(benchmark::State& bench)
 {
     const ScheduleGrid grid = mixedRows(bench.range(0));
     ScheduleSnapshot snapshot;
     load(snapshot, grid);
     EngineState state;
-    ManualClock clock;
     CountingActions actions;
-    OccurrenceRules rules(snapshot, state, clock, actions);
-    rules.setDecodeCache(decodeCache);
+    SnapshotEvaluator rules(snapshot, state, actions);
     DateStamp moment = MakeDate(2025, 3, 3) + MakeTime(9, 0, 0);
-    runPass(rules, state, clock, snapshot.ScheduleRowCount, moment);
+    runPass(rules, state, snapshot.ScheduleRowCount, moment);
     for (auto _ : bench) {
         moment += MakeTime(0, 1, 0);
-        runPass(rules, state, clock, snapshot.ScheduleRowCount, moment);
+        runPass(rules, state, snapshot.ScheduleRowCount, moment);
     }
     bench.counters["fired/pass"] = benchmark::Counter(static_cast<double>(actions.reminders + actions.programs) /
                                                       static_cast<double>(bench.iterations() + 1));
@@ -64,43 +59,9 @@ void PassesMinuteByMinute(benchmark::State& bench, bool decodeCache)
 // The steady state: rows decoded at their first pass.
 void BM_MinutePass(benchmark::State& bench)
 {
-    PassesMinuteByMinute(bench, true);
+    PassesMinuteByMinute(bench);
 }
 BENCHMARK(BM_MinutePass)->Arg(1000)->Arg(32767)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// Passes at the wall clock's own moment, Today and TimeNow read from clock for every row.
-void PassesOnTheWallClock(benchmark::State& bench, const Clock& clock)
-{
-    const ScheduleGrid grid = mixedRows(bench.range(0));
-    ScheduleSnapshot snapshot;
-    load(snapshot, grid);
-    EngineState state;
-    CountingActions actions;
-    OccurrenceRules rules(snapshot, state, clock, actions);
-    state.PassMoment = NowStamp(clock);
-    for (auto _ : bench) {
-        for (qint64 i = 0; i < snapshot.ScheduleRowCount; ++i)
-            rules.EvaluateRow(i);
-    }
-    bench.SetItemsProcessed(bench.iterations() * bench.range(0));
-}
-
-// The same with the wall clock read directly from the system.
-void BM_MinutePassSystemClock(benchmark::State& bench)
-{
-    SystemClock clock;
-    PassesOnTheWallClock(bench, clock);
-}
-BENCHMARK(BM_MinutePassSystemClock)->Arg(1000)->Arg(32767)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// The wall clock read through CachedClock, as the program hands it to the rules.
-void BM_MinutePassCachedSystemClock(benchmark::State& bench)
-{
-    SystemClock system;
-    CachedClock clock(system);
-    PassesOnTheWallClock(bench, clock);
-}
-BENCHMARK(BM_MinutePassCachedSystemClock)->Arg(1000)->Arg(32767)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The first pass after a load, which decodes (parses) every row.
 void BM_FirstPassAfterLoad(benchmark::State& bench)
@@ -108,25 +69,17 @@ void BM_FirstPassAfterLoad(benchmark::State& bench)
     const ScheduleGrid grid = mixedRows(bench.range(0));
     ScheduleSnapshot snapshot;
     EngineState state;
-    ManualClock clock;
     CountingActions actions;
-    OccurrenceRules rules(snapshot, state, clock, actions);
+    SnapshotEvaluator rules(snapshot, state, actions);
     const DateStamp moment = MakeDate(2025, 3, 3) + MakeTime(9, 0, 0);
     for (auto _ : bench) {
         bench.PauseTiming();
         load(snapshot, grid);
         bench.ResumeTiming();
-        runPass(rules, state, clock, snapshot.ScheduleRowCount, moment);
+        runPass(rules, state, snapshot.ScheduleRowCount, moment);
     }
     bench.SetItemsProcessed(bench.iterations() * bench.range(0));
 }
 BENCHMARK(BM_FirstPassAfterLoad)->Arg(1000)->Arg(32767)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// For comparison: every pass parsing every row afresh.
-void BM_MinutePassUncached(benchmark::State& bench)
-{
-    PassesMinuteByMinute(bench, false);
-}
-BENCHMARK(BM_MinutePassUncached)->Arg(1000)->Arg(32767)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,8 +3,8 @@
 // minute walk of one hour of the same rows.
 
 #include "engine/EngineState.h"
-#include "engine/OccurrenceRules.h"
 #include "engine/OccurrenceSearch.h"
+#include "engine/SnapshotEvaluator.h"
 #include "time/Clock.h"
 
 #include <benchmark/benchmark.h>
@@ -217,7 +217,7 @@ void BM_WalkOneHour(benchmark::State& state)
     EngineState engine;
     ManualClock clock;
     NoActions actions;
-    OccurrenceRules rules(snapshot, engine, clock, actions);
+    SnapshotEvaluator rules(snapshot, engine, actions);
     const qint64 first = minuteNumber(benchDay()) + 480;
     for (auto _ : state) {
         for (qint64 minute = first; minute < first + 60; ++minute) {

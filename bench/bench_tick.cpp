@@ -74,8 +74,8 @@ public:
 class NoRows final : public RowEvaluator, public PassFinisher
 {
 public:
-    void EvaluateRow(qsizetype) override {}
-    bool isDue(qsizetype) override { return false; }
+    RowDecision decide(qsizetype) override { return {}; }
+    void carryOut(qsizetype, const RowDecision&) override {}
     void FinishPass() override {}
 };
 

@@ -26,6 +26,13 @@ enum : int
 inline constexpr int Count = 8;
 // With the optional ones.
 inline constexpr int AllCount = 9;
+// The column's name in the Schedules table.
+inline const char* name(int column)
+{
+    static constexpr const char* names[AllCount] = {"MsgFlag", "RunWindow", "MessageTxt",  "StartTime", "RepeatTime",
+                                                    "EndTime", "CycleNo",   "CyclePeriod", "Rule"};
+    return names[column];
+}
 } // namespace Col
 
 // The grid that GetRows delivers: [column][row], column-major. The eight columns of every file always hold a

@@ -14,19 +14,15 @@ namespace ScheduleTable {
 
 QStringList columnNames()
 {
-    return {QStringLiteral("MsgFlag"),   QStringLiteral("RunWindow"),  QStringLiteral("MessageTxt"),
-            QStringLiteral("StartTime"), QStringLiteral("RepeatTime"), QStringLiteral("EndTime"),
-            QStringLiteral("CycleNo"),   QStringLiteral("CyclePeriod")};
+    QStringList names;
+    for (int column = 0; column < Col::Count; ++column)
+        names << QLatin1String(Col::name(column));
+    return names;
 }
 
 QString optionalColumnName(int column)
 {
-    switch (column) {
-    case Col::Rule:
-        return QStringLiteral("Rule");
-    default:
-        return {};
-    }
+    return column >= Col::Count && column < Col::AllCount ? QString::fromLatin1(Col::name(column)) : QString();
 }
 
 QString optionalColumnType(int column)

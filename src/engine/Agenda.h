@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QTextStream>
-#include <optional>
 
 // tickwell-agenda: which rows of a schedule file fire in which minute, worked out by the same rules and the
 // same snapshot handling as the running program: by the occurrence search, or one minute pass per minute of a
@@ -26,7 +25,8 @@ qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, Q
 // --next: for every row in row order its index, its next firing at or after `from` or "never", "message" or
 // "program", and its text, separated by tabs.
 void listNextFirings(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out);
-// --check: for every row that cannot fire at or after `from`, its index, the column at fault and the reason.
-void listSilentRows(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out);
+
+// The word of a row's kind in the lines: "message" for a reminder entry, "program" for a program start.
+const char* kindWord(bool message);
 
 } // namespace Agenda

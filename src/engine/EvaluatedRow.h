@@ -14,6 +14,13 @@ struct EvaluatedRow
     bool IsFinal = false;
 };
 
+// What the rules decide for one row in one pass.
+struct RowDecision
+{
+    bool fires = false;
+    bool IsFinal = false; // where fires: the pass moment is the row's last moment (EndAt)
+};
+
 // What a due row does: a reminder entry (MsgFlag true) or a program start (anything else).
 class RowActions
 {
@@ -23,15 +30,17 @@ public:
     virtual void LaunchProgram(qsizetype row, const EvaluatedRow& evaluated) = 0;
 };
 
-// The two calls of the minute pass, as the tick sees them.
+// The minute pass's two steps for a row, as the tick sees them: the decision at the current PassMoment, and the
+// action of a decision that fires. A catch-up decides over many minutes first and then carries out each row once,
+// with the decision of the latest minute it fell due in; no row is decided twice for one firing.
 class RowEvaluator
 {
 public:
     virtual ~RowEvaluator() = default;
-    virtual void EvaluateRow(qsizetype row) = 0;
-    // Whether EvaluateRow would fire the row at the current PassMoment, without starting anything: a catch-up
-    // looks over many minutes first and fires each row once, for the latest minute it fell due in.
-    virtual bool isDue(qsizetype row) = 0;
+    // Whether the row falls due at PassMoment, and as its last moment; starts nothing.
+    virtual RowDecision decide(qsizetype row) = 0;
+    // Starts the row's one action for a decision that fires, PassMoment standing at the moment it was made for.
+    virtual void carryOut(qsizetype row, const RowDecision& decision) = 0;
 };
 
 class PassFinisher

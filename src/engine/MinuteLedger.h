@@ -2,7 +2,6 @@
 
 #include "data/Settings.h"
 #include "engine/EngineState.h"
-#include "time/Clock.h"
 #include "time/DateStamp.h"
 
 #include <QtGlobal>
@@ -47,16 +46,4 @@ public:
 private:
     std::optional<qint64> m_lastPassMinute;
     int m_catchUpMinutes = DefaultCatchUpMinutes;
-};
-
-// The clock that the rules read during a pass: it stands at the pass moment, so that Today and TimeNow of a
-// caught-up minute are those of that minute, as they are for the pass of the current minute.
-class PassMomentClock final : public Clock
-{
-public:
-    explicit PassMomentClock(const EngineState& state) : m_state(state) {}
-    DateStamp now() const override { return m_state.PassMoment; }
-
-private:
-    const EngineState& m_state;
 };

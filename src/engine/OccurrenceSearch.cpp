@@ -1,6 +1,8 @@
 #include "engine/OccurrenceSearch.h"
 
-#include <QLocale>
+#include "engine/PassTable.h"
+#include "time/CivilCalendar.h"
+
 #include <QThreadPool>
 #include <algorithm>
 #include <array>
@@ -10,25 +12,11 @@
 
 namespace {
 
-constexpr qint64 SecondsPerDay = 86400;
+using CivilCalendar::ceilDiv;
+using CivilCalendar::floorDiv;
+using CivilCalendar::floorMod;
 
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    qint64 q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
-qint64 ceilDiv(qint64 a, qint64 b)
-{
-    return -floorDiv(-a, b);
-}
-
-qint64 floorMod(qint64 a, qint64 b)
-{
-    return a - floorDiv(a, b) * b;
-}
+constexpr int LastMinuteOfDay = static_cast<int>(MinutesPerDay) - 1;
 
 // A cycle count, clamped so that a far range or a tiny CycleNo cannot overflow the loop counters.
 qint64 clampedFloor(double x)
@@ -56,7 +44,7 @@ struct MinuteSet
     void add(int lo, int hi, int base, int step)
     {
         lo = std::max(lo, 0);
-        hi = std::min(hi, 1439);
+        hi = std::min(hi, LastMinuteOfDay);
         if (lo > hi || step <= 0)
             return;
         const int first = lo + static_cast<int>(floorMod(base - lo, step));
@@ -64,7 +52,7 @@ struct MinuteSet
             return;
         runs[count++] = Run{first, hi, step};
     }
-    void addMinute(int minute) { add(minute, minute, minute, 1440); }
+    void addMinute(int minute) { add(minute, minute, minute, static_cast<int>(MinutesPerDay)); }
     bool empty() const { return count == 0; }
 };
 
@@ -75,7 +63,7 @@ MinuteSet occurrenceMinutes(const DecodedRow& row)
     if (row.repeatZero)
         set.addMinute(row.startMinute);
     if (row.repeatMinutes != 0)
-        set.add(0, 1439, row.startMinute, row.repeatMinutes);
+        set.add(0, LastMinuteOfDay, row.startMinute, row.repeatMinutes);
     return set;
 }
 
@@ -91,8 +79,8 @@ MinuteSet dailyMinutes(const DecodedRow& row)
     if (step == 0) {
         set.addMinute(start);
     } else if (row.dailyWrap) {
-        set.add(0, end, start - 1440, step);
-        set.add(std::max(start, end + 1), 1439, start, step);
+        set.add(0, end, start - static_cast<int>(MinutesPerDay), step);
+        set.add(std::max(start, end + 1), LastMinuteOfDay, start, step);
     } else {
         set.add(start, end, start, step);
     }
@@ -150,7 +138,7 @@ void addMinutes(const MinuteSet& set, const std::vector<Interval>& windows, std:
              ++day) {
             const qint64 base = day * MinutesPerDay;
             const qint64 lo = std::max<qint64>(0, w.first - base);
-            const qint64 hi = std::min<qint64>(1439, w.last - base);
+            const qint64 hi = std::min<qint64>(LastMinuteOfDay, w.last - base);
             for (int r = 0; r < set.count; ++r) {
                 const MinuteSet::Run& run = set.runs[r];
                 qint64 n = run.first;
@@ -219,6 +207,114 @@ qint64 lastSearchMinute()
     return last;
 }
 
+namespace {
+
+// The candidates of each rule, for a readable row and a range that starts no earlier than the row's start date.
+
+// Moment rule: the first and the last moment, where they stand at a second 00.
+void momentCandidates(const DecodedRow& row, qint64 first, qint64 last, std::vector<qint64>& out)
+{
+    for (const qint64 seconds : {row.startSeconds, row.endSeconds}) {
+        if (floorMod(seconds, 60) == 0) {
+            const qint64 minute = seconds / 60;
+            if (minute >= first && minute <= last)
+                out.push_back(minute);
+        }
+    }
+}
+
+// Repeat-window rule: the progression between the first and the last moment.
+void repeatWindowCandidates(const DecodedRow& row, qint64 first, qint64 last, std::vector<qint64>& out)
+{
+    Windows windows(first, last);
+    windows.addSeconds(row.startSeconds, row.endSeconds);
+    MinuteSet set;
+    set.add(0, LastMinuteOfDay, row.startMinute, row.repeatMinutes);
+    addMinutes(set, windows.list(), out);
+}
+
+// Yearly rule: the occurrence windows of the cycle counts the range's passes can compute.
+void yearlyCandidates(const DecodedRow& row, qint64 first, qint64 last, std::vector<qint64>& out)
+{
+    const MinuteSet set = occurrenceMinutes(row);
+    if (set.empty())
+        return;
+    const double cycleNo = row.CycleNo;
+    // The year positions of the range's passes lie within a year of their years, so their differences from the
+    // start's position bound the cycle counts.
+    // (The quotient the rule floors lies strictly between these two, and division rounds monotonically.)
+    const qint64 kFirst = clampedFloor((calendarOf(first).year - row.startYear - 1) / cycleNo);
+    const qint64 kLast = clampedFloor((calendarOf(last).year + 1 - row.startYear) / cycleNo);
+    Windows windows(first, last);
+    forEachOffset(cycleNo, kFirst, kLast, [&](double offset) {
+        int startYear = 0;
+        int endYear = 0;
+        if (!RowDecisionDetail::wholeArgument(row.startYear + offset, startYear) ||
+            !RowDecisionDetail::wholeArgument(row.endYear + offset, endYear))
+            return;
+        windows.addSeconds(stampSeconds(MakeDate(startYear, row.startMonth, row.startDay) + row.startTimeOfDay),
+                           stampSeconds(MakeDate(endYear, row.endMonth, row.endDay) + row.endTimeOfDay));
+    });
+    addMinutes(set, windows.list(), out);
+}
+
+// Monthly rule: the occurrence windows of the cycle counts of the range, and each one a month back that the
+// month-end adjustment makes of it.
+void monthlyCandidates(const DecodedRow& row, qint64 first, qint64 last, std::vector<qint64>& out)
+{
+    const MinuteSet set = occurrenceMinutes(row);
+    if (set.empty())
+        return;
+    const double cycleNo = row.CycleNo;
+    // Month indexes are whole numbers: the counts of the range's passes are exactly these and those between.
+    const qint64 kFirst = clampedFloor((calendarOf(first).monthIndex - row.startMonthIndex) / cycleNo);
+    const qint64 kLast = clampedFloor((calendarOf(last).monthIndex - row.startMonthIndex) / cycleNo);
+    Windows windows(first, last);
+    const auto addOccurrence = [&](double offset) {
+        int startMonth = 0;
+        int endMonth = 0;
+        if (!RowDecisionDetail::wholeArgument(row.startMonth + offset, startMonth) ||
+            !RowDecisionDetail::wholeArgument(row.endMonth + offset, endMonth))
+            return;
+        windows.addSeconds(stampSeconds(MakeDate(row.startYear, startMonth, row.startDay) + row.startTimeOfDay),
+                           stampSeconds(MakeDate(row.endYear, endMonth, row.endDay) + row.endTimeOfDay));
+    };
+    forEachOffset(cycleNo, kFirst, kLast, [&](double offset) {
+        addOccurrence(offset - 1);
+        addOccurrence(offset);
+    });
+    addMinutes(set, windows.list(), out);
+}
+
+// Daily rule: the rule's minutes on the days of the day windows.
+void dailyCandidates(const DecodedRow& row, qint64 first, qint64 last, std::vector<qint64>& out)
+{
+    const MinuteSet set = dailyMinutes(row);
+    if (set.empty() || row.endDate < row.startDate)
+        return;
+    const double cycleNo = row.CycleNo;
+    Windows windows(first, last);
+    if (cycleNo < 1.0) {
+        windows.add(first, last);
+    } else {
+        const qint64 startDay = minuteNumber(row.startDate) / MinutesPerDay;
+        const qint64 firstDay = floorDiv(first, MinutesPerDay);
+        const qint64 lastDay = floorDiv(last, MinutesPerDay);
+        const qint64 kFirst = clampedFloor(static_cast<double>(firstDay - startDay) / cycleNo);
+        const qint64 kLast = clampedFloor(static_cast<double>(lastDay - startDay) / cycleNo);
+        forEachOffset(cycleNo, kFirst, kLast, [&](double offset) {
+            // The days whose midnight lies inside the day window, as the rule compares them.
+            const qint64 fromDay = ceilDiv(stampSeconds(row.startDate + offset), SecondsPerDay);
+            const qint64 toDay = floorDiv(stampSeconds(row.endDate + offset), SecondsPerDay);
+            if (fromDay <= toDay)
+                windows.add(fromDay * MinutesPerDay, toDay * MinutesPerDay + MinutesPerDay - 1);
+        });
+    }
+    addMinutes(set, windows.list(), out);
+}
+
+} // namespace
+
 void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vector<qint64>& out)
 {
     out.clear();
@@ -229,89 +325,15 @@ void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vec
     if (first > last)
         return;
 
-    // Moment rule.
-    for (const qint64 seconds : {row.startSeconds, row.endSeconds}) {
-        if (floorMod(seconds, 60) == 0) {
-            const qint64 minute = seconds / 60;
-            if (minute >= first && minute <= last)
-                out.push_back(minute);
-        }
-    }
-
-    const double cycleNo = row.CycleNo;
-    if (cycleNo == 0 && row.repeatMinutes > 0) {
-        // Repeat-window rule: the progression between the first and the last moment.
-        Windows windows(first, last);
-        windows.addSeconds(row.startSeconds, row.endSeconds);
-        MinuteSet set;
-        set.add(0, 1439, row.startMinute, row.repeatMinutes);
-        addMinutes(set, windows.list(), out);
-    } else if (cycleNo > 0 && row.unit == CycleUnit::Years) {
-        const MinuteSet set = occurrenceMinutes(row);
-        if (!set.empty()) {
-            // The year positions of the range's passes lie within a year of their years, so their differences
-            // from the start's position bound the cycle counts.
-            // (The quotient the rule floors lies strictly between these two, and division rounds monotonically.)
-            const qint64 kFirst = clampedFloor((calendarOf(first).year - row.startYear - 1) / cycleNo);
-            const qint64 kLast = clampedFloor((calendarOf(last).year + 1 - row.startYear) / cycleNo);
-            Windows windows(first, last);
-            forEachOffset(cycleNo, kFirst, kLast, [&](double offset) {
-                int startYear = 0;
-                int endYear = 0;
-                if (!RowDecisionDetail::wholeArgument(row.startYear + offset, startYear) ||
-                    !RowDecisionDetail::wholeArgument(row.endYear + offset, endYear))
-                    return;
-                windows.addSeconds(stampSeconds(MakeDate(startYear, row.startMonth, row.startDay) + row.startTimeOfDay),
-                                   stampSeconds(MakeDate(endYear, row.endMonth, row.endDay) + row.endTimeOfDay));
-            });
-            addMinutes(set, windows.list(), out);
-        }
-    } else if (cycleNo > 0 && row.unit == CycleUnit::Months) {
-        const MinuteSet set = occurrenceMinutes(row);
-        if (!set.empty()) {
-            // Month indexes are whole numbers: the counts of the range's passes are exactly these and those between.
-            const qint64 kFirst = clampedFloor((calendarOf(first).monthIndex - row.startMonthIndex) / cycleNo);
-            const qint64 kLast = clampedFloor((calendarOf(last).monthIndex - row.startMonthIndex) / cycleNo);
-            Windows windows(first, last);
-            const auto addOccurrence = [&](double offset) {
-                int startMonth = 0;
-                int endMonth = 0;
-                if (!RowDecisionDetail::wholeArgument(row.startMonth + offset, startMonth) ||
-                    !RowDecisionDetail::wholeArgument(row.endMonth + offset, endMonth))
-                    return;
-                windows.addSeconds(stampSeconds(MakeDate(row.startYear, startMonth, row.startDay) + row.startTimeOfDay),
-                                   stampSeconds(MakeDate(row.endYear, endMonth, row.endDay) + row.endTimeOfDay));
-            };
-            // Each offset, and the one a month back that the month-end adjustment makes of it.
-            forEachOffset(cycleNo, kFirst, kLast, [&](double offset) {
-                addOccurrence(offset - 1);
-                addOccurrence(offset);
-            });
-            addMinutes(set, windows.list(), out);
-        }
-    } else if (cycleNo > 0 && row.unit == CycleUnit::Days) {
-        const MinuteSet set = dailyMinutes(row);
-        if (!set.empty() && row.endDate >= row.startDate) {
-            Windows windows(first, last);
-            if (cycleNo < 1.0) {
-                windows.add(first, last);
-            } else {
-                const qint64 startDay = minuteNumber(row.startDate) / MinutesPerDay;
-                const qint64 firstDay = floorDiv(first, MinutesPerDay);
-                const qint64 lastDay = floorDiv(last, MinutesPerDay);
-                const qint64 kFirst = clampedFloor(static_cast<double>(firstDay - startDay) / cycleNo);
-                const qint64 kLast = clampedFloor(static_cast<double>(lastDay - startDay) / cycleNo);
-                forEachOffset(cycleNo, kFirst, kLast, [&](double offset) {
-                    // The days whose midnight lies inside the day window, as the rule compares them.
-                    const qint64 fromDay = ceilDiv(stampSeconds(row.startDate + offset), SecondsPerDay);
-                    const qint64 toDay = floorDiv(stampSeconds(row.endDate + offset), SecondsPerDay);
-                    if (fromDay <= toDay)
-                        windows.add(fromDay * MinutesPerDay, toDay * MinutesPerDay + MinutesPerDay - 1);
-                });
-            }
-            addMinutes(set, windows.list(), out);
-        }
-    }
+    momentCandidates(row, first, last, out);
+    if (row.CycleNo == 0 && row.repeatMinutes > 0)
+        repeatWindowCandidates(row, first, last, out);
+    else if (row.CycleNo > 0 && row.unit == CycleUnit::Years)
+        yearlyCandidates(row, first, last, out);
+    else if (row.CycleNo > 0 && row.unit == CycleUnit::Months)
+        monthlyCandidates(row, first, last, out);
+    else if (row.CycleNo > 0 && row.unit == CycleUnit::Days)
+        dailyCandidates(row, first, last, out);
 
     if (!std::is_sorted(out.begin(), out.end()))
         std::sort(out.begin(), out.end());
@@ -353,90 +375,6 @@ std::optional<qint64> lastPossibleMinute(const DecodedRow& row)
         return std::nullopt;
     return floorDiv(std::max(row.startSeconds, row.endSeconds), 60);
 }
-
-PassValues passAt(qint64 minute)
-{
-    return PassValues::atMoment(minuteStamp(minute));
-}
-
-// The pass values of many minutes, the parts that belong to the day (the date, the month index, the year position)
-// worked out once per day: with the clock standing at the pass moment they are those of atMoment. A search over a
-// range keeps the days of the range, since every row goes through them again.
-class PassTable
-{
-public:
-    PassTable() = default;
-    PassTable(qint64 firstMinute, qint64 lastMinute)
-    {
-        const qint64 firstDay = floorDiv(firstMinute, MinutesPerDay);
-        const qint64 days = floorDiv(lastMinute, MinutesPerDay) - firstDay + 1;
-        if (days > 0 && days <= MaxKeptDays) {
-            m_firstDay = firstDay;
-            m_days.resize(static_cast<size_t>(days));
-            m_known.assign(static_cast<size_t>(days), false);
-        }
-    }
-
-    PassValues at(qint64 minute)
-    {
-        const qint64 day = floorDiv(minute, MinutesPerDay);
-        PassValues pass = dayValues(day);
-        // The minute's own parts, as minuteStamp, stampSeconds and TimeOf give them for second 00 of the minute.
-        const int minuteOfDay = static_cast<int>(minute - day * MinutesPerDay);
-        pass.TimeNow = timesOfDay()[static_cast<size_t>(minuteOfDay)];
-        pass.PassMoment = static_cast<double>(day) + pass.TimeNow;
-        pass.seconds = minute * 60;
-        pass.nowMinute = minuteOfDay;
-        return pass;
-    }
-
-private:
-    static constexpr qint64 MaxKeptDays = 40000;
-
-    // TimeOf the second 00 of every minute of the day, as MakeTime gives it.
-    static const std::array<double, MinutesPerDay>& timesOfDay()
-    {
-        static const std::array<double, MinutesPerDay> times = [] {
-            std::array<double, MinutesPerDay> t{};
-            for (int m = 0; m < MinutesPerDay; ++m)
-                t[static_cast<size_t>(m)] = MakeTime(m / 60, m % 60, 0);
-            return t;
-        }();
-        return times;
-    }
-
-    const PassValues& dayValues(qint64 day)
-    {
-        const qint64 index = day - m_firstDay;
-        if (index >= 0 && index < static_cast<qint64>(m_days.size())) {
-            const auto i = static_cast<size_t>(index);
-            if (!m_known[i]) {
-                m_days[i] = passAt(day * MinutesPerDay);
-                m_known[i] = true;
-            }
-            return m_days[i];
-        }
-        // Outside the range (or with none), the days asked about lately: searches of many rows meet the same days.
-        Recent& recent = m_recent[static_cast<size_t>(floorMod(day, RecentDays))];
-        if (recent.day != day) {
-            recent.day = day;
-            recent.values = passAt(day * MinutesPerDay);
-        }
-        return recent.values;
-    }
-
-    static constexpr qint64 RecentDays = 64;
-    struct Recent
-    {
-        qint64 day = std::numeric_limits<qint64>::min();
-        PassValues values;
-    };
-
-    qint64 m_firstDay = 0;
-    std::vector<PassValues> m_days;
-    std::vector<bool> m_known;
-    std::array<Recent, RecentDays> m_recent;
-};
 
 } // namespace
 
@@ -605,18 +543,6 @@ std::vector<Firing> firingsBetween(ScheduleSnapshot& snapshot, qint64 firstMinut
 
 namespace {
 
-QString cellText(const Cell& cell)
-{
-    return cell.toText().trimmed();
-}
-
-const char* columnName(int column)
-{
-    static const char* const names[Col::Count] = {"MsgFlag",    "RunWindow", "MessageTxt", "StartTime",
-                                                  "RepeatTime", "EndTime",   "CycleNo",    "CyclePeriod"};
-    return names[column];
-}
-
 // Which time cell stops the decoding: the row decoded with its cells put back one after another, in the order the
 // rules read them, so that the reading of a cell is decodeRow's own.
 int unreadableColumn(const ScheduleGrid& grid, qsizetype row)
@@ -635,70 +561,40 @@ int unreadableColumn(const ScheduleGrid& grid, qsizetype row)
 
 std::optional<SilentRow> silentRow(const ScheduleGrid& grid, qsizetype row, const DecodedRow& decoded, qint64 from)
 {
+    using R = SilentReason;
     if (!decoded.readable) {
         if (grid.at(Col::StartTime, row).isAbsent())
-            return SilentRow{Col::StartTime, QStringLiteral("StartTime is empty, so the row never fires")};
-        const int column = unreadableColumn(grid, row);
-        const Cell& cell = grid.at(column, row);
-        const QString what =
-            cell.isBoolean() ? QStringLiteral("a yes/no value") : QStringLiteral("\"%1\"").arg(cellText(cell));
-        return SilentRow{column, QStringLiteral("%1 %2 cannot be read as a date or a time, so the row never fires")
-                                     .arg(QLatin1String(columnName(column)), what)};
+            return SilentRow{Col::StartTime, R::NoStartTime};
+        return SilentRow{unreadableColumn(grid, row), R::UnreadableCell};
     }
     if (nextFiring(decoded, from))
         return std::nullopt;
 
-    const QString last = normalStampText(decoded.endSeconds >= decoded.startSeconds ? decoded.EndAt : decoded.StartAt);
-    const QString passed = QStringLiteral("its last date-time, %1, has passed").arg(last);
     const Cell& cycleCell = grid.at(Col::CycleNo, row);
     const Cell& periodCell = grid.at(Col::CyclePeriod, row);
     const bool cycleGiven = !cycleCell.isAbsent() || !periodCell.isAbsent();
-    if (!cycleGiven || cycleCanFire(decoded)) {
-        if (cycleCanFire(decoded))
-            return SilentRow{Col::CycleNo, QStringLiteral("its cycle of %1 %2 meets no minute before the year 10000")
-                                               .arg(QLocale::c().toString(decoded.CycleNo), cellText(periodCell))};
+    if (cycleCanFire(decoded))
+        return SilentRow{Col::CycleNo, R::CycleMeetsNoMinuteAhead};
+    if (!cycleGiven)
         return SilentRow{decoded.endSeconds >= decoded.startSeconds && !grid.at(Col::EndTime, row).isAbsent()
                              ? Col::EndTime
                              : Col::StartTime,
-                         QStringLiteral("it has no cycle and %1").arg(passed)};
-    }
+                         R::NoCycleAndPassed};
     if (decoded.CycleNo == 0)
-        return SilentRow{Col::CycleNo,
-                         cycleCell.isAbsent()
-                             ? QStringLiteral("CycleNo is empty, so CyclePeriod \"%1\" repeats nothing, and %2")
-                                   .arg(cellText(periodCell), passed)
-                             : QStringLiteral("CycleNo \"%1\" is no number above 0, so the row does not repeat, and %2")
-                                   .arg(cellText(cycleCell), passed)};
+        return SilentRow{Col::CycleNo, cycleCell.isAbsent() ? R::CycleNoEmpty : R::CycleNoNoNumber};
     if (decoded.CycleNo < 0)
-        return SilentRow{Col::CycleNo, QStringLiteral("CycleNo %1 is below 0, so the row does not repeat, and %2")
-                                           .arg(cellText(cycleCell), passed)};
+        return SilentRow{Col::CycleNo, R::CycleNoBelowZero};
     if (decoded.unit == CycleUnit::None)
-        return SilentRow{Col::CyclePeriod,
-                         QStringLiteral("CyclePeriod \"%1\" is not years, months or days, so the row does not "
-                                        "repeat, and %2")
-                             .arg(cellText(periodCell), passed)};
+        return SilentRow{Col::CyclePeriod, R::UnknownPeriod};
     // A cycle whose rule can meet no minute.
     if (decoded.unit == CycleUnit::Days) {
         if (decoded.endDate < decoded.startDate)
-            return SilentRow{Col::EndTime,
-                             QStringLiteral("EndTime lies on a day before StartTime, so the daily cycle has no day, "
-                                            "and %1")
-                                 .arg(passed)};
-        return SilentRow{Col::RepeatTime,
-                         QStringLiteral("RepeatTime leads from StartTime to no minute up to EndTime's time of day, "
-                                        "so the daily cycle has no minute, and %1")
-                             .arg(passed)};
+            return SilentRow{Col::EndTime, R::DailyEndBeforeStart};
+        return SilentRow{Col::RepeatTime, R::DailyNoMinute};
     }
     if (occurrenceMinutes(decoded).empty())
-        return SilentRow{
-            Col::RepeatTime,
-            QStringLiteral("RepeatTime is under a minute, so the cycle meets no minute, and %1").arg(passed)};
+        return SilentRow{Col::RepeatTime, R::RepeatUnderAMinute};
     if (decoded.endSeconds == decoded.startSeconds)
-        return SilentRow{Col::StartTime,
-                         QStringLiteral("StartTime has seconds and there is no EndTime, so no pass (at second 00) "
-                                        "meets an occurrence, and %1")
-                             .arg(passed)};
-    return SilentRow{
-        Col::EndTime,
-        QStringLiteral("EndTime lies days before StartTime, so the occurrences hold no minute, and %1").arg(passed)};
+        return SilentRow{Col::StartTime, R::SecondsWithoutEnd};
+    return SilentRow{Col::EndTime, R::EndDaysBeforeStart};
 }

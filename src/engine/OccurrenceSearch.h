@@ -5,6 +5,7 @@
 #include "engine/RowDecision.h"
 #include "time/DateStamp.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -43,12 +44,28 @@ void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vec
 // decided from its decoding, without searching the years ahead.
 std::optional<qint64> nextFiring(const DecodedRow& row, qint64 from);
 
-// Why a row can never fire at or after `from`, in plain words, with the column the reason points at; nothing when
-// it can still fire. Reads the grid's cells for the reasons a decoding does not keep (an unreadable cell).
+// Why a row can never fire at or after `from`, with the column the reason points at; nothing when it can still
+// fire. Reads the grid's cells for what a decoding does not keep (which cell is unreadable, an absent cell).
+enum class SilentReason : std::uint8_t
+{
+    NoStartTime,             // StartTime is absent
+    UnreadableCell,          // the column's cell cannot be read as a date or a time
+    NoCycleAndPassed,        // no CycleNo and no CyclePeriod, and the last moment has passed
+    CycleMeetsNoMinuteAhead, // the cycle can fire, but at no minute before the end of the calendar
+    CycleNoEmpty,            // a CyclePeriod without a CycleNo, and the last moment has passed
+    CycleNoNoNumber,         // CycleNo reads as no number above 0, and the last moment has passed
+    CycleNoBelowZero,        // CycleNo below 0, and the last moment has passed
+    UnknownPeriod,           // CyclePeriod is not years, months or days, and the last moment has passed
+    DailyEndBeforeStart,     // a daily cycle whose EndTime lies on a day before StartTime
+    DailyNoMinute,           // a daily cycle whose RepeatTime leads to no minute up to EndTime's time of day
+    RepeatUnderAMinute,      // a yearly or monthly cycle with a RepeatTime under a minute
+    SecondsWithoutEnd,       // a yearly or monthly cycle at a second that is no second 00, without EndTime
+    EndDaysBeforeStart       // a yearly or monthly cycle whose EndTime lies days before StartTime
+};
 struct SilentRow
 {
     int column = Col::StartTime;
-    QString reason;
+    SilentReason reason = SilentReason::NoStartTime;
 };
 std::optional<SilentRow> silentRow(const ScheduleGrid& grid, qsizetype row, const DecodedRow& decoded, qint64 from);
 

@@ -153,22 +153,16 @@ void copyStartIntoEnd(ScheduleGrid& grid, qsizetype row)
     grid.at(Col::EndTime, row) = grid.at(Col::StartTime, row);
 }
 
-void PassValues::setPassMoment(DateStamp moment)
-{
-    PassMoment = moment;
-    seconds = stampSeconds(moment);
-    nowMinute = MinuteOfDay(moment);
-    day = DayOf(moment);
-    monthIndex = MonthIndex(moment);
-    yearPosition = YearPosition(moment);
-}
-
 PassValues PassValues::atMoment(DateStamp moment)
 {
     PassValues p;
-    p.setPassMoment(moment);
+    p.PassMoment = moment;
+    p.seconds = stampSeconds(moment);
+    p.nowMinute = MinuteOfDay(moment);
+    p.day = DayOf(moment);
+    p.monthIndex = MonthIndex(moment);
+    p.yearPosition = YearPosition(moment);
     p.Today = DateOf(moment);
-    p.DayWindowToday = p.Today;
     p.TimeNow = TimeOf(moment);
     return p;
 }

@@ -11,8 +11,8 @@
 
 // The occurrence rules as one pure decision: whether a decoded row fires in the pass of a given moment, from
 // the row's decoded cells and the values the pass reads (PassMoment, Today, TimeNow), with no clock, snapshot
-// or action involved. The minute pass (OccurrenceRules, step by step or with its decode cache) and every
-// search over minutes call this one decision, so they cannot drift apart.
+// or action involved. The minute pass (SnapshotEvaluator) and every search over minutes call this one decision,
+// so they cannot drift apart.
 //
 // Readings of a row's cells:
 // - A present StartTime, RepeatTime or EndTime cell that cannot be read as a date-time makes the row
@@ -84,10 +84,8 @@ DecodedRow decodeRow(const ScheduleGrid& grid, qsizetype row);
 // where decodeRow gave copiesStartIntoEnd.
 void copyStartIntoEnd(ScheduleGrid& grid, qsizetype row);
 
-// The values one pass reads: the moment of the pass with the parts the rules compare, and the clock's readings.
-// The pass reads Today twice, once for the days since a row's start and once more for the daily rule's day
-// window; when midnight falls between the two readings they differ. A search over minutes, where the clock
-// stands at the pass moment, takes all readings from that one moment (atMoment).
+// The values one pass reads, all from the moment the pass stands for: PassMoment with the parts the rules compare,
+// Today (its date) and TimeNow (its time of day), as a clock standing at that moment gives them.
 struct PassValues
 {
     DateStamp PassMoment = 0.0;
@@ -97,31 +95,10 @@ struct PassValues
     int monthIndex = 0; // YearOf * 12 + MonthOf of PassMoment
     double yearPosition = 0.0;
 
-    DateStamp Today = 0.0;          // the reading for the days since the start
-    DateStamp DayWindowToday = 0.0; // the daily rule's reading of Today
-    DateStamp TimeNow = 0.0;        // the daily rule's reading of the time (hours and minutes compared)
+    DateStamp Today = 0.0;   // DateOf(PassMoment)
+    DateStamp TimeNow = 0.0; // TimeOf(PassMoment): the daily rule compares its hours and minutes
 
-    // Sets PassMoment and the parts worked out from it; leaves the readings as they are.
-    void setPassMoment(DateStamp moment);
-    // All values from one moment: PassMoment = moment, Today = DayWindowToday = DateOf(moment),
-    // TimeNow = TimeOf(moment), as a clock standing at that moment gives them.
     static PassValues atMoment(DateStamp moment);
-};
-
-// Whether decideRow reads DayWindowToday and TimeNow for this row (a daily cycle); the pass reads the clock
-// for them only then. TimeNow is read only where the daily rule has no repeat (row.repeatMinutes == 0).
-inline bool readsDayWindow(const DecodedRow& row)
-{
-    return row.readable && row.unit == CycleUnit::Days && row.CycleNo > 0;
-}
-
-// What the rules decide for one row in one pass.
-struct RowDecision
-{
-    bool fires = false;
-    bool IsFinal = false; // where fires: the pass moment is the row's last moment (EndAt)
-    // The row's copiesStartIntoEnd, for a caller that decides without having looked at the decoding.
-    bool copiesStartIntoEnd = false;
 };
 
 namespace RowDecisionDetail {
@@ -154,7 +131,7 @@ inline bool smallWholeDay(double value, qint64& out)
     return static_cast<double>(out) == value;
 }
 
-// The daily rule's day window: Today (DayWindowToday) between StartTime's day and EndTime's day, both moved on by
+// The daily rule's day window: Today between StartTime's day and EndTime's day, both moved on by
 // CycleNo * floor(days since the start / CycleNo), compared at whole seconds.
 inline bool inDayWindow(const DecodedRow& row, const PassValues& pass, double daysSinceStart)
 {
@@ -162,13 +139,12 @@ inline bool inDayWindow(const DecodedRow& row, const PassValues& pass, double da
     // quotient of two such day counts lies too far from the next whole number to be rounded up to it, and every
     // product and sum is a whole number well below 2^53, so the result is the same.
     qint64 todayNumber = 0;
-    qint64 windowDay = 0;
-    if (row.cycleDays > 0 && smallWholeDay(pass.Today, todayNumber) && smallWholeDay(pass.DayWindowToday, windowDay)) {
+    if (row.cycleDays > 0 && smallWholeDay(pass.Today, todayNumber)) {
         const qint64 offset = (todayNumber - row.startDayNumber) / row.cycleDays * row.cycleDays;
-        return row.startDayNumber + offset <= windowDay && windowDay <= row.endDayNumber + offset;
+        return row.startDayNumber + offset <= todayNumber && todayNumber <= row.endDayNumber + offset;
     }
     const double cycleOffset = row.CycleNo * std::floor(daysSinceStart / row.CycleNo);
-    const DateStamp today = pass.DayWindowToday;
+    const DateStamp today = pass.Today;
     return stampSeconds(row.startDate + cycleOffset) <= stampSeconds(today) &&
            stampSeconds(today) <= stampSeconds(row.endDate + cycleOffset);
 }
@@ -176,11 +152,7 @@ inline bool inDayWindow(const DecodedRow& row, const PassValues& pass, double da
 // MinuteOfDay, inline.
 inline int minuteOfDay(DateStamp s)
 {
-    const qint64 seconds = stampSeconds(s);
-    qint64 secondOfDay = seconds % 86400;
-    if (secondOfDay < 0)
-        secondOfDay += 86400;
-    return static_cast<int>(secondOfDay / 60);
+    return static_cast<int>(CivilCalendar::floorMod(stampSeconds(s), SecondsPerDay) / 60);
 }
 
 // What the rules decide, as one small number: the callers build their RowDecision from it in registers, where
@@ -262,8 +234,8 @@ inline Outcome outcome(const DecodedRow& row, const PassValues& pass)
         // count on from 1440.
         if (row.dailyWrap) {
             if (nowMinute <= endMinute)
-                nowMinute += 1440;
-            endMinute += 1440;
+                nowMinute += MinutesPerDay;
+            endMinute += MinutesPerDay;
         }
         if (!inDayWindow(row, pass, daysSinceStart))
             return none;
@@ -290,8 +262,7 @@ inline Outcome outcome(const DecodedRow& row, const PassValues& pass)
 inline RowDecision decideRow(const DecodedRow& row, const PassValues& pass)
 {
     const RowDecisionDetail::Outcome o = RowDecisionDetail::outcome(row, pass);
-    return RowDecision{o != RowDecisionDetail::Outcome::None, o == RowDecisionDetail::Outcome::FiresFinal,
-                       row.copiesStartIntoEnd};
+    return RowDecision{o != RowDecisionDetail::Outcome::None, o == RowDecisionDetail::Outcome::FiresFinal};
 }
 
 // The values handed to ShowReminder or LaunchProgram for a row that fires: StartAt, EndAt, RepeatSpan, CycleNo

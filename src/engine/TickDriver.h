@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/ScheduleSnapshot.h"
-#include "engine/CatchUp.h"
 #include "engine/EngineState.h"
 #include "engine/EvaluatedRow.h"
+#include "engine/LatestDueScan.h"
 #include "engine/MinuteLedger.h"
 #include "engine/Views.h"
 #include "time/Clock.h"
@@ -16,8 +16,8 @@ class LedgerStore;
 // counts the reminder window down, keeps the navigator caption current, reloads the snapshot when asked and
 // runs the minute pass for every wall-clock minute the minute ledger has not processed yet.
 //
-// The rules are to read a clock that stands at the pass moment (PassMomentClock): a caught-up minute is checked
-// with the date and time of that minute.
+// The rows are decided at the pass moment (SnapshotEvaluator): a caught-up minute is checked with the date and time
+// of that minute.
 class TickDriver
 {
 public:

@@ -28,6 +28,11 @@ constexpr std::int64_t floorMod(std::int64_t a, std::int64_t b)
 {
     return a - floorDiv(a, b) * b;
 }
+// Division rounding toward plus infinity.
+constexpr std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
+{
+    return -floorDiv(-a, b);
+}
 
 constexpr bool isLeapYear(std::int64_t y)
 {

@@ -256,7 +256,7 @@ QDateTime dateTimeFromStamp(DateStamp s)
 
 DateStamp minuteStamp(qint64 minute)
 {
-    const qint64 day = minute >= 0 ? minute / MinutesPerDay : -((-minute + MinutesPerDay - 1) / MinutesPerDay);
+    const qint64 day = CivilCalendar::floorDiv(minute, MinutesPerDay);
     const int minuteOfDay = static_cast<int>(minute - day * MinutesPerDay);
     return static_cast<double>(day) + MakeTime(minuteOfDay / 60, minuteOfDay % 60, 0);
 }

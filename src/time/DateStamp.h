@@ -99,10 +99,16 @@ QDateTime dateTimeFromStamp(DateStamp s);
 // Minutes of the local wall clock, numbered: whole minutes since the epoch of DateStamp. DateStamp is naive local
 // time, so the hour that the clocks go back repeats minute numbers and the hour they skip leaves numbers unused.
 inline constexpr qint64 MinutesPerDay = 1440;
+inline constexpr qint64 SecondsPerDay = 86400;
 inline qint64 minuteNumber(DateStamp moment)
 {
-    const qint64 seconds = stampSeconds(moment);
-    return seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
+    return CivilCalendar::floorDiv(stampSeconds(moment), 60);
+}
+// The first minute whose pass has not begun at `now`: the minute of `now` itself while it stands at its second 00,
+// else the next one.
+inline qint64 firstMinuteNotBegun(DateStamp now)
+{
+    return CivilCalendar::ceilDiv(stampSeconds(now), 60);
 }
 // Second 00 of a numbered minute: the pass moment of that minute.
 DateStamp minuteStamp(qint64 minute);

@@ -26,9 +26,14 @@ bool LocalMinutes::exists(qint64 minute)
 qint64 LocalMinutes::existingFrom(qint64 minute)
 {
     // No zone skips more than a day.
-    for (qint64 m = minute; m < minute + MinutesPerDay; ++m) {
+    return existingFrom(minute, minute + MinutesPerDay - 1).value_or(minute);
+}
+
+std::optional<qint64> LocalMinutes::existingFrom(qint64 minute, qint64 last)
+{
+    for (qint64 m = minute; m <= last; ++m) {
         if (exists(m))
             return m;
     }
-    return minute;
+    return std::nullopt;
 }

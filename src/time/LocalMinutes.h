@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QtGlobal>
+#include <optional>
 
 // Whether a local wall-clock minute (numbered as minuteNumber does) exists in the time zone: not in the hour that
 // the clocks skip when they go forward. Only days whose offset from UTC changes are looked at minute by minute;
@@ -13,6 +14,9 @@ public:
     // The first minute from `minute` on that exists: `minute` itself on every ordinary day, the end of the gap on
     // the night the clocks go forward (where the running program catches up what fell due in the gap).
     qint64 existingFrom(qint64 minute);
+    // The first minute from `minute` up to `last` that exists, or nothing when none does: the minute in which the
+    // running program runs the pass for `minute` (a minute the clocks skip is caught up at the end of the gap).
+    std::optional<qint64> existingFrom(qint64 minute, qint64 last);
 
 private:
     QDate m_day;

@@ -9,7 +9,7 @@
 // Pieces shared by the stamp arithmetic, the formatter and the parser.
 namespace StampInternal {
 
-inline constexpr std::int64_t kSecondsPerDay = 86400;
+inline constexpr std::int64_t kSecondsPerDay = SecondsPerDay;
 // QDate's Julian day of 30 December 1899, day 0 of DateStamp.
 inline constexpr std::int64_t kJulianDayOfEpoch = 2415019;
 

@@ -3,7 +3,7 @@
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleTable.h"
 #include "engine/EngineState.h"
-#include "engine/OccurrenceRules.h"
+#include "engine/SnapshotEvaluator.h"
 #include "support/RulesFakes.h"
 #include "support/ScheduleDataFixtures.h"
 #include "time/Clock.h"
@@ -231,7 +231,7 @@ void TestScheduleLoader::dateStoredAsANumberFires()
     EngineState state;
     ManualClock clock;
     RecordingRowActions actions;
-    OccurrenceRules rules(m_snapshot, state, clock, actions);
+    SnapshotEvaluator rules(m_snapshot, state, actions);
     QStringList fired;
     for (int minute = 8 * 60 + 59; minute <= 12 * 60 + 1; ++minute) {
         const DateStamp moment = MakeDate(2025, 3, 3) + MakeTime(minute / 60, minute % 60, 0);

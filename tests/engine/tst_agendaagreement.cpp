@@ -1,7 +1,7 @@
 #include "engine/Agenda.h"
 #include "engine/FiringActions.h"
 #include "engine/MinuteLedger.h"
-#include "engine/OccurrenceRules.h"
+#include "engine/SnapshotEvaluator.h"
 #include "engine/TickDriver.h"
 #include "platform/gui/Twips.h"
 #include "support/EngineFakes.h"
@@ -75,7 +75,6 @@ QString ProgramLines(ScheduleSnapshot snapshot, qint64 firstUtc, qint64 seconds)
     };
     ManualClock clock(wall(firstUtc * 1000));
     EngineState state;
-    PassMomentClock passClock(state);
     FixedScreen screen(12000, 9000);
     RecordingClockView clockWindow;
     RecordingReminderView reminder;
@@ -84,7 +83,7 @@ QString ProgramLines(ScheduleSnapshot snapshot, qint64 firstUtc, qint64 seconds)
     LineRecorder recorder(snapshot, state);
     // The clock read row by row, as the rules read it; the agenda takes the readings from the pass moment. The two
     // lists agreeing shows that both ways give the same firings.
-    OccurrenceRules rules(snapshot, state, passClock, recorder);
+    SnapshotEvaluator rules(snapshot, state, recorder);
     TickDriver driver(
         clock, state, snapshot, screen, clockWindow, reminder, editor, [] { return true; }, rules, finisher);
     driver.ledger().setLastPassMinute(minuteNumber(clock.now()) - 1);

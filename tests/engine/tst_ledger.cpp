@@ -1,7 +1,7 @@
 #include "data/LedgerStateFile.h"
 #include "engine/FiringActions.h"
 #include "engine/MinuteLedger.h"
-#include "engine/OccurrenceRules.h"
+#include "engine/SnapshotEvaluator.h"
 #include "engine/TickDriver.h"
 #include "platform/gui/Twips.h"
 #include "support/EngineFakes.h"
@@ -97,7 +97,6 @@ struct Run
     ManualClock& clock;
     ScheduleSnapshot& snapshot;
     EngineState state;
-    PassMomentClock passClock{state};
     FixedScreen screen{12000, 9000};
     RecordingClockView clockWindow;
     RecordingReminderView reminder;
@@ -107,7 +106,7 @@ struct Run
     RecordingProgramStarter starter;
     FiringActions actions{state, snapshot, screen, reminder, editor, beeper, messages, starter};
     FiringLog log{snapshot, state, actions};
-    OccurrenceRules rules{snapshot, state, passClock, log};
+    SnapshotEvaluator rules{snapshot, state, log};
     // FinishPass of the real actions, counted.
     struct CountingFinisher final : PassFinisher
     {

@@ -1,10 +1,9 @@
 #include "engine/Agenda.h"
 #include "engine/EngineState.h"
-#include "engine/OccurrenceRules.h"
 #include "engine/RowDecision.h"
+#include "engine/SnapshotEvaluator.h"
 #include "support/RulesFakes.h"
 #include "support/TestEnvironment.h"
-#include "time/Clock.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -56,23 +55,19 @@ QString describe(const RecordedFiring& f, DateStamp moment, bool withRow)
     return s;
 }
 
-// Runs one minute pass every stepMinutes from `from` to `to` (inclusive), the clock standing at each pass
-// moment, and lists the firings as "YYYY-MM-DDTHH:MM[ final]" (with "rN " in front for several rows).
-QStringList firingMinutes(const QList<RowCells>& rows, const QString& from, const QString& to, int stepMinutes = 1,
-                          bool decodeCache = true)
+// Runs one minute pass every stepMinutes from `from` to `to` (inclusive) and lists the firings as "YYYY-MM-DDTHH:MM[
+// final]" (with "rN " in front for several rows).
+QStringList firingMinutes(const QList<RowCells>& rows, const QString& from, const QString& to, int stepMinutes = 1)
 {
     ScheduleSnapshot snapshot;
     fillSnapshot(snapshot, rows);
     EngineState state;
-    ManualClock clock;
     RecordingRowActions actions;
-    OccurrenceRules rules(snapshot, state, clock, actions);
-    rules.setDecodeCache(decodeCache);
+    SnapshotEvaluator rules(snapshot, state, actions);
     QStringList out;
     const qint64 last = minuteNumber(stampOf(to));
     for (qint64 n = minuteNumber(stampOf(from)); n <= last; n += stepMinutes) {
         const DateStamp moment = minuteStamp(n);
-        clock.set(moment);
         state.PassMoment = moment;
         actions.clear();
         for (qsizetype i = 0; i < snapshot.ScheduleRowCount; ++i)
@@ -84,7 +79,7 @@ QStringList firingMinutes(const QList<RowCells>& rows, const QString& from, cons
 }
 
 // The same minutes as firingMinutes for one row, from the decision alone: the row decoded once from a grid that
-// stays as it is, every minute decided with the readings of that minute and no clock.
+// stays as it is, every minute decided with the values of that minute.
 QStringList decidedMinutes(const RowCells& cells, const QString& from, const QString& to, int stepMinutes)
 {
     ScheduleSnapshot snapshot;
@@ -96,8 +91,6 @@ QStringList decidedMinutes(const RowCells& cells, const QString& from, const QSt
     for (qint64 n = minuteNumber(stampOf(from)); n <= last; n += stepMinutes) {
         const DateStamp moment = minuteStamp(n);
         const RowDecision decision = decideRow(decoded, PassValues::atMoment(moment));
-        if (decision.copiesStartIntoEnd != decoded.copiesStartIntoEnd)
-            return {QStringLiteral("copy flag differs from the decoding")};
         if (decision.fires)
             out << minuteText(moment) + (decision.IsFinal ? QStringLiteral(" final") : QString());
     }
@@ -117,24 +110,6 @@ QStringList dailyAt(const QString& firstDay, const QString& lastDay, const QStri
     return out;
 }
 
-// A clock that hands out the given readings one after another and then keeps the last one.
-class SequenceClock final : public Clock
-{
-public:
-    explicit SequenceClock(QList<DateStamp> readings) : m_readings(std::move(readings)) {}
-    DateStamp now() const override
-    {
-        const DateStamp value = m_readings.at(m_next);
-        if (m_next + 1 < m_readings.size())
-            ++m_next;
-        return value;
-    }
-
-private:
-    QList<DateStamp> m_readings;
-    mutable qsizetype m_next = 0;
-};
-
 RowCells row(const QString& start, const QString& repeat = {}, const QString& end = {}, const QString& cycleNo = {},
              const QString& period = {})
 {
@@ -147,37 +122,9 @@ RowCells row(const QString& start, const QString& repeat = {}, const QString& en
     return r;
 }
 
-// The rows of one case in both decode modes, the mode at the end of the row's name: "cached" decodes a row once
-// per load, "step by step" afresh in every pass. The values given with << go into both rows, after the mode.
-class RowPerMode
-{
-public:
-    explicit RowPerMode(const char* name)
-        : m_cached(QTest::newRow(qPrintable(QStringLiteral("%1, cached").arg(QString::fromUtf8(name)))) << true),
-          m_stepByStep(QTest::newRow(qPrintable(QStringLiteral("%1, step by step").arg(QString::fromUtf8(name))))
-                       << false)
-    {
-    }
-    template <typename T> RowPerMode& operator<<(const T& value)
-    {
-        m_cached << value;
-        m_stepByStep << value;
-        return *this;
-    }
-
-private:
-    QTestData& m_cached;
-    QTestData& m_stepByStep;
-};
-
-RowPerMode newRowPerMode(const char* name)
-{
-    return RowPerMode(name);
-}
-
 } // namespace
 
-class TestOccurrenceRules : public QObject
+class TestSnapshotEvaluator : public QObject
 {
     Q_OBJECT
 
@@ -191,20 +138,15 @@ private slots:
     void evaluatedRowHandedToTheAction();
     void actionFollowsMsgFlag_data();
     void actionFollowsMsgFlag();
-    void startDateAfterTodayStopsBeforeTheMomentRule();
-    void dailyRuleReadsTheClock();
-    void dailyDayWindowReadsTodayAfresh();
     void unreadableCellSilencesOnlyItsRow_data();
     void unreadableCellSilencesOnlyItsRow();
     void endTimeCopyIntoSnapshot();
     void cacheFollowsReloads();
-    void cachedEqualsStepByStep();
+    void cachedEqualsFreshDecoding();
 };
 
-void TestOccurrenceRules::firings_data()
+void TestSnapshotEvaluator::firings_data()
 {
-    // Each case is a row per decode mode, so that a failure names the mode.
-    QTest::addColumn<bool>("decodeCache");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("repeat");
     QTest::addColumn<QString>("end");
@@ -218,15 +160,15 @@ void TestOccurrenceRules::firings_data()
     // The rows keep one scenario to a few lines: start, repeat, end, CycleNo, unit, range, step, firings.
     // clang-format off
     // A one-off reminder fires once, in its own minute, as the last (and only) occurrence.
-    newRowPerMode("one-off, four-digit year")
+    QTest::newRow("one-off, four-digit year")
         << "05-Jan-1997 09:30 AM" << "" << "" << "" << "" << "1997-01-05T00:00" << "1997-01-06T23:59" << 1
         << QStringList{"1997-01-05T09:30 final"};
-    newRowPerMode("one-off, two-digit year")
+    QTest::newRow("one-off, two-digit year")
         << "05-Jan-97 09:30 AM" << "" << "" << "" << "" << "1997-01-05T09:00" << "1997-01-05T10:00" << 1
         << QStringList{"1997-01-05T09:30 final"};
 
     // Every 90 minutes through the day; 17:00 is no multiple of 90 minutes after 09:00 but is the last moment.
-    newRowPerMode("90-minute repeat, last moment through the moment rule")
+    QTest::newRow("90-minute repeat, last moment through the moment rule")
         << "03-Mar-2025 09:00 AM" << "01:30" << "03-Mar-2025 05:00 PM" << "" << "" << "2025-03-03T00:00"
         << "2025-03-04T00:00" << 1
         << QStringList{"2025-03-03T09:00",      "2025-03-03T10:30", "2025-03-03T12:00", "2025-03-03T13:30",
@@ -242,14 +184,14 @@ void TestOccurrenceRules::firings_data()
             expected << QStringLiteral("2025-03-02T00:%1").arg(m, 2, 10, QChar('0'));
         expected << QStringLiteral("2025-03-02T01:00 final");
         QVERIFY(expected.contains("2025-03-01T23:59"));
-        newRowPerMode("7-minute repeat across midnight")
+        QTest::newRow("7-minute repeat across midnight")
             << "01-Mar-2025 10:00 PM" << "00:07" << "02-Mar-2025 01:00 AM" << "" << "" << "2025-03-01T00:00"
             << "2025-03-02T23:59" << 1 << expected;
     }
 
     // A nightly window 22:00 to 02:00 every day: the morning of the first day lies in the first day window,
     // and the wrap lifts it into the minutes 1320 to 1560, so it fires before StartAt too.
-    newRowPerMode("daily window over midnight")
+    QTest::newRow("daily window over midnight")
         << "01-Mar-2025 10:00 PM" << "01:00" << "02-Mar-2025 02:00 AM" << "1" << "days" << "2025-03-01T00:00"
         << "2025-03-03T23:59" << 1
         << QStringList{"2025-03-01T00:00", "2025-03-01T01:00", "2025-03-01T02:00", "2025-03-01T22:00",
@@ -259,63 +201,63 @@ void TestOccurrenceRules::firings_data()
 
     // A nightly window from the last day of a month into the first of the next: the end's day of the month is
     // smaller, but its month is later, so the wrap still applies.
-    newRowPerMode("daily window over a month end")
+    QTest::newRow("daily window over a month end")
         << "31-Mar-2025 10:00 PM" << "01:00" << "01-Apr-2025 01:00 AM" << "1" << "days" << "2025-03-31T00:00"
         << "2025-04-01T23:59" << 1
         << QStringList{"2025-03-31T00:00", "2025-03-31T01:00", "2025-03-31T22:00", "2025-03-31T23:00",
                        "2025-04-01T00:00", "2025-04-01T01:00 final", "2025-04-01T22:00", "2025-04-01T23:00"};
 
     // Every second day at 08:00; on the days between, the day window is the day before.
-    newRowPerMode("every 2 days")
+    QTest::newRow("every 2 days")
         << "01-Mar-2025 08:00 AM" << "" << "" << "2" << "days" << "2025-02-28T00:00" << "2025-03-06T23:59" << 1
         << QStringList{"2025-03-01T08:00 final", "2025-03-03T08:00", "2025-03-05T08:00"};
     // A cycle length typed as text counts like the number.
-    newRowPerMode("every 2 days, CycleNo stored as text")
+    QTest::newRow("every 2 days, CycleNo stored as text")
         << "01-Mar-2025 08:00 AM" << "" << "" << "text: 2 " << "days" << "2025-03-01T00:00" << "2025-03-05T23:59"
         << 1 << QStringList{"2025-03-01T08:00 final", "2025-03-03T08:00", "2025-03-05T08:00"};
     // A cycle length that is not a number is no cycle: the row still fires at its own moment, and on the days
     // a cycle would have given it stays silent.
-    newRowPerMode("CycleNo text that is no number")
+    QTest::newRow("CycleNo text that is no number")
         << "01-Mar-2025 08:00 AM" << "" << "" << "text:often" << "days" << "2025-03-01T00:00" << "2025-03-05T23:59"
         << 1 << QStringList{"2025-03-01T08:00 final"};
-    newRowPerMode("CycleNo text two, days")
+    QTest::newRow("CycleNo text two, days")
         << "01-Mar-2025 08:00 AM" << "" << "" << "text:two" << "days" << "2025-03-01T00:00" << "2025-03-05T23:59"
         << 1 << QStringList{"2025-03-01T08:00 final"};
-    newRowPerMode("CycleNo text two, years")
+    QTest::newRow("CycleNo text two, years")
         << "15-Mar-2025 09:00 AM" << "" << "" << "text:two" << "years" << "2025-03-01T09:00" << "2027-03-31T09:00"
         << 1440 << QStringList{"2025-03-15T09:00 final"};
-    newRowPerMode("CycleNo boolean, months")
+    QTest::newRow("CycleNo boolean, months")
         << "15-Jan-2025 09:00 AM" << "" << "" << "bool:true" << "months" << "2025-01-01T09:00" << "2025-04-30T09:00"
         << 1440 << QStringList{"2025-01-15T09:00 final"};
-    newRowPerMode("CycleNo infinite, days")
+    QTest::newRow("CycleNo infinite, days")
         << "01-Mar-2025 08:00 AM" << "" << "" << "number:inf" << "days" << "2025-03-01T00:00" << "2025-03-03T23:59"
         << 1 << QStringList{"2025-03-01T08:00 final"};
-    newRowPerMode("CycleNo not a number, days")
+    QTest::newRow("CycleNo not a number, days")
         << "01-Mar-2025 08:00 AM" << "" << "" << "number:nan" << "days" << "2025-03-01T00:00" << "2025-03-03T23:59"
         << 1 << QStringList{"2025-03-01T08:00 final"};
     // Being no cycle, it opens the repeat window between the first and last moments, as an absent CycleNo does
     // (a cycle of 3 weeks keeps it shut, below).
-    newRowPerMode("CycleNo text two, repeat window")
+    QTest::newRow("CycleNo text two, repeat window")
         << "03-Mar-2025 09:00 AM" << "01:00" << "03-Mar-2025 12:00 PM" << "text:two" << "days" << "2025-03-03T00:00"
         << "2025-03-04T23:59" << 1
         << QStringList{"2025-03-03T09:00", "2025-03-03T10:00", "2025-03-03T11:00", "2025-03-03T12:00 final"};
     // 1.5 days: the offsets 1.5, 4.5 ... never give a whole day window, so it comes every third day.
-    newRowPerMode("every 1.5 days")
+    QTest::newRow("every 1.5 days")
         << "01-Mar-2025 08:00 AM" << "" << "" << "1.5" << "days" << "2025-03-01T00:00" << "2025-03-08T23:59" << 1
         << QStringList{"2025-03-01T08:00 final", "2025-03-04T08:00", "2025-03-07T08:00"};
 
     // 1.5 months: only the whole offsets name a month, so every third month.
-    newRowPerMode("every 1.5 months")
+    QTest::newRow("every 1.5 months")
         << "15-Jan-2025 09:00 AM" << "" << "" << "1.5" << "months" << "2025-01-01T09:00" << "2025-12-31T09:00" << 1440
         << QStringList{"2025-01-15T09:00 final", "2025-04-15T09:00", "2025-07-15T09:00", "2025-10-15T09:00"};
 
     // Monthly on the 31st: only months with 31 days; February's occurrence rolls over to 3 March, and on
     // 3 March the offset has already moved on.
-    newRowPerMode("monthly on 31 January, at 09:00 of every day")
+    QTest::newRow("monthly on 31 January, at 09:00 of every day")
         << "31-Jan-2025 09:00 AM" << "" << "" << "1" << "months" << "2025-01-01T09:00" << "2025-12-31T09:00" << 1440
         << QStringList{"2025-01-31T09:00 final", "2025-03-31T09:00", "2025-05-31T09:00", "2025-07-31T09:00",
                        "2025-08-31T09:00", "2025-10-31T09:00", "2025-12-31T09:00"};
-    newRowPerMode("monthly on 31 January, every minute of 3 March and 31 March")
+    QTest::newRow("monthly on 31 January, every minute of 3 March and 31 March")
         << "31-Jan-2025 09:00 AM" << "" << "" << "1" << "months" << "2025-03-03T00:00" << "2025-03-31T23:59" << 1
         << QStringList{"2025-03-31T09:00"};
 
@@ -326,7 +268,7 @@ void TestOccurrenceRules::firings_data()
         expected.last() += " final";
         expected << dailyAt("2025-02-28", "2025-03-03", "09:00") << dailyAt("2025-03-28", "2025-04-03", "09:00")
                  << dailyAt("2025-04-28", "2025-05-03", "09:00");
-        newRowPerMode("monthly window 28th to 3rd")
+        QTest::newRow("monthly window 28th to 3rd")
             << "28-Jan-2025 09:00 AM" << "" << "03-Feb-2025 09:00 AM" << "1" << "months" << "2025-01-01T09:00"
             << "2025-05-10T09:00" << 1440 << expected;
     }
@@ -336,14 +278,14 @@ void TestOccurrenceRules::firings_data()
     {
         QStringList expected = dailyAt("2025-01-31", "2025-02-28", "09:00");
         expected << QStringLiteral("2025-03-03T09:00 final");
-        newRowPerMode("every 2 months, 31 January to 3 March")
+        QTest::newRow("every 2 months, 31 January to 3 March")
             << "31-Jan-2025 09:00 AM" << "" << "03-Mar-2025 09:00 AM" << "2" << "months" << "2025-01-25T09:00"
             << "2025-03-10T09:00" << 1440 << expected;
     }
 
     // Yearly from a leap year: in 2025 the year positions differ by 0.9978, so the 2024 occurrence is the one
     // examined; it fires again in 2028.
-    newRowPerMode("yearly from 15 March 2024")
+    QTest::newRow("yearly from 15 March 2024")
         << "15-Mar-2024 09:00 AM" << "" << "" << "1" << "years" << "2024-01-01T09:00" << "2028-12-31T09:00" << 1440
         << QStringList{"2024-03-15T09:00 final", "2028-03-15T09:00"};
     // Yearly from 15 March 2023: every year up to 2048; in 2049 the difference is 25.999999999999773 in double
@@ -353,59 +295,59 @@ void TestOccurrenceRules::firings_data()
         for (int y = 2024; y <= 2048; ++y)
             expected << QStringLiteral("%1-03-15T09:00").arg(y);
         expected << "2052-03-15T09:00" << "2056-03-15T09:00";
-        newRowPerMode("yearly from 15 March 2023, through 2049")
+        QTest::newRow("yearly from 15 March 2023, through 2049")
             << "15-Mar-2023 09:00 AM" << "" << "" << "1" << "years" << "2023-01-01T09:00" << "2058-12-31T09:00"
             << 1440 << expected;
     }
-    newRowPerMode("yearly from 15 March 2023, every minute of 15 March 2049")
+    QTest::newRow("yearly from 15 March 2023, every minute of 15 March 2049")
         << "15-Mar-2023 09:00 AM" << "" << "" << "1" << "years" << "2049-03-15T00:00" << "2049-03-15T23:59" << 1
         << QStringList{};
     // 29 February yearly: MakeDate(year, 2, 29) is 1 March in the years between.
-    newRowPerMode("yearly on 29 February")
+    QTest::newRow("yearly on 29 February")
         << "29-Feb-2024 09:00 AM" << "" << "" << "1" << "years" << "2024-02-01T09:00" << "2028-12-31T09:00" << 1440
         << QStringList{"2024-02-29T09:00 final", "2025-03-01T09:00", "2026-03-01T09:00", "2027-03-01T09:00",
                        "2028-02-29T09:00"};
     // A yearly row with a repeat inside its window: every 2 hours from 09:00 to 13:00, each year.
-    newRowPerMode("yearly window with a repeat")
+    QTest::newRow("yearly window with a repeat")
         << "10-Jun-2025 09:00 AM" << "02:00" << "10-Jun-2025 01:00 PM" << "1" << "years" << "2026-06-09T00:00"
         << "2026-06-11T23:59" << 1 << QStringList{"2026-06-10T09:00", "2026-06-10T11:00", "2026-06-10T13:00"};
     // The same row started in a leap year: a year later the day of the year stands one day further on
     // against 366 days, the difference is below 1 and the year before is the occurrence examined.
-    newRowPerMode("yearly window with a repeat, from a leap year")
+    QTest::newRow("yearly window with a repeat, from a leap year")
         << "10-Jun-2024 09:00 AM" << "02:00" << "10-Jun-2024 01:00 PM" << "1" << "years" << "2025-06-09T00:00"
         << "2025-06-11T23:59" << 1 << QStringList{};
 
     // A repeat of half a minute is no repeat in whole minutes, yet it is not 0 either: the minute test holds
     // neither for the start minute nor for the steps, so the monthly occurrence stays silent and only the first
     // and last moments fire.
-    newRowPerMode("monthly window with a repeat below a minute")
+    QTest::newRow("monthly window with a repeat below a minute")
         << "15-Jan-2025 09:00 AM" << "00:00:30" << "15-Jan-2025 10:00 AM" << "1" << "months" << "2025-01-15T00:00"
         << "2025-02-15T23:59" << 1 << QStringList{"2025-01-15T09:00", "2025-01-15T10:00 final"};
 
     // Weeks are no cycle unit, and an absent unit is none: only the first and last moments fire, and the
     // repeat-window rule is not taken because CycleNo is not 0.
-    newRowPerMode("CycleNo 3 weeks")
+    QTest::newRow("CycleNo 3 weeks")
         << "03-Mar-2025 09:00 AM" << "01:00" << "03-Mar-2025 12:00 PM" << "3" << "weeks" << "2025-03-03T00:00"
         << "2025-03-03T23:59" << 1 << QStringList{"2025-03-03T09:00", "2025-03-03T12:00 final"};
-    newRowPerMode("CycleNo 3 weeks, later days")
+    QTest::newRow("CycleNo 3 weeks, later days")
         << "03-Mar-2025 09:00 AM" << "" << "" << "3" << "weeks" << "2025-03-03T09:00" << "2025-05-30T09:00" << 1440
         << QStringList{"2025-03-03T09:00 final"};
-    newRowPerMode("CycleNo 3, absent unit")
+    QTest::newRow("CycleNo 3, absent unit")
         << "03-Mar-2025 09:00 AM" << "01:00" << "03-Mar-2025 12:00 PM" << "3" << "" << "2025-03-03T00:00"
         << "2025-03-04T23:59" << 1 << QStringList{"2025-03-03T09:00", "2025-03-03T12:00 final"};
     // The unit is compared exactly, in lower case.
-    newRowPerMode("unit Days in capitals")
+    QTest::newRow("unit Days in capitals")
         << "01-Mar-2025 08:00 AM" << "" << "" << "1" << "Days" << "2025-03-01T00:00" << "2025-03-03T23:59" << 1
         << QStringList{"2025-03-01T08:00 final"};
 
     // A row without StartTime never fires.
-    newRowPerMode("no StartTime")
+    QTest::newRow("no StartTime")
         << "" << "00:10" << "03-Mar-2025 12:00 PM" << "1" << "days" << "2025-03-03T00:00" << "2025-03-03T23:59" << 1
         << QStringList{};
     // clang-format on
 }
 
-void TestOccurrenceRules::firings()
+void TestSnapshotEvaluator::firings()
 {
     QFETCH(QString, start);
     QFETCH(QString, repeat);
@@ -416,30 +358,26 @@ void TestOccurrenceRules::firings()
     QFETCH(QString, to);
     QFETCH(int, step);
     QFETCH(QStringList, expected);
-    QFETCH(bool, decodeCache);
 
-    QCOMPARE(firingMinutes({row(start, repeat, end, cycleNo, period)}, from, to, step, decodeCache), expected);
+    QCOMPARE(firingMinutes({row(start, repeat, end, cycleNo, period)}, from, to, step), expected);
     // And the decision on its own, as a search over minutes calls it.
     QCOMPARE(decidedMinutes(row(start, repeat, end, cycleNo, period), from, to, step), expected);
 }
 
-void TestOccurrenceRules::oneOffNeedsTheExactSecond()
+void TestSnapshotEvaluator::oneOffNeedsTheExactSecond()
 {
     ScheduleSnapshot snapshot;
     fillSnapshot(snapshot, {row("05-Jan-97 09:30 AM")});
     EngineState state;
-    ManualClock clock;
     RecordingRowActions actions;
-    OccurrenceRules rules(snapshot, state, clock, actions);
+    SnapshotEvaluator rules(snapshot, state, actions);
 
     // A pass one second late: no other rule is taken, so nothing fires.
     state.PassMoment = stampOf("1997-01-05T09:30:01");
-    clock.set(state.PassMoment);
     rules.EvaluateRow(0);
     QCOMPARE(actions.firings().size(), 0);
 
     state.PassMoment = stampOf("1997-01-05T09:30:00");
-    clock.set(state.PassMoment);
     rules.EvaluateRow(0);
     QCOMPARE(actions.firings().size(), 1);
     QVERIFY(actions.firings().at(0).evaluated.IsFinal);
@@ -450,46 +388,39 @@ void TestOccurrenceRules::oneOffNeedsTheExactSecond()
     QCOMPARE(actions.firings().size(), 2);
 }
 
-void TestOccurrenceRules::cyclicOccurrenceNeedsTheExactSecond()
+void TestSnapshotEvaluator::cyclicOccurrenceNeedsTheExactSecond()
 {
     // Without an EndTime a monthly occurrence is one moment: a pass a second after it fires nothing, while a
     // pass moment a fraction of a second off is still the same second.
-    for (bool cache : {true, false}) {
-        ScheduleSnapshot snapshot;
-        fillSnapshot(snapshot, {row("31-Jan-2025 09:00 AM", "", "", "1", "months")});
-        EngineState state;
-        ManualClock clock(stampOf("2025-03-31T09:00:01"));
-        RecordingRowActions actions;
-        OccurrenceRules rules(snapshot, state, clock, actions);
-        rules.setDecodeCache(cache);
-        state.PassMoment = stampOf("2025-03-31T09:00:01");
-        rules.EvaluateRow(0);
-        QCOMPARE(actions.firings().size(), 0);
-        state.PassMoment = stampOf("2025-03-31T09:00") + 0.3 / 86400;
-        rules.EvaluateRow(0);
-        QCOMPARE(actions.firings().size(), 1);
-        QVERIFY(!actions.firings().at(0).evaluated.IsFinal);
-    }
+    ScheduleSnapshot snapshot;
+    fillSnapshot(snapshot, {row("31-Jan-2025 09:00 AM", "", "", "1", "months")});
+    EngineState state;
+    RecordingRowActions actions;
+    SnapshotEvaluator rules(snapshot, state, actions);
+    state.PassMoment = stampOf("2025-03-31T09:00:01");
+    rules.EvaluateRow(0);
+    QCOMPARE(actions.firings().size(), 0);
+    state.PassMoment = stampOf("2025-03-31T09:00") + 0.3 / 86400;
+    rules.EvaluateRow(0);
+    QCOMPARE(actions.firings().size(), 1);
+    QVERIFY(!actions.firings().at(0).evaluated.IsFinal);
 }
 
-void TestOccurrenceRules::evaluatedRowHandedToTheAction()
+void TestSnapshotEvaluator::evaluatedRowHandedToTheAction()
 {
     ScheduleSnapshot snapshot;
     RowCells r = row("03-Mar-2025 09:00 AM", "01:30", "03-Mar-2025 05:00 PM", "", "");
     RowCells cyclic = row("28-Jan-2025 09:00 AM", "", "03-Feb-2025 09:00 AM", "1", "months");
     fillSnapshot(snapshot, {r, cyclic});
     EngineState state;
-    ManualClock clock;
     RecordingRowActions actions;
-    OccurrenceRules rules(snapshot, state, clock, actions);
+    SnapshotEvaluator rules(snapshot, state, actions);
 
     state.PassMoment = stampOf("2025-03-03T10:30");
-    clock.set(state.PassMoment);
     rules.EvaluateRow(0);
     rules.EvaluateRow(1);
     QCOMPARE(actions.firings().size(), 1);
     state.PassMoment = stampOf("2025-03-02T09:00");
-    clock.set(state.PassMoment);
     rules.EvaluateRow(0);
     rules.EvaluateRow(1);
     QCOMPARE(actions.firings().size(), 2);
@@ -512,20 +443,19 @@ void TestOccurrenceRules::evaluatedRowHandedToTheAction()
     QVERIFY(!m.IsFinal);
 }
 
-void TestOccurrenceRules::actionFollowsMsgFlag_data()
+void TestSnapshotEvaluator::actionFollowsMsgFlag_data()
 {
-    QTest::addColumn<bool>("decodeCache");
     QTest::addColumn<int>("kind"); // 0 boolean true, 1 false, 2 null, 3 empty, 4 number 1, 5 text "True"
     QTest::addColumn<bool>("reminder");
-    newRowPerMode("true: reminder") << 0 << true;
-    newRowPerMode("false: program") << 1 << false;
-    newRowPerMode("null: program") << 2 << false;
-    newRowPerMode("empty: program") << 3 << false;
-    newRowPerMode("number 1: program") << 4 << false;
-    newRowPerMode("text True: program") << 5 << false;
+    QTest::newRow("true: reminder") << 0 << true;
+    QTest::newRow("false: program") << 1 << false;
+    QTest::newRow("null: program") << 2 << false;
+    QTest::newRow("empty: program") << 3 << false;
+    QTest::newRow("number 1: program") << 4 << false;
+    QTest::newRow("text True: program") << 5 << false;
 }
 
-void TestOccurrenceRules::actionFollowsMsgFlag()
+void TestSnapshotEvaluator::actionFollowsMsgFlag()
 {
     QFETCH(int, kind);
     QFETCH(bool, reminder);
@@ -533,106 +463,32 @@ void TestOccurrenceRules::actionFollowsMsgFlag()
                           Cell::number(1),     Cell::text("True")};
     RowCells r = row("05-Jan-1997 09:30 AM");
     r.MsgFlag = flags[kind];
-    QFETCH(bool, decodeCache);
     ScheduleSnapshot snapshot;
     fillSnapshot(snapshot, {r});
     EngineState state;
-    ManualClock clock(stampOf("1997-01-05T09:30"));
-    state.PassMoment = clock.now();
+    state.PassMoment = stampOf("1997-01-05T09:30");
     RecordingRowActions actions;
-    OccurrenceRules rules(snapshot, state, clock, actions);
-    rules.setDecodeCache(decodeCache);
+    SnapshotEvaluator rules(snapshot, state, actions);
     rules.EvaluateRow(0);
     QCOMPARE(actions.firings().size(), 1);
     QCOMPARE(actions.firings().at(0).reminder, reminder);
 }
 
-void TestOccurrenceRules::startDateAfterTodayStopsBeforeTheMomentRule()
+void TestSnapshotEvaluator::unreadableCellSilencesOnlyItsRow_data()
 {
-    // The pass moment equals StartAt, but the clock still says the day before: the row waits for its day.
-    ScheduleSnapshot snapshot;
-    fillSnapshot(snapshot, {row("06-Mar-2025 09:00 AM")});
-    EngineState state;
-    ManualClock clock(stampOf("2025-03-05T23:59:59"));
-    RecordingRowActions actions;
-    OccurrenceRules rules(snapshot, state, clock, actions);
-    state.PassMoment = stampOf("2025-03-06T09:00");
-    rules.EvaluateRow(0);
-    QCOMPARE(actions.firings().size(), 0);
-    // Decoding came before the stop: the absent EndTime already holds the StartTime text.
-    QCOMPARE(snapshot.ScheduleRows.at(Col::EndTime, 0), Cell::text("06-Mar-2025 09:00 AM"));
-
-    clock.set(stampOf("2025-03-06T09:00"));
-    rules.EvaluateRow(0);
-    QCOMPARE(actions.firings().size(), 1);
-}
-
-void TestOccurrenceRules::dailyRuleReadsTheClock()
-{
-    // Without a repeat the daily rule compares the hours and minutes of StartAt with the clock's TimeNow,
-    // not with the pass moment.
-    for (bool cache : {true, false}) {
-        ScheduleSnapshot snapshot;
-        fillSnapshot(snapshot, {row("01-Mar-2025 08:00 AM", "", "", "1", "days")});
-        EngineState state;
-        ManualClock clock;
-        RecordingRowActions actions;
-        OccurrenceRules rules(snapshot, state, clock, actions);
-        rules.setDecodeCache(cache);
-        state.PassMoment = stampOf("2025-03-03T08:00");
-
-        clock.set(stampOf("2025-03-03T08:01:00"));
-        rules.EvaluateRow(0);
-        QCOMPARE(actions.firings().size(), 0);
-        clock.set(stampOf("2025-03-03T08:00:59"));
-        rules.EvaluateRow(0);
-        QCOMPARE(actions.firings().size(), 1);
-        // And the pass moment's minute does not matter for it.
-        state.PassMoment = stampOf("2025-03-03T07:59");
-        rules.EvaluateRow(0);
-        QCOMPARE(actions.firings().size(), 2);
-    }
-}
-
-void TestOccurrenceRules::dailyDayWindowReadsTodayAfresh()
-{
-    // Midnight passes between the two readings of Today: the day window uses the later one.
-    for (bool cache : {true, false}) {
-        ScheduleSnapshot snapshot;
-        fillSnapshot(snapshot, {row("01-Mar-2025 08:00 AM", "", "", "1", "days")});
-        EngineState state;
-        state.PassMoment = stampOf("2025-03-02T08:00");
-        SequenceClock clock({stampOf("2025-03-01T23:59:59"), stampOf("2025-03-02T08:00")});
-        RecordingRowActions actions;
-        OccurrenceRules rules(snapshot, state, clock, actions);
-        rules.setDecodeCache(cache);
-        rules.EvaluateRow(0);
-        QCOMPARE(actions.firings().size(), 0);
-
-        SequenceClock steady({stampOf("2025-03-02T08:00")});
-        OccurrenceRules again(snapshot, state, steady, actions);
-        again.setDecodeCache(cache);
-        again.EvaluateRow(0);
-        QCOMPARE(actions.firings().size(), 1);
-    }
-}
-
-void TestOccurrenceRules::unreadableCellSilencesOnlyItsRow_data()
-{
-    QTest::addColumn<bool>("decodeCache");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("repeat");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("cycleNo");
     // clang-format off
-    newRowPerMode("StartTime") << "next Tuesday" << "" << "" << "";
-    newRowPerMode("RepeatTime") << "05-Jan-2025 09:30 AM" << "every hour" << "" << "";
-    newRowPerMode("EndTime") << "05-Jan-2025 09:30 AM" << "" << "whenever" << "";
-    newRowPerMode("EndTime with an unknown month") << "05-Jan-2025 09:30 AM" << "" << "31-Foo-2025" << "";
+    QTest::newRow("StartTime") << "next Tuesday" << "" << "" << "";
+    QTest::newRow("RepeatTime") << "05-Jan-2025 09:30 AM" << "every hour" << "" << "";
+    QTest::newRow("EndTime") << "05-Jan-2025 09:30 AM" << "" << "whenever" << "";
+    QTest::newRow("EndTime with an unknown month") << "05-Jan-2025 09:30 AM" << "" << "31-Foo-2025" << "";
     // clang-format on
 }
 
-void TestOccurrenceRules::unreadableCellSilencesOnlyItsRow()
+void TestSnapshotEvaluator::unreadableCellSilencesOnlyItsRow()
 {
     QFETCH(QString, start);
     QFETCH(QString, repeat);
@@ -640,15 +496,12 @@ void TestOccurrenceRules::unreadableCellSilencesOnlyItsRow()
     QFETCH(QString, cycleNo);
     const RowCells bad = row(start, repeat, end, cycleNo, "");
     const RowCells good = row("05-Jan-2025 09:30 AM");
-    QFETCH(bool, decodeCache);
     ScheduleSnapshot snapshot;
     fillSnapshot(snapshot, {bad, good, bad});
     EngineState state;
-    ManualClock clock(stampOf("2025-01-05T09:30"));
-    state.PassMoment = clock.now();
+    state.PassMoment = stampOf("2025-01-05T09:30");
     RecordingRowActions actions;
-    OccurrenceRules rules(snapshot, state, clock, actions);
-    rules.setDecodeCache(decodeCache);
+    SnapshotEvaluator rules(snapshot, state, actions);
     for (int pass = 0; pass < 2; ++pass) {
         actions.clear();
         for (qsizetype i = 0; i < 3; ++i)
@@ -658,52 +511,47 @@ void TestOccurrenceRules::unreadableCellSilencesOnlyItsRow()
     }
 }
 
-void TestOccurrenceRules::endTimeCopyIntoSnapshot()
+void TestSnapshotEvaluator::endTimeCopyIntoSnapshot()
 {
     RowCells blankEnd = row("01-Mar-2025 08:00 AM", "", "", "1", "days");
     blankEnd.EndTime = QStringLiteral("   ");
     const QList<RowCells> rows{row("05-Jan-1997 09:30 AM"), blankEnd, row("", "01:00", "", "", ""),
                                row("03-Mar-2025 09:00 AM", "", "03-Mar-2025 05:00 PM")};
-    for (bool cache : {true, false}) {
-        ScheduleSnapshot snapshot;
-        fillSnapshot(snapshot, rows);
-        EngineState state;
-        ManualClock clock(stampOf("2025-03-03T08:00"));
-        state.PassMoment = clock.now();
-        RecordingRowActions actions;
-        OccurrenceRules rules(snapshot, state, clock, actions);
-        rules.setDecodeCache(cache);
-        QVERIFY(snapshot.ScheduleRows.at(Col::EndTime, 0).isAbsent());
-        for (qsizetype i = 0; i < 4; ++i)
-            rules.EvaluateRow(i);
-        QCOMPARE(snapshot.ScheduleRows.at(Col::EndTime, 0), Cell::text("05-Jan-1997 09:30 AM"));
-        QCOMPARE(snapshot.ScheduleRows.at(Col::EndTime, 1), Cell::text("01-Mar-2025 08:00 AM"));
-        // No StartTime: decoding stops before the copy.
-        QVERIFY(snapshot.ScheduleRows.at(Col::EndTime, 2).isNull());
-        QCOMPARE(snapshot.ScheduleRows.at(Col::EndTime, 3), Cell::text("03-Mar-2025 05:00 PM"));
-        QCOMPARE(snapshot.ScheduleRows.at(Col::StartTime, 0), Cell::text("05-Jan-1997 09:30 AM"));
-        // The daily row fired at 08:00 through its day window, with EndAt taken from the copy.
-        QCOMPARE(actions.firings().size(), 1);
-        QCOMPARE(actions.firings().at(0).row, 1);
-        QVERIFY(sameSecond(actions.firings().at(0).evaluated.EndAt, stampOf("2025-03-01T08:00")));
+    ScheduleSnapshot snapshot;
+    fillSnapshot(snapshot, rows);
+    EngineState state;
+    state.PassMoment = stampOf("2025-03-03T08:00");
+    RecordingRowActions actions;
+    SnapshotEvaluator rules(snapshot, state, actions);
+    QVERIFY(snapshot.ScheduleRows.at(Col::EndTime, 0).isAbsent());
+    for (qsizetype i = 0; i < 4; ++i)
+        rules.EvaluateRow(i);
+    QCOMPARE(snapshot.ScheduleRows.at(Col::EndTime, 0), Cell::text("05-Jan-1997 09:30 AM"));
+    QCOMPARE(snapshot.ScheduleRows.at(Col::EndTime, 1), Cell::text("01-Mar-2025 08:00 AM"));
+    // No StartTime: decoding stops before the copy.
+    QVERIFY(snapshot.ScheduleRows.at(Col::EndTime, 2).isNull());
+    QCOMPARE(snapshot.ScheduleRows.at(Col::EndTime, 3), Cell::text("03-Mar-2025 05:00 PM"));
+    QCOMPARE(snapshot.ScheduleRows.at(Col::StartTime, 0), Cell::text("05-Jan-1997 09:30 AM"));
+    // The daily row fired at 08:00 through its day window, with EndAt taken from the copy.
+    QCOMPARE(actions.firings().size(), 1);
+    QCOMPARE(actions.firings().at(0).row, 1);
+    QVERIFY(sameSecond(actions.firings().at(0).evaluated.EndAt, stampOf("2025-03-01T08:00")));
 
-        // A reload brings the absent cell back; the next pass copies it again.
-        fillSnapshot(snapshot, rows);
-        QVERIFY(snapshot.ScheduleRows.at(Col::EndTime, 0).isAbsent());
-        rules.EvaluateRow(0);
-        QCOMPARE(snapshot.ScheduleRows.at(Col::EndTime, 0), Cell::text("05-Jan-1997 09:30 AM"));
-    }
+    // A reload brings the absent cell back; the next pass copies it again.
+    fillSnapshot(snapshot, rows);
+    QVERIFY(snapshot.ScheduleRows.at(Col::EndTime, 0).isAbsent());
+    rules.EvaluateRow(0);
+    QCOMPARE(snapshot.ScheduleRows.at(Col::EndTime, 0), Cell::text("05-Jan-1997 09:30 AM"));
 }
 
-void TestOccurrenceRules::cacheFollowsReloads()
+void TestSnapshotEvaluator::cacheFollowsReloads()
 {
     ScheduleSnapshot snapshot;
     fillSnapshot(snapshot, {row("05-Jan-2025 09:30 AM")});
     EngineState state;
-    ManualClock clock(stampOf("2025-01-05T09:30"));
-    state.PassMoment = clock.now();
+    state.PassMoment = stampOf("2025-01-05T09:30");
     RecordingRowActions actions;
-    OccurrenceRules rules(snapshot, state, clock, actions);
+    SnapshotEvaluator rules(snapshot, state, actions);
     rules.EvaluateRow(0);
     QCOMPARE(actions.firings().size(), 1);
 
@@ -729,10 +577,10 @@ void TestOccurrenceRules::cacheFollowsReloads()
     QCOMPARE(actions.firings().size(), 2);
 }
 
-void TestOccurrenceRules::cachedEqualsStepByStep()
+void TestSnapshotEvaluator::cachedEqualsFreshDecoding()
 {
-    // Rows put together from many kinds of cells, run through passes at many moments, once with decoding
-    // cached per load and once decoding afresh: the same actions with the same values, and the same grid.
+    // Rows put together from many kinds of cells, run through passes at many moments with decoding cached per load
+    // and a reload half-way: the actions and values a fresh decoding of every row decides, and the grid it leaves.
     const QStringList starts{"",
                              "   ",
                              "05-Jan-1997 09:30 AM",
@@ -783,53 +631,59 @@ void TestOccurrenceRules::cachedEqualsStepByStep()
                           "1997-01-05T09:30", "2025-03-03T09:00", "2025-03-31T09:00", "2025-03-02T19:15"})
         moments << stampOf(QString::fromLatin1(m));
 
-    ScheduleSnapshot cachedSnapshot;
-    ScheduleSnapshot freshSnapshot;
-    fillSnapshot(cachedSnapshot, rows);
-    fillSnapshot(freshSnapshot, rows);
+    ScheduleSnapshot snapshot;
+    fillSnapshot(snapshot, rows);
     EngineState state;
-    ManualClock clock;
-    RecordingRowActions cachedActions;
-    RecordingRowActions freshActions;
-    OccurrenceRules cached(cachedSnapshot, state, clock, cachedActions);
-    OccurrenceRules fresh(freshSnapshot, state, clock, freshActions);
-    fresh.setDecodeCache(false);
+    RecordingRowActions actions;
+    SnapshotEvaluator rules(snapshot, state, actions);
 
     qsizetype total = 0;
     for (qsizetype k = 0; k < moments.size(); ++k) {
-        // Mostly on second 00, sometimes a pass a few seconds late, and a clock a little ahead of the pass.
+        // Mostly on second 00, sometimes a pass a few seconds late.
         const DateStamp moment = moments.at(k) + (k % 11 == 0 ? MakeTime(0, 0, 7) : 0.0);
         state.PassMoment = moment;
-        clock.set(moment + (k % 5 == 0 ? MakeTime(0, 0, 42) : 0.0));
-        if (k == moments.size() / 2) {
-            // A reload half-way, in both.
-            fillSnapshot(cachedSnapshot, rows);
-            fillSnapshot(freshSnapshot, rows);
-        }
+        if (k == moments.size() / 2)
+            fillSnapshot(snapshot, rows); // a reload half-way
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            rules.EvaluateRow(i);
+        // The same pass decided from a fresh decoding of every row.
+        ScheduleSnapshot fresh;
+        fillSnapshot(fresh, rows);
+        const PassValues pass = PassValues::atMoment(moment);
+        qsizetype f = total;
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            cached.EvaluateRow(i);
-            fresh.EvaluateRow(i);
+            const DecodedRow decoded = decodeRow(fresh.ScheduleRows, i);
+            const RowDecision decision = decideRow(decoded, pass);
+            if (!decision.fires)
+                continue;
+            QVERIFY2(f < actions.firings().size(),
+                     qPrintable(QStringLiteral("row %1 at %2 did not fire").arg(i).arg(minuteText(moment))));
+            const RecordedFiring& a = actions.firings().at(f++);
+            const EvaluatedRow b = evaluatedRow(decoded, decision);
+            QCOMPARE(a.row, i);
+            QCOMPARE(a.reminder, decoded.message);
+            QCOMPARE(a.evaluated.StartAt, b.StartAt);
+            QCOMPARE(a.evaluated.EndAt, b.EndAt);
+            QCOMPARE(a.evaluated.RepeatSpan, b.RepeatSpan);
+            QCOMPARE(a.evaluated.CycleNo, b.CycleNo);
+            QCOMPARE(a.evaluated.CyclePeriod, b.CyclePeriod);
+            QCOMPARE(a.evaluated.IsFinal, b.IsFinal);
         }
-        QCOMPARE(cachedActions.firings().size(), freshActions.firings().size());
-        for (qsizetype f = total; f < cachedActions.firings().size(); ++f) {
-            const RecordedFiring& a = cachedActions.firings().at(f);
-            const RecordedFiring& b = freshActions.firings().at(f);
-            QCOMPARE(a.row, b.row);
-            QCOMPARE(a.reminder, b.reminder);
-            QCOMPARE(a.evaluated.StartAt, b.evaluated.StartAt);
-            QCOMPARE(a.evaluated.EndAt, b.evaluated.EndAt);
-            QCOMPARE(a.evaluated.RepeatSpan, b.evaluated.RepeatSpan);
-            QCOMPARE(a.evaluated.CycleNo, b.evaluated.CycleNo);
-            QCOMPARE(a.evaluated.CyclePeriod, b.evaluated.CyclePeriod);
-            QCOMPARE(a.evaluated.IsFinal, b.evaluated.IsFinal);
-        }
-        total = cachedActions.firings().size();
+        QCOMPARE(actions.firings().size(), f);
+        total = f;
     }
     // The set is varied enough to exercise the rules: many firings, through several rules.
     QVERIFY2(total > 200, qPrintable(QString::number(total)));
+    // The pass's one change to the grid: StartTime copied into every absent EndTime of a readable row.
+    ScheduleSnapshot copied;
+    fillSnapshot(copied, rows);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (decodeRow(copied.ScheduleRows, i).copiesStartIntoEnd)
+            copyStartIntoEnd(copied.ScheduleRows, i);
+    }
     for (int c = 0; c < Col::Count; ++c)
-        QVERIFY(cachedSnapshot.ScheduleRows.column(c) == freshSnapshot.ScheduleRows.column(c));
+        QVERIFY(snapshot.ScheduleRows.column(c) == copied.ScheduleRows.column(c));
 }
 
-QTEST_GUILESS_MAIN(TestOccurrenceRules)
+QTEST_GUILESS_MAIN(TestSnapshotEvaluator)
 #include "tst_rules.moc"

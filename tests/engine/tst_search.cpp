@@ -1,7 +1,7 @@
 #include "engine/Agenda.h"
 #include "engine/EngineState.h"
-#include "engine/OccurrenceRules.h"
 #include "engine/OccurrenceSearch.h"
+#include "engine/SnapshotEvaluator.h"
 #include "support/RulesFakes.h"
 #include "support/TestEnvironment.h"
 #include "time/Clock.h"
@@ -32,7 +32,7 @@ QStringList walk(ScheduleSnapshot& snapshot, qint64 first, qint64 last)
     EngineState state;
     ManualClock clock;
     RecordingRowActions actions;
-    OccurrenceRules rules(snapshot, state, clock, actions);
+    SnapshotEvaluator rules(snapshot, state, actions);
     QStringList out;
     for (qint64 minute = first; minute <= last; ++minute) {
         const DateStamp moment = minuteStamp(minute);
@@ -443,38 +443,39 @@ void TestOccurrenceSearch::neverAgain_data()
 {
     QTest::addColumn<RowCells>("cells");
     QTest::addColumn<int>("column");
-    QTest::addColumn<QString>("reason"); // a part of the reason
+    QTest::addColumn<int>("reason"); // a SilentReason
 
     RowCells r;
     r.StartTime = QStringLiteral("05-Jan-2025 09:30 AM");
-    QTest::newRow("one-off in the past") << r << int(Col::StartTime) << "05-Jan-2025 09:30 AM, has passed";
+    QTest::newRow("one-off in the past") << r << int(Col::StartTime) << int(SilentReason::NoCycleAndPassed);
     r.EndTime = QStringLiteral("06-Jan-2025 09:30 AM");
     r.RepeatTime = QStringLiteral("00:10");
-    QTest::newRow("repeat window in the past") << r << int(Col::EndTime) << "06-Jan-2025 09:30 AM, has passed";
+    QTest::newRow("repeat window in the past") << r << int(Col::EndTime) << int(SilentReason::NoCycleAndPassed);
     r = RowCells();
     r.StartTime = QStringLiteral("later");
-    QTest::newRow("unreadable StartTime") << r << int(Col::StartTime) << "StartTime \"later\" cannot be read";
+    QTest::newRow("unreadable StartTime") << r << int(Col::StartTime) << int(SilentReason::UnreadableCell);
     r.StartTime = QStringLiteral("05-Jan-2025 09:30 AM");
     r.EndTime = QStringLiteral("31-Feb-2025");
-    QTest::newRow("unreadable EndTime") << r << int(Col::EndTime) << "EndTime \"31-Feb-2025\" cannot be read";
+    QTest::newRow("unreadable EndTime") << r << int(Col::EndTime) << int(SilentReason::UnreadableCell);
     r = RowCells();
-    QTest::newRow("no StartTime") << r << int(Col::StartTime) << "StartTime is empty";
+    QTest::newRow("no StartTime") << r << int(Col::StartTime) << int(SilentReason::NoStartTime);
     r.StartTime = QStringLiteral("05-Jan-2025 09:30 AM");
     r.CycleNo = Cell::number(2);
     r.CyclePeriod = Cell::text(QStringLiteral("weeks"));
-    QTest::newRow("weeks") << r << int(Col::CyclePeriod) << "CyclePeriod \"weeks\" is not years, months or days";
+    QTest::newRow("weeks") << r << int(Col::CyclePeriod) << int(SilentReason::UnknownPeriod);
     r.CycleNo = Cell::text(QStringLiteral("often"));
     r.CyclePeriod = Cell::text(QStringLiteral("days"));
-    QTest::newRow("CycleNo no number") << r << int(Col::CycleNo) << "CycleNo \"often\" is no number";
+    QTest::newRow("CycleNo no number") << r << int(Col::CycleNo) << int(SilentReason::CycleNoNoNumber);
     r.CycleNo = Cell::number(1);
     r.EndTime = QStringLiteral("04-Jan-2025 09:30 AM");
     QTest::newRow("daily window ending the day before")
-        << r << int(Col::EndTime) << "EndTime lies on a day before StartTime";
+        << r << int(Col::EndTime) << int(SilentReason::DailyEndBeforeStart);
     r = RowCells();
     r.StartTime = QStringLiteral("05-Jan-2025 09:30:20");
     r.CycleNo = Cell::number(1);
     r.CyclePeriod = Cell::text(QStringLiteral("years"));
-    QTest::newRow("yearly at a second that is no pass") << r << int(Col::StartTime) << "StartTime has seconds";
+    QTest::newRow("yearly at a second that is no pass")
+        << r << int(Col::StartTime) << int(SilentReason::SecondsWithoutEnd);
 }
 
 // Rows that cannot fire again are told so at once, whatever year is asked about, with the reason.
@@ -482,7 +483,7 @@ void TestOccurrenceSearch::neverAgain()
 {
     QFETCH(RowCells, cells);
     QFETCH(int, column);
-    QFETCH(QString, reason);
+    QFETCH(int, reason);
     ScheduleSnapshot snapshot;
     fillSnapshot(snapshot, {cells});
     OccurrenceSearch search(snapshot);
@@ -492,7 +493,7 @@ void TestOccurrenceSearch::neverAgain()
             silentRow(snapshot.ScheduleRows, 0, search.decoded(0), minuteOf(QString::fromLatin1(from)));
         QVERIFY(silent);
         QCOMPARE(silent->column, column);
-        QVERIFY2(silent->reason.contains(reason), qPrintable(silent->reason));
+        QCOMPARE(int(silent->reason), reason);
     }
     // The same row a minute before its start can fire: no reason is given.
     if (search.decoded(0).readable && !QByteArray(QTest::currentDataTag()).startsWith("yearly") &&
@@ -521,9 +522,8 @@ void TestOccurrenceSearch::endTimeCopyOnlyForARange()
 }
 
 QTEST_GUILESS_MAIN(TestOccurrenceSearch)
-// The daily rule works out its day window in integers for whole cycles and days: over random rows and passes
-// (also passes whose two readings of Today differ, as at midnight in a minute pass), every decision is the one
-// the general arithmetic in doubles gives.
+// The daily rule works out its day window in integers for whole cycles and days: over random rows and passes,
+// every decision is the one the general arithmetic in doubles gives.
 void TestOccurrenceSearch::wholeDayWindowEqualsGeneralArithmetic()
 {
     int integerRows = 0;
@@ -542,10 +542,8 @@ void TestOccurrenceSearch::wholeDayWindowEqualsGeneralArithmetic()
             DecodedRow general = row;
             general.cycleDays = 0;
             for (int i = 0; i < 400; ++i) {
-                PassValues pass =
+                const PassValues pass =
                     PassValues::atMoment(minuteStamp(minuteNumber(focus) - 1440 * 40 + maker.pick(1440 * 80)));
-                if (maker.pick(8) == 0)
-                    pass.DayWindowToday = pass.Today + 1;
                 const RowDecision fast = decideRow(row, pass);
                 const RowDecision slow = decideRow(general, pass);
                 QVERIFY2(fast.fires == slow.fires && fast.IsFinal == slow.IsFinal,

@@ -233,21 +233,23 @@ public:
     std::function<bool(const QString&)> fails;
 };
 
-// EvaluateRow and FinishPass as plain functions, recording the order of the calls. Every row is due in every
-// pass unless `due` says otherwise.
+// The decisions and actions of the rows as plain functions, recording the order of the actions. Every row is due
+// in every pass unless `due` says otherwise.
 class ScriptedRowEvaluator final : public RowEvaluator
 {
 public:
-    void EvaluateRow(qsizetype row) override
+    RowDecision decide(qsizetype row) override
     {
+        ++questions;
+        return RowDecision{!due || due(row), false};
+    }
+    void carryOut(qsizetype row, const RowDecision& decision) override
+    {
+        if (!decision.fires)
+            return;
         rows.append(row);
         if (onRow)
             onRow(row);
-    }
-    bool isDue(qsizetype row) override
-    {
-        ++questions;
-        return !due || due(row);
     }
     QList<qsizetype> rows;
     std::function<void(qsizetype)> onRow;

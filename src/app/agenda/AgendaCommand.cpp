@@ -4,10 +4,13 @@
 #include "data/MessageBox.h"
 #include "data/ScheduleLoader.h"
 #include "engine/Agenda.h"
+#include "engine/OccurrenceSearch.h"
 #include "time/Clock.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <optional>
 
 namespace Agenda {
 
@@ -138,13 +141,6 @@ std::optional<DateStamp> parseRangeEnd(const QString& text, End end, const Clock
     return end == End::First ? *day : *day + MakeTime(23, 59, 0);
 }
 
-// The pass moment of the first minute that has not begun yet, or of this one at its second 00.
-DateStamp nextMinuteMoment(const Clock& clock)
-{
-    const qint64 seconds = stampSeconds(NowStamp(clock));
-    return minuteStamp(seconds / 60 + (seconds % 60 != 0 ? 1 : 0));
-}
-
 // tickwell-agenda --history [FROM [TO]]: the history file's entries shown in the range, oldest first.
 int listHistory(const QStringList& positional, QTextStream& out, QTextStream& err, const Clock& clock)
 {
@@ -186,8 +182,7 @@ int listHistory(const QStringList& positional, QTextStream& out, QTextStream& er
             continue;
         QString text = entry.text;
         text.replace(u'\t', u' ');
-        out << minuteText(entry.shown) << tab << entry.row << tab
-            << (entry.message ? QStringLiteral("message") : QStringLiteral("program")) << tab
+        out << minuteText(entry.shown) << tab << entry.row << tab << kindWord(entry.message) << tab
             << outcomeWord(entry.outcome) << tab << oneLine(text) << '\n';
     }
     out.flush();
@@ -199,7 +194,239 @@ int listHistory(const QStringList& positional, QTextStream& out, QTextStream& er
     return 0;
 }
 
+// What the command line asks for.
+enum class Mode
+{
+    List,
+    Next,
+    Check
+};
+
+struct Options
+{
+    Mode mode = Mode::List;
+    bool walk = false;
+    bool haveDatabase = false;
+    QString database;
+    QStringList positional;
+};
+
+// The outcome of a step of the command: nothing to go on with (an exit code) or the step's result.
+template <typename T> struct Step
+{
+    std::optional<T> value;
+    int exitCode = 0;
+};
+
+Step<Options> readOptions(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    Options o;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (optionsEnded || !argument.startsWith(u'-')) {
+            o.positional << argument;
+        } else if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            out << helpText();
+            out.flush();
+            return {std::nullopt, 0};
+        } else if (argument == QLatin1String("--db")) {
+            if (i + 1 >= arguments.size())
+                return {std::nullopt, badArguments(err, QStringLiteral("--db needs a file"))};
+            o.database = arguments.at(++i);
+            o.haveDatabase = true;
+        } else if (argument.startsWith(QLatin1String("--db="))) {
+            o.database = argument.mid(5);
+            o.haveDatabase = true;
+        } else if (argument == QLatin1String("--walk")) {
+            o.walk = true;
+        } else if (argument == QLatin1String("--next") || argument == QLatin1String("--check")) {
+            const Mode wanted = argument == QLatin1String("--next") ? Mode::Next : Mode::Check;
+            if (o.mode != Mode::List && o.mode != wanted)
+                return {std::nullopt, badArguments(err, QStringLiteral("--next and --check go apart"))};
+            o.mode = wanted;
+        } else {
+            return {std::nullopt, badArguments(err, QStringLiteral("unknown option %1").arg(argument))};
+        }
+    }
+    if (o.haveDatabase && o.database.isEmpty())
+        return {std::nullopt, badArguments(err, QStringLiteral("--db needs a file"))};
+    if (o.walk && o.mode != Mode::List)
+        return {std::nullopt,
+                badArguments(err, QStringLiteral("--walk lists a range; it goes with neither --next nor --check"))};
+    return {o, 0};
+}
+
+struct Range
+{
+    DateStamp from = 0;
+    DateStamp to = 0; // for a list only
+};
+
+// FROM and TO from the positional arguments; without them, from the first minute whose pass has not begun.
+Step<Range> readRange(const Options& o, QTextStream& err, const Clock& clock)
+{
+    const QStringList& positional = o.positional;
+    const DateStamp now = minuteStamp(firstMinuteNotBegun(NowStamp(clock)));
+    const auto fromText = [&](qsizetype i) -> std::optional<DateStamp> {
+        const std::optional<DateStamp> first = parseRangeEnd(positional.at(i), End::First, clock);
+        if (!first)
+            badArguments(
+                err,
+                QStringLiteral("FROM \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD").arg(positional.at(i)));
+        return first;
+    };
+    Range range;
+    if (o.mode != Mode::List) {
+        if (positional.size() > 1)
+            return {
+                std::nullopt,
+                badArguments(err, QStringLiteral("expected at most FROM, got %1 arguments").arg(positional.size()))};
+        if (positional.isEmpty()) {
+            range.from = now;
+        } else {
+            const std::optional<DateStamp> first = fromText(0);
+            if (!first)
+                return {std::nullopt, 2};
+            range.from = *first;
+        }
+        return {range, 0};
+    }
+    if (positional.isEmpty()) {
+        range.from = now;
+        range.to = minuteStamp(minuteNumber(now) + 7 * MinutesPerDay - 1);
+    } else if (positional.size() == 1) {
+        if (parseMinuteText(positional.at(0)))
+            return {std::nullopt, badArguments(err, QStringLiteral("expected FROM and TO, or one day"))};
+        const std::optional<DateStamp> first = parseRangeEnd(positional.at(0), End::First, clock);
+        if (!first)
+            return {std::nullopt,
+                    badArguments(
+                        err, QStringLiteral("\"%1\" is no day YYYY-MM-DD, today or tomorrow").arg(positional.at(0)))};
+        range.from = *first;
+        range.to = *parseRangeEnd(positional.at(0), End::Last, clock);
+    } else if (positional.size() == 2) {
+        const std::optional<DateStamp> first = fromText(0);
+        if (!first)
+            return {std::nullopt, 2};
+        const std::optional<DateStamp> last = parseRangeEnd(positional.at(1), End::Last, clock);
+        if (!last)
+            return {std::nullopt,
+                    badArguments(err, QStringLiteral("TO \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD")
+                                          .arg(positional.at(1)))};
+        range.from = *first;
+        range.to = *last;
+    } else {
+        return {std::nullopt,
+                badArguments(err, QStringLiteral("expected FROM and TO, got %1 arguments").arg(positional.size()))};
+    }
+    if (stampSeconds(range.to) < stampSeconds(range.from))
+        return {std::nullopt, badArguments(err, QStringLiteral("TO lies before FROM"))};
+    const DateStamp limit =
+        MakeDate(YearOf(range.from) + MaxYears, MonthOf(range.from), DayOf(range.from)) + TimeOf(range.from);
+    if (stampSeconds(range.to) > stampSeconds(limit))
+        return {std::nullopt, badArguments(err, QStringLiteral("TO lies more than %1 years after FROM").arg(MaxYears))};
+    return {range, 0};
+}
+
+// The schedule file read into the snapshot, read-only, as the program reads it.
+int openSchedule(const QString& database, ScheduleSnapshot& snapshot, QTextStream& err)
+{
+    const QFileInfo file(database);
+    // The loader opens read-only, but a missing file is refused here so that nothing, not even an empty
+    // database, is ever created in its place.
+    if (!file.exists()) {
+        err << "tickwell-agenda: " << QDir::toNativeSeparators(database) << ": no such file\n";
+        err.flush();
+        return 1;
+    }
+    if (!file.isFile()) {
+        err << "tickwell-agenda: " << QDir::toNativeSeparators(database) << ": not a file\n";
+        err.flush();
+        return 1;
+    }
+    DiscardCaption caption;
+    RecordingMessages messages;
+    ScheduleLoader loader(database, snapshot, caption, messages);
+    if (!loader.LoadSchedules()) {
+        const QString reason = messages.last().isEmpty() ? loader.lastError() : messages.last();
+        err << "tickwell-agenda: " << oneLine(reason) << '\n';
+        err.flush();
+        return 1;
+    }
+    return 0;
+}
+
+// --check: every row that cannot fire at or after `from`, with the column at fault and the reason.
+void listSilentRows(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out)
+{
+    const OccurrenceSearch search(snapshot);
+    const qint64 first = minuteNumber(from);
+    for (qsizetype row = 0; row < search.rowCount(); ++row) {
+        const DecodedRow& decoded = search.decoded(row);
+        if (const std::optional<SilentRow> silent = silentRow(snapshot.ScheduleRows, row, decoded, first))
+            out << row << '\t' << Col::name(silent->column) << '\t'
+                << silentRowText(snapshot.ScheduleRows, row, decoded, *silent) << '\n';
+    }
+    out.flush();
+}
+
 } // namespace
+
+QString silentRowText(const ScheduleGrid& grid, qsizetype row, const DecodedRow& decoded, const SilentRow& silent)
+{
+    const auto cellText = [&](int column) { return grid.at(column, row).toText().trimmed(); };
+    const QString passed =
+        QStringLiteral("its last date-time, %1, has passed")
+            .arg(normalStampText(decoded.endSeconds >= decoded.startSeconds ? decoded.EndAt : decoded.StartAt));
+    switch (silent.reason) {
+    case SilentReason::NoStartTime:
+        return QStringLiteral("StartTime is empty, so the row never fires");
+    case SilentReason::UnreadableCell: {
+        const Cell& cell = grid.at(silent.column, row);
+        const QString what =
+            cell.isBoolean() ? QStringLiteral("a yes/no value") : QStringLiteral("\"%1\"").arg(cellText(silent.column));
+        return QStringLiteral("%1 %2 cannot be read as a date or a time, so the row never fires")
+            .arg(QLatin1String(Col::name(silent.column)), what);
+    }
+    case SilentReason::NoCycleAndPassed:
+        return QStringLiteral("it has no cycle and %1").arg(passed);
+    case SilentReason::CycleMeetsNoMinuteAhead:
+        return QStringLiteral("its cycle of %1 %2 meets no minute before the year 10000")
+            .arg(QLocale::c().toString(decoded.CycleNo), cellText(Col::CyclePeriod));
+    case SilentReason::CycleNoEmpty:
+        return QStringLiteral("CycleNo is empty, so CyclePeriod \"%1\" repeats nothing, and %2")
+            .arg(cellText(Col::CyclePeriod), passed);
+    case SilentReason::CycleNoNoNumber:
+        return QStringLiteral("CycleNo \"%1\" is no number above 0, so the row does not repeat, and %2")
+            .arg(cellText(Col::CycleNo), passed);
+    case SilentReason::CycleNoBelowZero:
+        return QStringLiteral("CycleNo %1 is below 0, so the row does not repeat, and %2")
+            .arg(cellText(Col::CycleNo), passed);
+    case SilentReason::UnknownPeriod:
+        return QStringLiteral("CyclePeriod \"%1\" is not years, months or days, so the row does not repeat, and %2")
+            .arg(cellText(Col::CyclePeriod), passed);
+    case SilentReason::DailyEndBeforeStart:
+        return QStringLiteral("EndTime lies on a day before StartTime, so the daily cycle has no day, and %1")
+            .arg(passed);
+    case SilentReason::DailyNoMinute:
+        return QStringLiteral("RepeatTime leads from StartTime to no minute up to EndTime's time of day, so the "
+                              "daily cycle has no minute, and %1")
+            .arg(passed);
+    case SilentReason::RepeatUnderAMinute:
+        return QStringLiteral("RepeatTime is under a minute, so the cycle meets no minute, and %1").arg(passed);
+    case SilentReason::SecondsWithoutEnd:
+        return QStringLiteral("StartTime has seconds and there is no EndTime, so no pass (at second 00) meets an "
+                              "occurrence, and %1")
+            .arg(passed);
+    case SilentReason::EndDaysBeforeStart:
+        return QStringLiteral("EndTime lies days before StartTime, so the occurrences hold no minute, and %1")
+            .arg(passed);
+    }
+    return QString();
+}
 
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
         const std::function<QString()>& defaultDatabase, const Clock& clock)
@@ -222,139 +449,29 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
         return listHistory(positional, out, err, clock);
     }
 
-    enum class Mode
-    {
-        List,
-        Next,
-        Check
-    };
-    Mode mode = Mode::List;
-    bool walk = false;
-    QString database;
-    bool haveDatabase = false;
-    QStringList positional;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (optionsEnded || !argument.startsWith(u'-')) {
-            positional << argument;
-        } else if (argument == QLatin1String("--")) {
-            optionsEnded = true;
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            out << helpText();
-            out.flush();
-            return 0;
-        } else if (argument == QLatin1String("--db")) {
-            if (i + 1 >= arguments.size())
-                return badArguments(err, QStringLiteral("--db needs a file"));
-            database = arguments.at(++i);
-            haveDatabase = true;
-        } else if (argument.startsWith(QLatin1String("--db="))) {
-            database = argument.mid(5);
-            haveDatabase = true;
-        } else if (argument == QLatin1String("--walk")) {
-            walk = true;
-        } else if (argument == QLatin1String("--next") || argument == QLatin1String("--check")) {
-            const Mode wanted = argument == QLatin1String("--next") ? Mode::Next : Mode::Check;
-            if (mode != Mode::List && mode != wanted)
-                return badArguments(err, QStringLiteral("--next and --check go apart"));
-            mode = wanted;
-        } else {
-            return badArguments(err, QStringLiteral("unknown option %1").arg(argument));
-        }
-    }
-    if (haveDatabase && database.isEmpty())
-        return badArguments(err, QStringLiteral("--db needs a file"));
-    if (walk && mode != Mode::List)
-        return badArguments(err, QStringLiteral("--walk lists a range; it goes with neither --next nor --check"));
-
-    DateStamp from = 0;
-    DateStamp to = 0;
-    if (mode != Mode::List) {
-        if (positional.size() > 1)
-            return badArguments(err, QStringLiteral("expected at most FROM, got %1 arguments").arg(positional.size()));
-        if (positional.isEmpty()) {
-            from = nextMinuteMoment(clock);
-        } else {
-            const std::optional<DateStamp> first = parseRangeEnd(positional.at(0), End::First, clock);
-            if (!first)
-                return badArguments(err, QStringLiteral("FROM \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD")
-                                             .arg(positional.at(0)));
-            from = *first;
-        }
-    } else if (positional.isEmpty()) {
-        from = nextMinuteMoment(clock);
-        to = minuteStamp(minuteNumber(from) + 7 * MinutesPerDay - 1);
-    } else if (positional.size() == 1) {
-        if (parseMinuteText(positional.at(0)))
-            return badArguments(err, QStringLiteral("expected FROM and TO, or one day"));
-        const std::optional<DateStamp> first = parseRangeEnd(positional.at(0), End::First, clock);
-        if (!first)
-            return badArguments(err,
-                                QStringLiteral("\"%1\" is no day YYYY-MM-DD, today or tomorrow").arg(positional.at(0)));
-        from = *first;
-        to = *parseRangeEnd(positional.at(0), End::Last, clock);
-    } else if (positional.size() == 2) {
-        const std::optional<DateStamp> first = parseRangeEnd(positional.at(0), End::First, clock);
-        if (!first)
-            return badArguments(
-                err,
-                QStringLiteral("FROM \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD").arg(positional.at(0)));
-        const std::optional<DateStamp> last = parseRangeEnd(positional.at(1), End::Last, clock);
-        if (!last)
-            return badArguments(
-                err, QStringLiteral("TO \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD").arg(positional.at(1)));
-        from = *first;
-        to = *last;
-    } else {
-        return badArguments(err, QStringLiteral("expected FROM and TO, got %1 arguments").arg(positional.size()));
-    }
-    if (mode == Mode::List) {
-        if (stampSeconds(to) < stampSeconds(from))
-            return badArguments(err, QStringLiteral("TO lies before FROM"));
-        const DateStamp limit = MakeDate(YearOf(from) + MaxYears, MonthOf(from), DayOf(from)) + TimeOf(from);
-        if (stampSeconds(to) > stampSeconds(limit))
-            return badArguments(err, QStringLiteral("TO lies more than %1 years after FROM").arg(MaxYears));
-    }
-
-    if (!haveDatabase)
-        database = defaultDatabase();
-    const QFileInfo file(database);
-    // The loader opens read-only, but a missing file is refused here so that nothing, not even an empty
-    // database, is ever created in its place.
-    if (!file.exists()) {
-        err << "tickwell-agenda: " << QDir::toNativeSeparators(database) << ": no such file\n";
-        err.flush();
-        return 1;
-    }
-    if (!file.isFile()) {
-        err << "tickwell-agenda: " << QDir::toNativeSeparators(database) << ": not a file\n";
-        err.flush();
-        return 1;
-    }
+    const Step<Options> options = readOptions(arguments, out, err);
+    if (!options.value)
+        return options.exitCode;
+    const Options& o = *options.value;
+    const Step<Range> range = readRange(o, err, clock);
+    if (!range.value)
+        return range.exitCode;
 
     ScheduleSnapshot snapshot;
-    DiscardCaption caption;
-    RecordingMessages messages;
-    ScheduleLoader loader(database, snapshot, caption, messages);
-    if (!loader.LoadSchedules()) {
-        const QString reason = messages.last().isEmpty() ? loader.lastError() : messages.last();
-        err << "tickwell-agenda: " << oneLine(reason) << '\n';
-        err.flush();
-        return 1;
-    }
-    switch (mode) {
+    if (const int failed = openSchedule(o.haveDatabase ? o.database : defaultDatabase(), snapshot, err))
+        return failed;
+    switch (o.mode) {
     case Mode::List:
-        if (walk)
-            runPasses(snapshot, from, to, out);
+        if (o.walk)
+            runPasses(snapshot, range.value->from, range.value->to, out);
         else
-            searchFirings(snapshot, from, to, out);
+            searchFirings(snapshot, range.value->from, range.value->to, out);
         break;
     case Mode::Next:
-        listNextFirings(snapshot, from, out);
+        listNextFirings(snapshot, range.value->from, out);
         break;
     case Mode::Check:
-        listSilentRows(snapshot, from, out);
+        listSilentRows(snapshot, range.value->from, out);
         break;
     }
     return 0;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/ScheduleSnapshot.h"
+#include "engine/OccurrenceSearch.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -18,5 +21,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
 
 QString usage();
 QString helpText();
+
+// The reason of --check in plain words, for a row that silentRow found silent.
+QString silentRowText(const ScheduleGrid& grid, qsizetype row, const DecodedRow& decoded, const SilentRow& silent);
 
 } // namespace Agenda

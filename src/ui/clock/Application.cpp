@@ -5,28 +5,26 @@
 #include <QCoreApplication>
 
 Application::Application(const ApplicationEnvironment& env)
-    : m_settings(env.settingsPath), m_passClock(m_state),
+    : m_settings(env.settingsPath),
       m_ledgerFile(env.ledgerPath.isEmpty() ? nullptr : std::make_unique<LedgerStateFile>(env.ledgerPath)),
       m_help(env.helpFilePath),
       m_editor(env.databasePath, m_settings, env.messages, env.files, m_help, env.clock, env.screen),
       m_reminder(env.screen), m_about(env.screen, m_help),
       m_loader(env.databasePath, m_snapshot, m_clockWindow.captionSink(), env.messages), m_fileWatch(env.databasePath),
       m_actions(m_state, m_snapshot, env.screen, m_reminder, m_editor, env.beeper, env.messages, env.starter),
-      // The rules read the date and time of the minute a pass stands for, caught-up minutes included.
-      m_rules(m_snapshot, m_state, m_passClock, m_actions),
+      // The rows are decided with the date and time of the minute a pass stands for, caught-up minutes included.
+      m_rows(m_snapshot, m_state, m_actions),
       m_tick(
           env.clock, m_state, m_snapshot, env.screen, m_clockWindow.view(), m_reminder, m_editor,
           [this] {
               m_fileWatch.loading();
               return m_loader.LoadSchedules();
           },
-          m_rules, m_actions),
+          m_rows, m_actions),
       m_option(m_editor), m_commands(m_editor, m_help, m_about, env.messages), m_instance(env.instanceName),
       m_shell(m_clockWindow, env.screen, m_settings, m_help, m_option, m_commands, m_instance, m_snapshot,
               env.databasePath)
 {
-    // The rules' clock stands at the pass moment: its readings are taken once per minute, not once per row.
-    m_rules.setReadingsAtPassMoment(true);
     m_tick.ledger().setCatchUpMinutes(ReadCatchUpMinutes(m_settings));
     m_tick.setLedgerStore(m_ledgerFile.get());
     QObject::connect(&m_clockWindow, &frmClock::timer1Fired, &m_clockWindow, [this] { m_tick.tick(); });

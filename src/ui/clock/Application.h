@@ -8,7 +8,7 @@
 #include "engine/EngineState.h"
 #include "engine/FiringActions.h"
 #include "engine/MinuteLedger.h"
-#include "engine/OccurrenceRules.h"
+#include "engine/SnapshotEvaluator.h"
 #include "engine/TickDriver.h"
 #include "platform/gui/SingleInstance.h"
 #include "ui/clock/ClockShell.h"
@@ -80,7 +80,6 @@ private:
 
     SettingsStore m_settings;
     EngineState m_state;
-    PassMomentClock m_passClock;
     std::unique_ptr<LedgerStateFile> m_ledgerFile;
     ScheduleSnapshot m_snapshot;
     frmClock m_clockWindow;
@@ -91,7 +90,7 @@ private:
     ScheduleLoader m_loader;
     ScheduleFileWatch m_fileWatch;
     FiringActions m_actions;
-    OccurrenceRules m_rules;
+    SnapshotEvaluator m_rows;
     TickDriver m_tick;
     EditorAlwaysOnTop m_option;
     ClockMenuCommands m_commands;

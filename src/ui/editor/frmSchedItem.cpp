@@ -502,10 +502,7 @@ void frmSchedItem::showNextFiring()
     row.at(Col::EndTime, 0) = cell(m_txtDateLast->text());
     row.at(Col::CycleNo, 0) = cell(m_txtCycle->text());
     row.at(Col::CyclePeriod, 0) = cell(m_cmbCycle->currentText());
-    // The pass of the current minute has run at its second 00 unless the clock stands at that very second.
-    const qint64 seconds = stampSeconds(NowStamp(m_services.clock));
-    const qint64 from = seconds / 60 + (seconds % 60 != 0 ? 1 : 0);
-    const std::optional<qint64> next = nextFiring(decodeRow(row, 0), from);
+    const std::optional<qint64> next = nextFiring(decodeRow(row, 0), firstMinuteNotBegun(NowStamp(m_services.clock)));
     if (!next) {
         m_lblNextFiring->setText(QStringLiteral("Does not fire again"));
         return;

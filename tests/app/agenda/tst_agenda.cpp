@@ -2,6 +2,8 @@
 #include "data/HistoryFile.h"
 #include "data/ScheduleTable.h"
 #include "engine/Agenda.h"
+#include "engine/OccurrenceSearch.h"
+#include "support/RulesFakes.h"
 #include "support/ScheduleDataFixtures.h"
 #include "support/TestEnvironment.h"
 #include "time/Clock.h"
@@ -42,6 +44,8 @@ Result runAgenda(const QStringList& arguments, const QString& defaultDatabase = 
 
 } // namespace
 
+Q_DECLARE_METATYPE(RowCells)
+
 class TestAgenda : public QObject
 {
     Q_OBJECT
@@ -59,6 +63,8 @@ private slots:
     void dayRanges();
     void nextFirings();
     void silentRows();
+    void silentReasonWords_data();
+    void silentReasonWords();
     void endTimeCopyLastsFromPassToPass();
     void defaultDatabase();
     void emptyTable();
@@ -291,6 +297,79 @@ void TestAgenda::silentRows()
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QString());
     QCOMPARE(r.err, QString());
+}
+
+void TestAgenda::silentReasonWords_data()
+{
+    QTest::addColumn<RowCells>("cells");
+    QTest::addColumn<QString>("words");
+
+    RowCells r;
+    r.StartTime = QStringLiteral("05-Jan-2025 09:30 AM");
+    QTest::newRow("one-off in the past") << r
+                                         << "it has no cycle and its last date-time, 05-Jan-2025 09:30 AM, has passed";
+    r.EndTime = QStringLiteral("06-Jan-2025 09:30 AM");
+    r.RepeatTime = QStringLiteral("00:10");
+    QTest::newRow("repeat window in the past")
+        << r << "it has no cycle and its last date-time, 06-Jan-2025 09:30 AM, has passed";
+    r = RowCells();
+    r.StartTime = QStringLiteral("later");
+    QTest::newRow("unreadable StartTime")
+        << r << "StartTime \"later\" cannot be read as a date or a time, so the row never fires";
+    r.StartTime = QStringLiteral("05-Jan-2025 09:30 AM");
+    r.EndTime = QStringLiteral("31-Feb-2025");
+    QTest::newRow("unreadable EndTime")
+        << r << "EndTime \"31-Feb-2025\" cannot be read as a date or a time, so the row never fires";
+    r = RowCells();
+    QTest::newRow("no StartTime") << r << "StartTime is empty, so the row never fires";
+    r.StartTime = QStringLiteral("05-Jan-2025 09:30 AM");
+    r.CycleNo = Cell::number(2);
+    r.CyclePeriod = Cell::text(QStringLiteral("weeks"));
+    QTest::newRow("weeks") << r
+                           << "CyclePeriod \"weeks\" is not years, months or days, so the row does not repeat, and its "
+                              "last date-time, 05-Jan-2025 09:30 AM, has passed";
+    r.CycleNo = Cell::text(QStringLiteral("often"));
+    r.CyclePeriod = Cell::text(QStringLiteral("days"));
+    QTest::newRow("CycleNo no number") << r
+                                       << "CycleNo \"often\" is no number above 0, so the row does not repeat, and its "
+                                          "last date-time, 05-Jan-2025 09:30 AM, has passed";
+    r.CycleNo = Cell::number(-2);
+    QTest::newRow("CycleNo below 0") << r
+                                     << "CycleNo -2 is below 0, so the row does not repeat, and its last date-time, "
+                                        "05-Jan-2025 09:30 AM, has passed";
+    r.CycleNo = Cell::null();
+    QTest::newRow("CyclePeriod without CycleNo")
+        << r
+        << "CycleNo is empty, so CyclePeriod \"days\" repeats nothing, and its last date-time, 05-Jan-2025 09:30 AM, "
+           "has passed";
+    r.CycleNo = Cell::number(1);
+    r.EndTime = QStringLiteral("04-Jan-2025 09:30 AM");
+    QTest::newRow("daily window ending the day before")
+        << r
+        << "EndTime lies on a day before StartTime, so the daily cycle has no day, and its last date-time, "
+           "05-Jan-2025 09:30 AM, has passed";
+    r = RowCells();
+    r.StartTime = QStringLiteral("05-Jan-2025 09:30:20");
+    r.CycleNo = Cell::number(1);
+    r.CyclePeriod = Cell::text(QStringLiteral("years"));
+    QTest::newRow("yearly at a second that is no pass")
+        << r
+        << "StartTime has seconds and there is no EndTime, so no pass (at second 00) meets an occurrence, and its last "
+           "date-time, 05-Jan-2025 09:30 AM, has passed";
+}
+
+// The words of each reason, with the cells and the last date-time of the row they name.
+void TestAgenda::silentReasonWords()
+{
+    QFETCH(RowCells, cells);
+    QFETCH(QString, words);
+    ScheduleSnapshot snapshot;
+    fillSnapshot(snapshot, {cells});
+    const OccurrenceSearch search(snapshot);
+    const std::optional<SilentRow> silent =
+        silentRow(snapshot.ScheduleRows, 0, search.decoded(0), minuteNumber(MakeDate(2025, 6, 1)));
+    QVERIFY(silent);
+    QCOMPARE(Agenda::silentRowText(snapshot.ScheduleRows, 0, search.decoded(0), *silent), words);
 }
 
 void TestAgenda::endTimeCopyLastsFromPassToPass()

@@ -1,8 +1,9 @@
-#include "engine/CatchUp.h"
+#include "engine/LatestDueScan.h"
 
 #include "engine/OccurrenceSearch.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -22,6 +23,42 @@ template <typename Step> bool guarded(const char* what, Step&& step)
 
 } // namespace
 
+void LatestFirings::reset(qsizetype rowCount)
+{
+    const auto count = static_cast<size_t>(rowCount > 0 ? rowCount : 0);
+    if (m_slot.size() == count) {
+        for (const DueFiring& firing : m_firings)
+            m_slot[static_cast<size_t>(firing.row)] = -1;
+    } else {
+        m_slot.assign(count, -1);
+    }
+    m_firings.clear();
+}
+
+void LatestFirings::note(qsizetype row, DateStamp moment, bool isFinal)
+{
+    qsizetype& slot = m_slot[static_cast<size_t>(row)];
+    if (slot < 0) {
+        slot = static_cast<qsizetype>(m_firings.size());
+        m_firings.push_back({row, moment, isFinal});
+        return;
+    }
+    DueFiring& firing = m_firings[static_cast<size_t>(slot)];
+    if (stampSeconds(moment) > stampSeconds(firing.moment)) {
+        firing.moment = moment;
+        firing.IsFinal = isFinal;
+    }
+}
+
+std::vector<DueFiring> LatestFirings::inRowOrder() const
+{
+    std::vector<DueFiring> result = m_firings;
+    const auto byRow = [](const DueFiring& a, const DueFiring& b) { return a.row < b.row; };
+    if (!std::is_sorted(result.begin(), result.end(), byRow))
+        std::sort(result.begin(), result.end(), byRow);
+    return result;
+}
+
 LatestDueScan::LatestDueScan(EngineState& state, RowEvaluator& rows) : m_state(state), m_rows(rows) {}
 
 void LatestDueScan::start(const MinuteRange& range, qsizetype rowCount)
@@ -36,8 +73,7 @@ void LatestDueScan::start(const MinuteRange& range, qsizetype rowCount)
     m_position = 0;
     m_unresolved.clear();
     m_unresolved.reserve(count);
-    m_due.assign(count, 0.0);
-    m_found.assign(count, 0);
+    m_latest.reset(rowCount);
     if (m_snapshot && !range.exactMoment && range.minutes() > SearchFromMinutes && searchRange(rowCount))
         m_pending.clear();
 }
@@ -47,19 +83,15 @@ bool LatestDueScan::searchRange(qsizetype rowCount)
     bool searched = false;
     guarded("searching the rows due", [&] {
         OccurrenceSearch search(*m_snapshot);
-        // Minute order: a later firing of a row replaces an earlier one, so each row keeps its latest due minute.
         for (const Firing& firing : search.firingsBetween(m_range.first, m_range.last)) {
-            if (firing.row >= rowCount)
-                continue;
-            m_found[static_cast<size_t>(firing.row)] = 1;
-            m_due[static_cast<size_t>(firing.row)] = minuteStamp(firing.minute);
+            if (firing.row < rowCount)
+                m_latest.note(firing.row, minuteStamp(firing.minute), firing.IsFinal);
         }
         searched = true;
     });
     if (!searched) {
         // The minute-by-minute scan still answers the range.
-        m_found.assign(m_found.size(), 0);
-        m_due.assign(m_due.size(), 0.0);
+        m_latest.reset(rowCount);
     }
     return searched;
 }
@@ -81,12 +113,11 @@ bool LatestDueScan::step(qint64 budget)
         m_state.PassMoment = moment;
         while (m_position < m_pending.size()) {
             const qsizetype row = m_pending[m_position++];
-            bool due = false;
+            RowDecision decision;
             // A row whose rules fail is taken as not due; the other rows are still asked about.
-            guarded("evaluating a schedule row", [&] { due = m_rows.isDue(row); });
-            if (due) {
-                m_found[static_cast<size_t>(row)] = 1;
-                m_due[static_cast<size_t>(row)] = moment;
+            guarded("evaluating a schedule row", [&] { decision = m_rows.decide(row); });
+            if (decision.fires) {
+                m_latest.note(row, moment, decision.IsFinal);
             } else {
                 m_unresolved.push_back(row);
             }
@@ -101,23 +132,12 @@ bool LatestDueScan::step(qint64 budget)
     return true;
 }
 
-std::vector<DueFiring> LatestDueScan::firings() const
-{
-    std::vector<DueFiring> result;
-    for (size_t row = 0; row < m_due.size(); ++row) {
-        if (m_found[row])
-            result.push_back({static_cast<qsizetype>(row), m_due[row]});
-    }
-    return result;
-}
-
 void LatestDueScan::cancel()
 {
     m_active = false;
     m_pending.clear();
     m_unresolved.clear();
-    m_due.clear();
-    m_found.clear();
+    m_latest.reset(0);
     m_position = 0;
 }
 
@@ -128,7 +148,7 @@ void FireDue(const std::vector<DueFiring>& firings, DateStamp passMoment, Engine
     state.PassMinute = passMoment;
     for (const DueFiring& firing : firings) {
         state.PassMoment = firing.moment;
-        guarded("evaluating a schedule row", [&] { rows.EvaluateRow(firing.row); });
+        guarded("evaluating a schedule row", [&] { rows.carryOut(firing.row, RowDecision{true, firing.IsFinal}); });
     }
     state.PassMoment = passMoment;
     if (finisher)
