@@ -39,3 +39,10 @@ std::unique_ptr<Beeper> CreateSystemBeeper()
 {
     return std::make_unique<WindowsBeeper>();
 }
+
+// MessageBeep falls back to the speaker's beep on its own and never waits for a sound server, so there is no
+// bell of the program's to ring instead.
+std::unique_ptr<Beeper> CreateSystemBeeper(std::function<void()>)
+{
+    return std::make_unique<WindowsBeeper>();
+}
