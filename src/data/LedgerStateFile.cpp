@@ -1,5 +1,7 @@
 #include "data/LedgerStateFile.h"
 
+#include "data/ProgramInfo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +32,7 @@ QString LedgerStateFile::defaultPath()
     return folder + QStringLiteral("/ledger");
 }
 
-LedgerStateFile::LedgerStateFile(QString path) : m_path(std::move(path)) {}
+LedgerStateFile::LedgerStateFile(QString path, MessageBox* messages) : m_path(std::move(path)), m_messages(messages) {}
 
 std::optional<DateStamp> LedgerStateFile::readLastPassMinute()
 {
@@ -59,16 +61,39 @@ std::optional<DateStamp> LedgerStateFile::readLastPassMinute()
 bool LedgerStateFile::writeLastPassMinute(DateStamp minute)
 {
     const QFileInfo info(m_path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return false;
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder))
+        return writeFailed(QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(folder)));
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (!QFileInfo(folder).isWritable())
+            return writeFailed(QStringLiteral("you have no permission to write to the folder %1")
+                                   .arg(QDir::toNativeSeparators(folder)));
+        if (info.exists() && !info.isWritable())
+            return writeFailed(QStringLiteral("the file is read-only"));
+        return writeFailed(file.errorString());
+    }
     const QString text = LastPassMinuteKey + QStringLiteral("=") + minuteText(minute) + QStringLiteral("\n");
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return writeFailed(reason);
     }
-    return file.commit();
+    if (!file.commit())
+        return writeFailed(file.errorString());
+    return true;
+}
+
+bool LedgerStateFile::writeFailed(const QString& reason)
+{
+    if (m_messages && !m_toldWriteFailure) {
+        m_toldWriteFailure = true;
+        m_messages->post(QStringLiteral("Tickwell cannot write its record of the minutes it has processed, %1: %2."
+                                        "\r\n\r\nUntil it can, reminders that fall due while Tickwell is closed "
+                                        "are not caught up at the next start.")
+                             .arg(QDir::toNativeSeparators(m_path), reason),
+                         ProgramInfo::title());
+    }
+    return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/MessageBox.h"
 #include "time/DateStamp.h"
 
 #include <QString>
@@ -18,16 +19,17 @@ public:
 
 // The ledger's state file in the user's state folder: one line "LastPassMinute=YYYY-MM-DDTHH:MM" (local wall-clock
 // time), written to a temporary file beside it and renamed over the old one, so that a crash or a full disk never
-// leaves half a file. A missing, damaged or unreadable file reads as no record; a file that cannot be written is
-// left as it is and written again after the next pass. Neither is told to the user: the program then behaves as
-// it would without a ledger.
+// leaves half a file. A missing, damaged or unreadable file reads as no record, without a word to the user: the
+// program then behaves as it would without a ledger. A file that cannot be written is left as it is and written
+// again after the next pass; the first time a write fails, a box given to the constructor says so, with the
+// reason, and says it only once in a run.
 class LedgerStateFile final : public LedgerStore
 {
 public:
     // $XDG_STATE_HOME/tickwell/ledger (by default ~/.local/state/tickwell/ledger); on Windows the per-user
     // application data folder.
     static QString defaultPath();
-    explicit LedgerStateFile(QString path = defaultPath());
+    explicit LedgerStateFile(QString path = defaultPath(), MessageBox* messages = nullptr);
 
     std::optional<DateStamp> readLastPassMinute() override;
     bool writeLastPassMinute(DateStamp minute) override;
@@ -35,5 +37,9 @@ public:
     const QString& path() const { return m_path; }
 
 private:
+    bool writeFailed(const QString& reason);
+
     QString m_path;
+    MessageBox* m_messages;
+    bool m_toldWriteFailure = false;
 };

@@ -138,7 +138,11 @@ void TickDriver::restoreLedger()
     if (!m_store)
         return;
     guarded("reading the minute ledger", [this] {
-        if (const std::optional<DateStamp> last = m_store->readLastPassMinute())
+        const std::optional<DateStamp> last = m_store->readLastPassMinute();
+        // A record that cannot be written again cannot move forward either: every start would catch up from
+        // the same old minute and fire again what it fired before. Such a ledger counts as none, and the first
+        // pass takes the moment as it is.
+        if (last && m_store->writeLastPassMinute(*last))
             m_ledger.setLastPassMinute(minuteNumber(*last));
     });
 }

@@ -38,7 +38,7 @@ public:
 
     MinuteLedger& ledger() { return m_ledger; }
     // Where the ledger lasts across runs; read at the first tick, written after every pass. Without one, the
-    // ledger lives for this run only.
+    // ledger lives for this run only; a record that cannot be written back counts as none.
     void setLedgerStore(LedgerStore* store) { m_store = store; }
     // Whether a catch-up is spread over ticks and not finished yet.
     bool catchingUp() const { return m_scan.active(); }

@@ -1,4 +1,5 @@
 #include "data/LedgerStateFile.h"
+#include "support/RecordingMessageBox.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -26,6 +27,8 @@ private slots:
     void damagedFile();
     void readOnlyFolderIsLeftAlone();
     void replacesTheOldFileWhole();
+    void writeFailureIsToldOnce_data();
+    void writeFailureIsToldOnce();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("tickwell/ledger")); }
@@ -166,5 +169,57 @@ void TestLedgerStateFile::replacesTheOldFileWhole()
              QStringList{QStringLiteral("ledger")});
 }
 
-QTEST_GUILESS_MAIN(TestLedgerStateFile)
+// The record cannot be written: the user is told once, in words, with the file and the reason, and not again at
+// every later pass; a box that nothing waits for, so that the minute passes go on.
+void TestLedgerStateFile::writeFailureIsToldOnce_data()
+{
+    QTest::addColumn<QString>("blocker");
+    QTest::addColumn<QString>("reason");
+    // A file where the state folder should be: nobody, root included, can make the folder.
+    QTest::newRow("folder cannot be made") << "file in the way"
+                                           << "cannot be created";
+    // Left owned by another user (after one run with sudo): the folder is there and not writable.
+    QTest::newRow("read-only folder") << "read-only folder"
+                                      << "you have no permission to write to the folder";
+    QTest::newRow("read-only file") << "read-only file"
+                                    << "the file is read-only";
+}
+
+void TestLedgerStateFile::writeFailureIsToldOnce()
+{
+    QFETCH(QString, blocker);
+    QFETCH(QString, reason);
+    const QString folder = m_dir->filePath(QStringLiteral("tickwell"));
+    const DateStamp minute = MakeDate(2025, 3, 9) + MakeTime(1, 0, 0);
+    if (blocker == QLatin1String("file in the way")) {
+        QFile inTheWay(folder);
+        QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(LedgerStateFile(path()).writeLastPassMinute(minute));
+        if (blocker == QLatin1String("read-only folder"))
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        else
+            QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner));
+        if (QFileInfo(blocker == QLatin1String("read-only folder") ? folder : path()).isWritable())
+            QSKIP("running with rights that ignore file permissions");
+    }
+    RecordingMessageBox messages;
+    LedgerStateFile file(path(), &messages);
+    QVERIFY(!file.writeLastPassMinute(minute + 1.0 / 1440));
+    QVERIFY(!file.writeLastPassMinute(minute + 2.0 / 1440));
+    QCOMPARE(messages.m_shown.size(), 1);
+    QCOMPARE(messages.m_posted, 1);
+    const QString text = messages.m_shown.first().text;
+    QVERIFY2(text.contains(QDir::toNativeSeparators(path())), qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("not caught up")), qPrintable(text));
+}
+
+int main(int argc, char** argv)
+{
+    TestEnvironment::runAsOrdinaryUser(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestLedgerStateFile test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_ledgerstatefile.moc"

@@ -234,6 +234,7 @@ private slots:
     void longCatchUpIsSpreadOverTicks();
     void longCatchUpBySearchInOneTick();
     void unreadableOrUnwritableLedgerRunsAsWithout();
+    void unwritableRecordIsNotCaughtUpFrom();
 };
 
 void LedgerTest::dueRange_data()
@@ -699,6 +700,36 @@ void LedgerTest::unreadableOrUnwritableLedgerRunsAsWithout()
     store.writable = true;
     run.tickUntil(At(9, 32, 10));
     QVERIFY(store.stored && sameSecond(*store.stored, At(9, 32)));
+}
+
+// A ledger left read-only (owned by root after a run with sudo) keeps an old minute that no pass can move on:
+// starts that caught up from it would fire the same rows again at every start.
+void LedgerTest::unwritableRecordIsNotCaughtUpFrom()
+{
+    Rows rows;
+    rows.reminder(QStringLiteral("at 09:00"), At(9, 0));
+    rows.reminder(QStringLiteral("at 09:30"), At(9, 30));
+    rows.reminder(QStringLiteral("at 09:41"), At(9, 41));
+    MemoryLedger store;
+    store.stored = At(8, 50);
+    store.writable = false;
+    QStringList fired;
+    for (const DateStamp start : {At(9, 40, 20), At(9, 42, 20)}) {
+        ManualClock clock(start);
+        Run run(clock, rows.snapshot, &store);
+        run.tickUntil(start + 1.0 / 1440);
+        fired << run.log.messages();
+    }
+    QCOMPARE(fired, QStringList{QStringLiteral("at 09:41")});
+    QVERIFY(sameSecond(*store.stored, At(8, 50)));
+
+    // Once it can be written, the record is caught up from as before.
+    store.writable = true;
+    ManualClock clock(At(9, 45, 20));
+    Run run(clock, rows.snapshot, &store);
+    run.tickUntil(At(9, 45, 30));
+    QCOMPARE(run.log.messages(),
+             (QStringList{QStringLiteral("at 09:00"), QStringLiteral("at 09:30"), QStringLiteral("at 09:41")}));
 }
 
 QTEST_GUILESS_MAIN(LedgerTest)

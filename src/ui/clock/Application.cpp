@@ -6,7 +6,8 @@
 
 Application::Application(const ApplicationEnvironment& env)
     : m_settings(env.settingsPath),
-      m_ledgerFile(env.ledgerPath.isEmpty() ? nullptr : std::make_unique<LedgerStateFile>(env.ledgerPath)),
+      m_ledgerFile(env.ledgerPath.isEmpty() ? nullptr
+                                            : std::make_unique<LedgerStateFile>(env.ledgerPath, &env.messages)),
       m_help(env.helpFilePath),
       m_editor(env.databasePath, m_settings, env.messages, env.files, m_help, env.clock, env.screen),
       m_reminder(env.screen), m_about(env.screen, m_help),
