@@ -338,8 +338,10 @@ void Recordset::CancelUpdate()
     loadCurrent();
 }
 
-bool Recordset::Delete()
+bool Recordset::Delete(StoredRow* removed)
 {
+    if (removed)
+        *removed = StoredRow{};
     if (!m_open)
         return true;
     if (m_adding) {
@@ -348,15 +350,86 @@ bool Recordset::Delete()
     }
     if (m_index < 0)
         return true;
-    QSqlQuery query(m_database.connection());
-    query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(ScheduleTable::TableName));
-    query.addBindValue(m_rowIds[static_cast<size_t>(m_index)]);
-    if (!query.exec())
+    const qint64 id = m_rowIds[static_cast<size_t>(m_index)];
+    QSqlDatabase db = m_database.connection();
+    // The values kept are those of the row that goes: read and removed in one transaction.
+    if (removed && !db.transaction())
         return fail(QStringLiteral("The row cannot be deleted from %1").arg(m_path),
-                    writeRefusal(m_path, query.lastError().text()));
+                    writeRefusal(m_path, db.lastError().text()));
+    StoredRow kept;
+    if (removed) {
+        QSqlQuery select(db);
+        select.setForwardOnly(true);
+        select.prepare(selectRowSql());
+        select.addBindValue(id);
+        if (select.exec() && select.next()) {
+            kept.rowId = id;
+            for (int c = 0; c < ColumnCount; ++c)
+                kept.values << select.value(c);
+        }
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(ScheduleTable::TableName));
+    query.addBindValue(id);
+    const bool deleted = query.exec();
+    const QString reason = query.lastError().text();
+    query.finish();
+    if (removed) {
+        if (!deleted || !db.commit()) {
+            const QString why = deleted ? db.lastError().text() : reason;
+            db.rollback();
+            return fail(QStringLiteral("The row cannot be deleted from %1").arg(m_path), writeRefusal(m_path, why));
+        }
+        *removed = kept;
+    } else if (!deleted) {
+        return fail(QStringLiteral("The row cannot be deleted from %1").arg(m_path), writeRefusal(m_path, reason));
+    }
     m_rowIds.erase(m_rowIds.begin() + m_index);
     if (m_index >= RecordCount())
         m_index = RecordCount() - 1;
+    return loadCurrent();
+}
+
+bool Recordset::Restore(const StoredRow& row)
+{
+    if (!m_open)
+        return fail(QStringLiteral("The schedule file is not open"), QString());
+    if (!row.isValid())
+        return true;
+    QSqlDatabase db = m_database.connection();
+    bool taken = false;
+    {
+        QSqlQuery exists(db);
+        exists.setForwardOnly(true);
+        exists.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(ScheduleTable::TableName));
+        exists.addBindValue(row.rowId);
+        if (!exists.exec())
+            return fail(QStringLiteral("The table %1 of %2 cannot be read").arg(ScheduleTable::TableName, m_path),
+                        exists.lastError().text());
+        taken = exists.next();
+    }
+    QSqlQuery query(db);
+    if (taken) {
+        query.prepare(insertSql());
+    } else {
+        QStringList marks;
+        for (int i = 0; i <= ColumnCount; ++i)
+            marks << QStringLiteral("?");
+        query.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
+                          .arg(ScheduleTable::TableName, columnList(), marks.join(QStringLiteral(", "))));
+        query.addBindValue(row.rowId);
+    }
+    for (const QVariant& value : row.values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path),
+                    writeRefusal(m_path, query.lastError().text()));
+    const qint64 id = taken ? query.lastInsertId().toLongLong() : row.rowId;
+    m_adding = false;
+    if (!readRowIds())
+        return false;
+    const auto at = std::lower_bound(m_rowIds.begin(), m_rowIds.end(), id);
+    m_index = at != m_rowIds.end() && *at == id ? at - m_rowIds.begin() : (m_rowIds.empty() ? -1 : 0);
     return loadCurrent();
 }
 

@@ -5,6 +5,7 @@
 #include "time/Cell.h"
 
 #include <QString>
+#include <QVariantList>
 #include <array>
 #include <vector>
 
@@ -23,6 +24,15 @@ public:
     // lacks reads as null; saving a value in it adds the column to the file.
     static constexpr int ColumnCount = Col::AllCount;
     using Row = std::array<Cell, ColumnCount>;
+
+    // A row as the file held it: its rowid and its eight values exactly as stored (a number stays a number,
+    // a text a text), so that a deleted row can be put back unchanged.
+    struct StoredRow
+    {
+        qint64 rowId = -1;
+        QVariantList values;
+        bool isValid() const { return rowId >= 0 && values.size() == ColumnCount; }
+    };
 
     Recordset();
     ~Recordset();
@@ -66,7 +76,12 @@ public:
     void CancelUpdate();
     // Removes the current saved row; the row after it (or, for the last row, the one before) becomes
     // current. Without a current saved row it does nothing and returns true. A pending new row is dropped.
-    bool Delete();
+    // removed, when given, receives the row as the file held it (invalid when no stored row was removed).
+    bool Delete(StoredRow* removed = nullptr);
+    // Puts a deleted row back with its stored values: under its old rowid, so that it takes its old place in
+    // the order, unless another row has taken that rowid meanwhile (then it goes last). The row becomes current;
+    // a pending new row or pending edits are dropped (the navigator saves them first).
+    bool Restore(const StoredRow& row);
 
     // Cells of the current row, pending edits included. Empty cells without a current row.
     const Cell& value(int column) const;

@@ -25,6 +25,8 @@ private slots:
     void cancelUpdateDropsTheNewRowOrTheEdits();
     void editsOfASavedRow();
     void deleteMovesToTheNeighbour();
+    void restorePutsADeletedRowBack_data();
+    void restorePutsADeletedRowBack();
     void emptyTable();
     void lockedFileRefusesAndKeepsThePendingRow();
     void editOfARowRemovedElsewhereIsKept();
@@ -188,6 +190,44 @@ void TestTableRecordset::deleteMovesToTheNeighbour()
     QVERIFY(!rs.hasCurrentRow());
     QVERIFY(rs.Delete()); // nothing left: nothing happens
     QVERIFY(readScheduleFile(path()).isEmpty());
+}
+
+void TestTableRecordset::restorePutsADeletedRowBack_data()
+{
+    QTest::addColumn<bool>("rowidTaken");
+    QTest::newRow("its rowid free") << false;
+    // Another program added a row meanwhile and SQLite gave it the freed rowid: the row put back goes last.
+    QTest::newRow("its rowid taken meanwhile") << true;
+}
+
+void TestTableRecordset::restorePutsADeletedRowBack()
+{
+    QFETCH(bool, rowidTaken);
+    threeRows();
+    Recordset rs;
+    QVERIFY(rs.open(path()));
+    QVERIFY(rs.MoveLast());
+    const auto before = readScheduleFile(path());
+    Recordset::StoredRow removed;
+    QVERIFY2(rs.Delete(&removed), qPrintable(rs.lastError()));
+    QVERIFY(removed.isValid());
+    QCOMPARE(removed.rowId, 3);
+    QCOMPARE(removed.values, before[2]);
+    if (rowidTaken)
+        QVERIFY(ScheduleDataFixtures::execSql(
+            path(), {QStringLiteral("INSERT INTO Schedules (rowid, MessageTxt) VALUES (3, 'newcomer')")}));
+    QVERIFY2(rs.Restore(removed), qPrintable(rs.lastError()));
+    const auto after = readScheduleFile(path());
+    QCOMPARE(after.size(), rowidTaken ? 4 : 3);
+    QCOMPARE(after.last(), before[2]);
+    QCOMPARE(rs.AbsolutePosition(), rs.RecordCount() - 1);
+    QCOMPARE(rs.value(Col::MessageTxt), Cell::text("c"));
+    // Deleting nothing keeps nothing.
+    Recordset::StoredRow none;
+    QVERIFY(rs.MoveFirst());
+    rs.AddNew();
+    QVERIFY(rs.Delete(&none));
+    QVERIFY(!none.isValid());
 }
 
 void TestTableRecordset::emptyTable()

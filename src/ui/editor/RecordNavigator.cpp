@@ -406,8 +406,10 @@ void RecordNavigator::CancelUpdate()
     showRow();
 }
 
-bool RecordNavigator::Delete()
+bool RecordNavigator::Delete(Recordset::StoredRow* removed)
 {
+    if (removed)
+        *removed = Recordset::StoredRow{};
     bool reopened = false;
     if (!ensureOpen(&reopened))
         return false;
@@ -419,7 +421,7 @@ bool RecordNavigator::Delete()
     if (!saveBeforeLeaving(ActionDelete))
         return false;
     const bool stored = m_recordset.hasCurrentRow() && !m_recordset.isAdding();
-    if (!m_recordset.Delete()) {
+    if (!m_recordset.Delete(removed)) {
         report(m_recordset.lastError());
         return false;
     }
@@ -427,6 +429,22 @@ bool RecordNavigator::Delete()
         emit Stored();
     showRow();
     return true;
+}
+
+bool RecordNavigator::Restore(const Recordset::StoredRow& row)
+{
+    if (!ensureOpen())
+        return false;
+    // The row in the controls is left as by a move: its changes are saved, an untouched new row dropped.
+    if (!saveBeforeLeaving(ActionMoveFirst))
+        return false;
+    const bool ok = m_recordset.Restore(row);
+    if (!ok)
+        report(m_recordset.lastError());
+    else
+        emit Stored();
+    showRow();
+    return ok;
 }
 
 bool RecordNavigator::Unload()

@@ -89,7 +89,11 @@ public:
     bool AddNew();
     bool Update();
     void CancelUpdate();
-    bool Delete();
+    // removed, when given, receives the deleted row as the file held it, for Restore.
+    bool Delete(Recordset::StoredRow* removed = nullptr);
+    // Puts a deleted row back and shows it; what was changed in the current row is saved first, as a move
+    // saves it. False when that save or the store refused (the user has been told).
+    bool Restore(const Recordset::StoredRow& row);
     // The window goes away: save what was changed, drop an untouched new row.
     bool Unload();
     // The program is ending and nobody is left to answer: what was changed is saved if the store takes it,
