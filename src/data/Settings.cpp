@@ -11,6 +11,7 @@ const QString AlwaysOnTopKey = QStringLiteral("AlwaysOnTop");
 const QString CatchUpMinutesKey = QStringLiteral("CatchUpMinutes");
 const QString SnoozeMinutesKey = QStringLiteral("SnoozeMinutes");
 const QString HistoryDaysKey = QStringLiteral("HistoryDays");
+const QString DisplaySecondsKey = QStringLiteral("DisplaySeconds");
 
 // QSettings keeps top-level keys of an INI file under [General] and escapes a group named "General" as
 // [%General]. Section "General" therefore maps to the top level, so the file reads [General] as expected.
@@ -125,4 +126,14 @@ int ReadSnoozeMinutes(const SettingsStore& settings)
 int ReadHistoryDays(const SettingsStore& settings)
 {
     return readWholeNumber(settings, HistoryDaysKey, 1, 3660, DefaultHistoryDays);
+}
+
+QString ReadDisplaySeconds(const SettingsStore& settings)
+{
+    return settings.read(GeneralSection, DisplaySecondsKey, QLatin1String(DefaultDisplaySeconds));
+}
+
+void WriteDisplaySeconds(SettingsStore& settings, const QString& text)
+{
+    settings.write(GeneralSection, DisplaySecondsKey, text);
 }

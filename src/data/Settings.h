@@ -43,3 +43,9 @@ inline constexpr int DefaultSnoozeMinutes = 10;
 // whole number from 1 to 3660 reads as the default.
 int ReadHistoryDays(const SettingsStore& settings);
 inline constexpr int DefaultHistoryDays = 30;
+
+// "DisplaySeconds" in section "General": the editor's Message Display Time as the user typed it, so that it is
+// the same at the next start. Absent, it is "50"; the reminder window reads the number at its start.
+QString ReadDisplaySeconds(const SettingsStore& settings);
+void WriteDisplaySeconds(SettingsStore& settings, const QString& text);
+inline constexpr char DefaultDisplaySeconds[] = "50";

@@ -5,6 +5,7 @@
 #include "data/RecordStore.h"
 #include "data/ScheduleSnapshot.h"
 #include "data/Settings.h"
+#include "engine/FiringActions.h"
 #include "engine/OccurrenceSearch.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/HelpSystem.h"
@@ -16,11 +17,14 @@
 #include "ui/editor/EditorControls.h"
 #include "ui/editor/RecordNavigator.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -37,6 +41,10 @@ const QString MessagePrompt = QStringLiteral("Type your message here");
 const QString ProgramPrompt = QStringLiteral("Type in name of Program with full path");
 const QString IncorrectDateTime = QStringLiteral("Incorrect Date/Time function");
 const QString IncorrectTime = QStringLiteral("Incorrect Time ");
+const QString FirstMessageWords = QStringLiteral("1st Reminder:");
+const QString LastMessageWords = QStringLiteral("Last Reminder:");
+const QString FirstProgramWords = QStringLiteral("1st Run:");
+const QString LastProgramWords = QStringLiteral("Last Run:");
 // CycleNo is a numeric column: like a field bound to a number, txtCycle does not save a text that is none.
 const QString CycleNotNumber = QStringLiteral("The repeat cycle must be a number, for example 2.");
 constexpr int EnterSelection = 400;
@@ -250,11 +258,11 @@ void frmSchedItem::createControls()
     m_frame1 = made(new QGroupBox(QString(), this), "Frame1", {315, 1470, 5820, 1905});
     m_frameOptions = made(new QGroupBox(QStringLiteral("Options"), this), "frameOptions", {315, 3465, 5790, 750});
 
-    m_lbl1stRem = label(m_frame1, "lbl1stRem", QStringLiteral("1st Reminder:"), {96, 288, 1164, 396});
+    m_lbl1stRem = label(m_frame1, "lbl1stRem", FirstMessageWords, {96, 288, 1164, 396});
     m_lbl1stRem->setWordWrap(true);
     m_lblDateTime = label(m_frame1, "lblDateTime", QStringLiteral(" Date/Time"), {1248, 192, 1644, 204});
     m_txtDate1st = field(m_frame1, "txtDate1st", QString(), {1248, 384, 1836, 300});
-    m_lblLastRem = label(m_frame1, "lblLastRem", QStringLiteral("Last Reminder:"), {96, 768, 1164, 396});
+    m_lblLastRem = label(m_frame1, "lblLastRem", LastMessageWords, {96, 768, 1164, 396});
     // Two lines high, like lbl1stRem: the weekday goes onto the second line instead of being cut off.
     m_lblLastRem->setWordWrap(true);
     m_txtDateLast = field(m_frame1, "txtDateLast", QString(), {1260, 870, 1836, 288});
@@ -282,7 +290,10 @@ void frmSchedItem::createControls()
     m_chkAlwaysOnTop =
         check(m_frameOptions, "chkAlwaysOnTop", QStringLiteral("Always on Top"), true, {3570, 315, 2115, 330});
     // Read-only, in the free band under the options, so that no control of the layout moves.
-    m_lblNextFiring = label(this, "lblNextFiring", QString(), {315, 4260, 5790, 285});
+    m_lblNextFiring = label(this, "lblNextFiring", QString(), {315, 4260, 4260, 285});
+    // Beside it, shown while a deleted row can be put back.
+    m_butUndoDelete = button(this, "butUndoDelete", QStringLiteral("Undo Delete"), {4665, 4230, 1440, 270});
+    m_butUndoDelete->hide();
 }
 
 void frmSchedItem::fitCaptions()
@@ -291,12 +302,20 @@ void frmSchedItem::fitCaptions()
     // longer prompt.
     fitNormalForm(m_txtDate1st);
     fitNormalForm(m_txtDateLast);
-    fitCaption(m_lbl1stRem, QStringLiteral("1st Reminder Wednesday"));
-    fitCaption(m_lblLastRem, QStringLiteral("Last Reminder Wednesday"));
+    fitCaption(m_lbl1stRem, FirstMessageWords + QStringLiteral(" Wednesday"));
+    fitCaption(m_lblLastRem, LastMessageWords + QStringLiteral(" Wednesday"));
     fitCaption(m_lblMsg, ProgramPrompt);
     for (QLabel* l :
          {m_lblDateTime, m_lblEvery, m_lblFreq, m_lblUntil, m_lblRepeat, m_lblDisplayTime, m_lblDisplaySecs})
         fitCaption(l, l->text());
+    shrinkFontUntil(m_butUndoDelete, [this](const QFont& f) {
+        QStyleOptionButton option;
+        option.initFrom(m_butUndoDelete);
+        const QSize needed = m_butUndoDelete->style()->sizeFromContents(
+            QStyle::CT_PushButton, &option, QFontMetrics(f).size(Qt::TextShowMnemonic, m_butUndoDelete->text()),
+            m_butUndoDelete);
+        return needed.width() <= m_butUndoDelete->width();
+    });
     for (QCheckBox* c : {static_cast<QCheckBox*>(m_chkMessage), static_cast<QCheckBox*>(m_chkProgram),
                          static_cast<QCheckBox*>(m_chkAlwaysOnTop)})
         fitCaption(c);
@@ -322,10 +341,11 @@ void frmSchedItem::setHelpTopics()
 
 void frmSchedItem::setFocusOrder()
 {
-    // Focus order; Qt skips the hidden ones.
-    const QList<QWidget*> order{m_butClose,       m_chkMessage,     m_chkProgram,  m_cmbRunWindow, m_txtMsg,
-                                m_txtDate1st,     m_txtFreq,        m_txtDateLast, m_txtCycle,     m_cmbCycle,
-                                m_txtDisplayTime, m_chkAlwaysOnTop, m_butBrowse,   m_butAdd,       m_butDelete};
+    // Focus order; Qt skips the hidden ones. The last reminder follows the first, which it copies on entering.
+    const QList<QWidget*> order{m_butClose,  m_chkMessage, m_chkProgram,     m_cmbRunWindow,
+                                m_txtMsg,    m_txtDate1st, m_txtDateLast,    m_txtFreq,
+                                m_txtCycle,  m_cmbCycle,   m_txtDisplayTime, m_chkAlwaysOnTop,
+                                m_butBrowse, m_butAdd,     m_butDelete,      m_butUndoDelete};
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
     m_data1->setFocusPolicy(Qt::NoFocus);
@@ -344,6 +364,10 @@ void frmSchedItem::makeShortcuts()
     auto* pointer = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1), this);
     pointer->setContext(Qt::WindowShortcut);
     connect(pointer, &QShortcut::activated, this, [] { QWhatsThis::enterWhatsThisMode(); });
+    // Undo Delete from anywhere in the window; a text box's own undo of its typing comes first (eventFilter).
+    auto* undo = new QShortcut(QKeySequence::Undo, this);
+    undo->setContext(Qt::WindowShortcut);
+    connect(undo, &QShortcut::activated, this, [this] { butUndoDelete_Click(); });
 }
 
 void frmSchedItem::installHelpFilters()
@@ -406,6 +430,15 @@ void frmSchedItem::connectReactions()
     connect(m_butDelete, &QPushButton::clicked, this, [this] { butDelete_Click(); });
     connect(m_butBrowse, &QPushButton::clicked, this, [this] { butBrowse_Click(); });
     connect(m_butClose, &QPushButton::clicked, this, [this] { butClose_Click(); });
+    connect(m_butUndoDelete, &QPushButton::clicked, this, [this] { butUndoDelete_Click(); });
+    // The display time is an option of the program, kept for the next start as the user types it.
+    connect(m_txtDisplayTime, &QLineEdit::textEdited, this,
+            [this](const QString& text) { WriteDisplaySeconds(m_services.settings, text); });
+    // A field skipped for a Cancel or Close is checked once the focus goes somewhere else in the window.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!m_closing && m_skippedField && now && now->window() == this && !leavesForDropping(now))
+            checkSkippedField();
+    });
 }
 
 void frmSchedItem::connectNavigator()
@@ -459,6 +492,8 @@ void frmSchedItem::creationSteps(const QString& databasePath)
     // The first entry of each list, so that a new row starts from a known window state and no cycle.
     m_cmbRunWindow->setCurrentIndex(0);
     m_cmbCycle->setCurrentIndex(0);
+    // The display time the user chose last.
+    m_txtDisplayTime->setText(ReadDisplaySeconds(m_services.settings));
     // The navigator's file, before the mode reaction below reads the fields it binds.
     m_data1->setDatabaseName(databasePath);
     // The controls of the mode that the check box shows, as if it had been clicked.
@@ -540,26 +575,31 @@ void frmSchedItem::chkProgram_Click()
     m_chkMessage->setCheckState(M ? Qt::Checked : Qt::Unchecked);
     m_cmbRunWindow->setVisible(!M);
     m_lblMsg->setText(M ? MessagePrompt : ProgramPrompt);
-    m_lbl1stRem->setText(M ? QStringLiteral("1st Reminder") : QStringLiteral("1st Run"));
-    m_lblLastRem->setText(M ? QStringLiteral("Last Reminder") : QStringLiteral("Last Run"));
+    showDateCaptions();
 }
 
 QString frmSchedItem::weekdayCaption(const QString& prefix, const QString& text) const
 {
-    QString caption = prefix + QLatin1Char(' ');
     if (const auto stamp = ParseStamp(text, m_services.clock))
-        caption += FormatStamp(*stamp, u"dddd");
-    return caption;
+        return prefix + QLatin1Char(' ') + FormatStamp(*stamp, u"dddd");
+    return prefix;
+}
+
+void frmSchedItem::showDateCaptions()
+{
+    const bool program = m_chkProgram->checkState() == Qt::Checked;
+    m_lbl1stRem->setText(weekdayCaption(program ? FirstProgramWords : FirstMessageWords, m_txtDate1st->text()));
+    m_lblLastRem->setText(weekdayCaption(program ? LastProgramWords : LastMessageWords, m_txtDateLast->text()));
 }
 
 void frmSchedItem::txtDate1st_Change()
 {
-    m_lbl1stRem->setText(weekdayCaption(QStringLiteral("1st Reminder"), m_txtDate1st->text()));
+    showDateCaptions();
 }
 
 void frmSchedItem::txtDateLast_Change()
 {
-    m_lblLastRem->setText(weekdayCaption(QStringLiteral("Last Reminder"), m_txtDateLast->text()));
+    showDateCaptions();
 }
 
 void frmSchedItem::chkAlwaysOnTop_Click()
@@ -569,7 +609,9 @@ void frmSchedItem::chkAlwaysOnTop_Click()
 
 void frmSchedItem::fieldEntered(FieldEdit* field)
 {
-    const bool copies = field == m_txtDateLast && m_txtDateLast->text().isEmpty() && !m_txtDate1st->text().isEmpty();
+    // Only a start that its own check accepts is copied: a refused one would be refused twice.
+    const bool copies = field == m_txtDateLast && m_txtDateLast->text().isEmpty() && !m_refusedField &&
+                        IsStampText(m_txtDate1st->text(), m_services.clock);
     if (copies)
         m_txtDateLast->setText(m_txtDate1st->text());
     selectFromStart(field, EnterSelection);
@@ -587,6 +629,11 @@ void frmSchedItem::fieldLeft(FieldEdit* field, Qt::FocusReason reason)
     // not checked: two refused fields would otherwise take the focus from each other for ever.
     if (m_closing || m_refusedField || m_data1->isShowingRow())
         return;
+    // The focus went to Cancel or Close of a new row: the row is going, what it holds is not checked.
+    if (leavesForDropping(QApplication::focusWidget())) {
+        m_skippedField = field;
+        return;
+    }
     const bool accepted = field == m_txtFreq ? settleRepeatField() : settleDateField(field);
     if (accepted)
         return;
@@ -666,10 +713,79 @@ void frmSchedItem::refuseField(FieldEdit* field)
     m_refusedField = nullptr;
 }
 
+bool frmSchedItem::leavesForDropping(const QWidget* target) const
+{
+    if (!m_newFlag || !m_data1->isAdding() || !target)
+        return false;
+    return target == m_butClose || (target == m_butDelete && m_butDelete->text() != QLatin1String("Delete"));
+}
+
+void frmSchedItem::checkSkippedField()
+{
+    FieldEdit* field = m_skippedField.data();
+    m_skippedField = nullptr;
+    // Back in the field itself: it is checked when it is left again.
+    if (!field || field->hasFocus() || m_refusedField || m_closing)
+        return;
+    const bool accepted = field == m_txtFreq ? settleRepeatField() : settleDateField(field);
+    if (accepted)
+        return;
+    m_refusedField = field;
+    QTimer::singleShot(0, this, [this] {
+        if (FieldEdit* f = m_refusedField.data())
+            refuseField(f);
+    });
+}
+
+bool frmSchedItem::newRowRefusesAField() const
+{
+    for (const FieldEdit* f : {m_txtDate1st, m_txtDateLast, m_txtFreq}) {
+        const QString text = f->text();
+        const bool passes =
+            IsStampText(text, m_services.clock) || (f == m_txtFreq ? text.isEmpty() : text.trimmed().isEmpty());
+        if (!passes)
+            return true;
+    }
+    return false;
+}
+
+void frmSchedItem::focusMessage()
+{
+    if (!m_txtMsg->isEnabled() || !isVisible())
+        return;
+    m_txtMsg->setFocus(Qt::OtherFocusReason);
+    // The cursor at the end: a key typed by mistake does not replace the message of the row.
+    m_txtMsg->deselect();
+    m_txtMsg->end(false);
+}
+
+QString frmSchedItem::browseFolder() const
+{
+    const QString program = programPathOf(m_txtMsg->text().trimmed());
+    if (!program.isEmpty()) {
+        const QFileInfo info(QDir::fromNativeSeparators(program));
+        if (info.isAbsolute()) {
+            const QDir folder = info.isDir() ? QDir(info.absoluteFilePath()) : info.absoluteDir();
+            if (folder.exists())
+                return folder.absolutePath();
+        }
+    }
+    return QDir::homePath();
+}
+
 bool frmSchedItem::settleFocusedField()
 {
     if (m_refusedField)
         return false;
+    if (m_skippedField) {
+        FieldEdit* skipped = m_skippedField.data();
+        m_skippedField = nullptr;
+        const bool accepted = skipped == m_txtFreq ? settleRepeatField() : settleDateField(skipped);
+        if (!accepted) {
+            refuseField(skipped);
+            return false;
+        }
+    }
     auto* field = qobject_cast<FieldEdit*>(focusWidget());
     if (field == m_txtDate1st || field == m_txtDateLast || field == m_txtFreq) {
         const bool accepted = field == m_txtFreq ? settleRepeatField() : settleDateField(field);
@@ -700,6 +816,7 @@ void frmSchedItem::butAdd_Click()
             return; // refused and told; add mode is back (saveRefused)
         m_butAdd->setText(QStringLiteral("Add"));
         m_newFlag = false;
+        focusMessage();
         return;
     }
     if (!m_data1->AddNew())
@@ -708,6 +825,7 @@ void frmSchedItem::butAdd_Click()
     m_butDelete->setText(QStringLiteral("Cancel"));
     m_data1->setCaption(QStringLiteral("New"));
     m_butAdd->setText(QStringLiteral("Save"));
+    focusMessage();
 }
 
 void frmSchedItem::startOnEmptyTable()
@@ -726,17 +844,62 @@ void frmSchedItem::butDelete_Click()
         return;
     m_butAdd->setText(QStringLiteral("Add"));
     if (m_butDelete->text() != QLatin1String("Delete")) {
+        // The new row goes with whatever its fields hold, checked or not.
+        m_skippedField = nullptr;
         m_data1->CancelUpdate();
         m_butDelete->setText(QStringLiteral("Delete"));
         m_newFlag = false;
-    } else if (m_data1->RecordCount() == 1) {
+        focusMessage();
+        return;
+    }
+    if (m_data1->RecordCount() == 1) {
         // The last row is kept and emptied: with no start it never fires.
+        if (m_data1->recordset().currentRowId() >= 0)
+            m_deleted.push_back({{},
+                                 m_data1->recordset().currentRowId(),
+                                 m_txtMsg->text(),
+                                 m_txtDate1st->text(),
+                                 m_txtDateLast->text()});
         m_txtMsg->setText(QString());
         m_txtDate1st->setText(QString());
         m_txtDateLast->setText(QString());
-    } else if (m_data1->Delete()) {
+    } else {
+        Recordset::StoredRow removed;
+        if (!m_data1->Delete(&removed))
+            return;
+        if (removed.isValid())
+            m_deleted.push_back({removed, -1, {}, {}, {}});
         m_data1->MoveFirst();
     }
+    m_butUndoDelete->setVisible(canUndoDelete());
+}
+
+void frmSchedItem::butUndoDelete_Click()
+{
+    if (commandsHeld() || m_deleted.empty())
+        return;
+    const DeletedItem item = m_deleted.back();
+    if (item.row.isValid()) {
+        // A refused save of the row on screen, or a store that refuses the row: it stays to be undone later.
+        if (!m_data1->Restore(item.row))
+            return;
+        m_deleted.pop_back();
+        m_butDelete->setText(QStringLiteral("Delete"));
+        m_butAdd->setText(QStringLiteral("Add"));
+        m_newFlag = false;
+    } else {
+        m_deleted.pop_back();
+        // The emptied row gets its texts back while it is the row on screen; they are saved as any edit is.
+        if (m_data1->recordset().currentRowId() == item.emptiedRowId) {
+            m_txtMsg->setText(item.message);
+            m_txtDate1st->setText(item.start);
+            m_txtDateLast->setText(item.end);
+        }
+    }
+    const bool hadFocus = m_butUndoDelete->hasFocus();
+    m_butUndoDelete->setVisible(canUndoDelete());
+    if (hadFocus && !canUndoDelete())
+        focusMessage();
 }
 
 void frmSchedItem::butBrowse_Click()
@@ -744,7 +907,7 @@ void frmSchedItem::butBrowse_Click()
     if (commandsHeld())
         return;
     const auto chosen = m_services.files.getOpenFileName(this, QStringLiteral("Select Application to run"),
-                                                         QDir::currentPath(), browseFilters());
+                                                         browseFolder(), browseFilters());
     if (!chosen || chosen->isEmpty())
         return;
     m_txtMsg->setText(QLatin1Char('"') + QDir::toNativeSeparators(*chosen) + QLatin1Char('"'));
@@ -787,8 +950,19 @@ void frmSchedItem::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    if (commandsHeld()) {
+        event->ignore();
+        return;
+    }
+    // A new row whose fields would be refused is dropped, as Cancel drops it; the window closing is what
+    // the user asked for.
+    if (m_newFlag && m_data1->isAdding() && (m_skippedField || newRowRefusesAField())) {
+        m_skippedField = nullptr;
+        m_data1->CancelUpdate();
+        m_newFlag = false;
+    }
     // What the user typed is saved, never dropped without a word: a refused save keeps the window open.
-    if (commandsHeld() || !m_data1->Unload()) {
+    if (!m_data1->Unload()) {
         event->ignore();
         return;
     }
@@ -823,6 +997,16 @@ bool frmSchedItem::eventFilter(QObject* watched, QEvent* event)
             QWhatsThis::leaveWhatsThisMode();
             event->accept();
             return true;
+        }
+        break;
+    case QEvent::ShortcutOverride:
+        // Ctrl+Z undoes the typing in a text box first; without typing to undo there it is Undo Delete.
+        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) && canUndoDelete()) {
+            auto* edit = qobject_cast<QLineEdit*>(watched);
+            if (!edit || !edit->isUndoAvailable()) {
+                event->ignore();
+                return true;
+            }
         }
         break;
     case QEvent::QueryWhatsThis:

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "data/TableRecordset.h"
 #include "ui/editor/EditorServices.h"
 
 #include <QMargins>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
+#include <vector>
 
 class FieldEdit;
 class QCheckBox;
@@ -53,6 +55,11 @@ public:
     void butDelete_Click();
     void butBrowse_Click();
     void butClose_Click();
+    // Undo Delete (Ctrl+Z, or the button that a delete shows): the row deleted last is put back with its
+    // cells as they were stored; an emptied last row gets its texts back. Each undo goes one delete further
+    // back, for as long as the window is open.
+    void butUndoDelete_Click();
+    bool canUndoDelete() const { return !m_deleted.empty(); }
 
     // The window is opened on a table without rows: it starts a new row as Add does, with the focus in txtMsg,
     // so that what the user types first goes into the new item (not into fields that take nothing, nor onto a
@@ -105,6 +112,8 @@ private:
     void chkProgram_Click();
     // The prefix, a blank and the weekday of text when text is a date-time; the prefix and the blank alone else.
     QString weekdayCaption(const QString& prefix, const QString& text) const;
+    // lbl1stRem and lblLastRem: the mode's words ("1st Reminder:" or "1st Run:") and the weekday of the date.
+    void showDateCaptions();
     void txtDate1st_Change();
     void txtDateLast_Change();
     void chkAlwaysOnTop_Click();
@@ -123,6 +132,16 @@ private:
     // The field that still has the focus is checked as if it were left (before its row is saved).
     bool settleFocusedField();
     bool commandsHeld() const;
+    // A pending new row that the user is cancelling or closing is not checked: it goes, refused text and all.
+    bool leavesForDropping(const QWidget* target) const;
+    // A field left unchecked for a Cancel or Close that did not follow is checked when the focus moves on.
+    void checkSkippedField();
+    // True when one of the checked fields of the pending new row holds a text it would refuse.
+    bool newRowRefusesAField() const;
+    // After Add, Save and Cancel the typing goes into the message, never onto a button that a Space presses.
+    void focusMessage();
+    // The folder Browse opens in: that of the program named in txtMsg when it exists, else the user's home.
+    QString browseFolder() const;
 
     void showHelpFor(QWidget* widget, const QPoint& globalPos);
     // The next firing of the row as the fields now stand, from the clock's next minute, in lblNextFiring.
@@ -166,6 +185,20 @@ private:
     QLabel* m_lblDisplaySecs = nullptr;
     TwoStateCheckBox* m_chkAlwaysOnTop = nullptr;
     QLabel* m_lblNextFiring = nullptr;
+    QPushButton* m_butUndoDelete = nullptr;
+
+    // What Undo Delete puts back, the last delete last: a removed row as stored, or the texts of an emptied row.
+    struct DeletedItem
+    {
+        Recordset::StoredRow row;
+        qint64 emptiedRowId = -1;
+        QString message;
+        QString start;
+        QString end;
+    };
+    std::vector<DeletedItem> m_deleted;
+    // A date or repeat field of a pending new row that the focus left for Cancel or Close, unchecked.
+    QPointer<FieldEdit> m_skippedField;
 
     // A field whose check failed on leaving it: its message is on the way, and until the focus is back in
     // it no command acts and no other field is checked.

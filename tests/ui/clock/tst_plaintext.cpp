@@ -47,7 +47,7 @@ private slots:
         QCOMPARE(labels, 16);
         auto* lbl1stRem = editor->findChild<QLabel*>(QStringLiteral("lbl1stRem"));
         QVERIFY(lbl1stRem);
-        QCOMPARE(lbl1stRem->text(), QStringLiteral("1st Reminder "));
+        QCOMPARE(lbl1stRem->text(), QStringLiteral("1st Reminder:"));
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -31,6 +32,21 @@ private slots:
     void emptyTableCancelled();
     void browseChosenAndCancelled();
     void browseOffersTheProgramTypes();
+    void browseOpensInTheProgramsFolder_data();
+    void browseOpensInTheProgramsFolder();
+
+    void focusGoesToTheMessageAfterACommand_data();
+    void focusGoesToTheMessageAfterACommand();
+    void undoDeletePutsTheRowBackUnchanged_data();
+    void undoDeletePutsTheRowBackUnchanged();
+    void undoDeleteGoesBackOneDeleteAtATime();
+    void undoDeleteGivesAnEmptiedRowItsTexts();
+    void undoInATextBoxUndoesTheTypingFirst();
+    void undoDeleteEndsWithTheWindow();
+    void cancellingANewRowChecksNoField_data();
+    void cancellingANewRowChecksNoField();
+    void fieldSkippedForCancelIsCheckedWhenTheFocusMovesOn();
+    void displayTimeIsKeptAcrossRuns();
 
     void closeSavesAPendingEdit_data();
     void closeSavesAPendingEdit();
@@ -260,7 +276,6 @@ void TestEditorCommands::browseOffersTheProgramTypes()
     QCOMPARE(m_bed->m_files.m_calls.size(), 1);
     const auto& call = m_bed->m_files.m_calls.first();
     QCOMPARE(call.title, QStringLiteral("Select Application to run"));
-    QCOMPARE(call.folder, QDir::currentPath());
     QCOMPARE(call.filters.size(), 2);
 #ifdef Q_OS_WIN
     QCOMPARE(call.filters[0], QStringLiteral("Applications (*.exe *.com *.bat *.pif)"));
@@ -271,6 +286,312 @@ void TestEditorCommands::browseOffersTheProgramTypes()
     QCOMPARE(call.filters[1], QStringLiteral("All files (*)"));
     // Cancelled: nothing changed.
     QCOMPARE(child<QLineEdit>("txtMsg")->text(), QStringLiteral("\"/usr/bin/xclock\""));
+}
+
+void TestEditorCommands::browseOpensInTheProgramsFolder_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("folder"); // under the test's folder; "~" for the user's home
+
+    QTest::newRow("a quoted program with arguments") << "\"<dir>/tools/run me\" --now"
+                                                     << "<dir>/tools";
+    QTest::newRow("a program without quotes") << "<dir>/tools/app -x"
+                                              << "<dir>/tools";
+    // The file need not exist yet, its folder does.
+    QTest::newRow("a program still to be made") << "\"<dir>/tools/later\""
+                                                << "<dir>/tools";
+    QTest::newRow("a folder that is gone") << "\"<dir>/gone/app\""
+                                           << "~";
+    QTest::newRow("a name found on the PATH") << "xterm -e top"
+                                              << "~";
+    QTest::newRow("nothing typed") << ""
+                                   << "~";
+}
+
+// Browse opens where the program is, or in the user's home: never in whatever folder Tickwell was started from.
+void TestEditorCommands::browseOpensInTheProgramsFolder()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(QString, folder);
+    const QString dir = m_bed->m_dir.path();
+    QVERIFY(QDir(dir).mkpath(QStringLiteral("tools")));
+    QFile program(dir + QStringLiteral("/tools/run me"));
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.close();
+    shown()->Data1()->MoveLast();
+    child<QLineEdit>("txtMsg")->setText(commandLine.replace(QStringLiteral("<dir>"), dir));
+    click("butBrowse");
+    QCOMPARE(m_bed->m_files.m_calls.size(), 1);
+    const QString expected =
+        folder == QLatin1String("~") ? QDir::homePath() : folder.replace(QStringLiteral("<dir>"), dir);
+    QCOMPARE(m_bed->m_files.m_calls.first().folder, expected);
+    QVERIFY(m_bed->m_files.m_calls.first().folder != QDir::currentPath());
+}
+
+void TestEditorCommands::focusGoesToTheMessageAfterACommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Add") << "add";
+    QTest::newRow("Save") << "save";
+    QTest::newRow("Cancel") << "cancel";
+}
+
+// After Cancel the button under the focus reads Delete: a Space typed next must not delete the row on screen.
+void TestEditorCommands::focusGoesToTheMessageAfterACommand()
+{
+    QFETCH(QString, command);
+    frmSchedItem* w = shown();
+    w->Data1()->MoveNext();
+    click("butAdd");
+    if (command != QLatin1String("add")) {
+        typeInto("txtMsg", QStringLiteral("new one"));
+        click(command == QLatin1String("save") ? "butAdd" : "butDelete");
+    }
+    auto* message = child<QLineEdit>("txtMsg");
+    QCOMPARE(QApplication::focusWidget(), message);
+    // Nothing selected that a key would replace; after Add the row is empty and its captions keep their colons.
+    QVERIFY(!message->hasSelectedText());
+    if (command == QLatin1String("add")) {
+        QCOMPARE(child<QLabel>("lbl1stRem")->text(), QStringLiteral("1st Reminder:"));
+        QCOMPARE(child<QLabel>("lblLastRem")->text(), QStringLiteral("Last Reminder:"));
+    }
+    const QStringList before = storedTexts();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(storedTexts(), before);
+    QCOMPARE(w->Data1()->RecordCount(), before.size());
+    QVERIFY(message->text().endsWith(QLatin1Char(' ')));
+    QVERIFY(m_bed->m_messages.m_shown.isEmpty());
+}
+
+void TestEditorCommands::undoDeletePutsTheRowBackUnchanged_data()
+{
+    QTest::addColumn<int>("row");    // 0-based place of the row deleted
+    QTest::addColumn<QString>("by"); // "button", "keys" (Ctrl+Z on the focused Delete) or "keys in the message"
+    QTest::newRow("the middle row, by the button") << 1 << "button";
+    QTest::newRow("the middle row, by Ctrl+Z") << 1 << "keys";
+    QTest::newRow("the first row, by Ctrl+Z in the message") << 0 << "keys in the message";
+    // The last rowid is free again after the delete; the row takes it back.
+    QTest::newRow("the last row, by the button") << 3 << "button";
+}
+
+// The rows hold what other tools store too: dates as numbers, a flag of -1, a word as the cycle. Undo puts the
+// deleted row back exactly, in its place.
+void TestEditorCommands::undoDeletePutsTheRowBackUnchanged()
+{
+    QFETCH(int, row);
+    QFETCH(QString, by);
+    QVERIFY(QFile::remove(m_bed->databasePath()));
+    QVERIFY(ScheduleDataFixtures::execSql(
+        m_bed->databasePath(),
+        {QStringLiteral("CREATE TABLE Schedules (MsgFlag, RunWindow, MessageTxt, StartTime, RepeatTime, EndTime, "
+                        "CycleNo, CyclePeriod)"),
+         QStringLiteral("INSERT INTO Schedules VALUES (1, NULL, 'first', '05-Jan-1997 09:30 AM', NULL, NULL, 1, "
+                        "'days')"),
+         QStringLiteral("INSERT INTO Schedules VALUES (-1, NULL, 'stand-up', 45719.375, 0.0625, 45719.5, 'weekly', "
+                        "NULL)"),
+         QStringLiteral("INSERT INTO Schedules VALUES (0, 'Maximized', '\"/usr/bin/xclock\" -x', '07-Jan-1997 "
+                        "08:00 AM', '', NULL, 2.5, 'months')"),
+         QStringLiteral("INSERT INTO Schedules VALUES (1, NULL, 'last', '08-Jan-1997 08:00 AM', NULL, NULL, NULL, "
+                        "NULL)")}));
+    const auto before = readScheduleFile(m_bed->databasePath());
+    frmSchedItem* w = shown();
+    for (int i = 0; i < row; ++i)
+        w->Data1()->MoveNext();
+    const QString deletedText = child<QLineEdit>("txtMsg")->text();
+    auto* undo = child<QPushButton>("butUndoDelete");
+    QVERIFY(undo->isHidden());
+    click("butDelete");
+    QCOMPARE(readScheduleFile(m_bed->databasePath()).size(), 3);
+    QVERIFY(!undo->isHidden());
+    QCOMPARE(undo->text(), QStringLiteral("Undo Delete"));
+
+    if (by == QLatin1String("button")) {
+        click("butUndoDelete");
+    } else {
+        QWidget* target = by == QLatin1String("keys") ? child<QWidget>("butDelete") : child<QWidget>("txtMsg");
+        target->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+    }
+    const auto after = readScheduleFile(m_bed->databasePath());
+    QCOMPARE(after, before);
+    for (int r = 0; r < before.size(); ++r)
+        for (int c = 0; c < before[r].size(); ++c)
+            QCOMPARE(after[r][c].typeId(), before[r][c].typeId());
+    // The row put back is the one on screen, and nothing more is to be undone.
+    QCOMPARE(child<QLineEdit>("txtMsg")->text(), deletedText);
+    QCOMPARE(w->Data1()->AbsolutePosition(), row);
+    QVERIFY(undo->isHidden());
+    QVERIFY(m_bed->m_messages.m_shown.isEmpty());
+    // The engine hears of it as of any delete.
+    QCOMPARE(child<QPushButton>("butDelete")->text(), QStringLiteral("Delete"));
+}
+
+void TestEditorCommands::undoDeleteGoesBackOneDeleteAtATime()
+{
+    frmSchedItem* w = shown();
+    // Space on a focused Delete, twice: two rows gone.
+    auto* del = child<QPushButton>("butDelete");
+    del->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(del, Qt::Key_Space);
+    QTest::keyClick(del, Qt::Key_Space);
+    QCOMPARE(storedTexts(), QStringList{"\"/usr/bin/xclock\""});
+    QTest::keyClick(del, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(storedTexts(), (QStringList{"two", "\"/usr/bin/xclock\""}));
+    QVERIFY(!child<QPushButton>("butUndoDelete")->isHidden());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(storedTexts(), (QStringList{"one", "two", "\"/usr/bin/xclock\""}));
+    QVERIFY(child<QPushButton>("butUndoDelete")->isHidden());
+    // Nothing left to undo: another Ctrl+Z changes nothing.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(storedTexts(), (QStringList{"one", "two", "\"/usr/bin/xclock\""}));
+    QCOMPARE(w->Data1()->RecordCount(), 3);
+}
+
+void TestEditorCommands::undoDeleteGivesAnEmptiedRowItsTexts()
+{
+    m_bed.reset();
+    m_bed = std::make_unique<EditorBed>();
+    RowValues row = messageRow(QStringLiteral("only"), QStringLiteral("05-Jan-1997 09:30 AM"));
+    row[5] = QStringLiteral("05-Jan-1997 05:00 PM");
+    QVERIFY(writeScheduleFile(m_bed->databasePath(), {row}));
+    shown();
+    click("butDelete");
+    QCOMPARE(child<QLineEdit>("txtMsg")->text(), QString());
+    click("butUndoDelete");
+    QCOMPARE(child<QLineEdit>("txtMsg")->text(), QStringLiteral("only"));
+    QCOMPARE(child<QLineEdit>("txtDate1st")->text(), QStringLiteral("05-Jan-1997 09:30 AM"));
+    QCOMPARE(child<QLineEdit>("txtDateLast")->text(), QStringLiteral("05-Jan-1997 05:00 PM"));
+    QVERIFY(child<QPushButton>("butUndoDelete")->isHidden());
+    closeAndFlush();
+    const auto rows = readScheduleFile(m_bed->databasePath());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][2].toString(), QStringLiteral("only"));
+    QCOMPARE(rows[0][5].toString(), QStringLiteral("05-Jan-1997 05:00 PM"));
+}
+
+// Ctrl+Z in a text box with typing of its own undoes that typing; the deleted row waits for the next one.
+void TestEditorCommands::undoInATextBoxUndoesTheTypingFirst()
+{
+    shown();
+    click("butDelete");
+    auto* message = child<QLineEdit>("txtMsg");
+    QCOMPARE(message->text(), QStringLiteral("two"));
+    message->setFocus(Qt::OtherFocusReason);
+    message->end(false);
+    QTest::keyClicks(message, QStringLiteral("!"));
+    QTest::keyClick(message, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(message->text(), QStringLiteral("two"));
+    QCOMPARE(storedTexts(), (QStringList{"two", "\"/usr/bin/xclock\""}));
+    QTest::keyClick(message, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(storedTexts(), (QStringList{"one", "two", "\"/usr/bin/xclock\""}));
+}
+
+void TestEditorCommands::undoDeleteEndsWithTheWindow()
+{
+    shown();
+    click("butDelete");
+    closeAndFlush();
+    frmSchedItem* again = shown();
+    QVERIFY(child<QPushButton>("butUndoDelete")->isHidden());
+    QVERIFY(!again->canUndoDelete());
+    QTest::keyClick(child<QWidget>("butDelete"), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(storedTexts(), (QStringList{"two", "\"/usr/bin/xclock\""}));
+}
+
+void TestEditorCommands::cancellingANewRowChecksNoField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("leaveBy");
+    QTest::newRow("no date, Cancel") << "txtDate1st"
+                                     << "next tuesday"
+                                     << "cancel";
+    QTest::newRow("no date in the end, Cancel") << "txtDateLast"
+                                                << "later"
+                                                << "cancel";
+    QTest::newRow("no time, Cancel") << "txtFreq"
+                                     << "hourly"
+                                     << "cancel";
+    QTest::newRow("no date, Close") << "txtDate1st"
+                                    << "next tuesday"
+                                    << "close";
+    QTest::newRow("no time, the title bar's close") << "txtFreq"
+                                                    << "hourly"
+                                                    << "title bar";
+}
+
+// Cancel and Close of a new row drop it: a text that its field would refuse goes with the row, without a word.
+void TestEditorCommands::cancellingANewRowChecksNoField()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, leaveBy);
+    frmSchedItem* w = shown();
+    click("butAdd");
+    typeInto("txtMsg", QStringLiteral("half typed"));
+    typeInto(field.toLatin1().constData(), typed);
+    if (leaveBy == QLatin1String("cancel"))
+        click("butDelete");
+    else if (leaveBy == QLatin1String("close"))
+        click("butClose");
+    else
+        w->close();
+    flushDeletes();
+    QCoreApplication::processEvents();
+    QVERIFY2(m_bed->m_messages.m_shown.isEmpty(), qPrintable(m_bed->m_messages.texts().join('|')));
+    QCOMPARE(storedTexts(), (QStringList{"one", "two", "\"/usr/bin/xclock\""}));
+    if (leaveBy == QLatin1String("cancel")) {
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->NewFlag());
+        QCOMPARE(child<QPushButton>("butDelete")->text(), QStringLiteral("Delete"));
+        QCOMPARE(child<QLineEdit>("txtMsg")->text(), QStringLiteral("one"));
+    } else {
+        QVERIFY(!m_bed->owner().exists());
+    }
+}
+
+// Tab onto Cancel skips the check; when the user goes on elsewhere instead of cancelling, the field is checked.
+void TestEditorCommands::fieldSkippedForCancelIsCheckedWhenTheFocusMovesOn()
+{
+    frmSchedItem* w = shown();
+    click("butAdd");
+    typeInto("txtMsg", QStringLiteral("kept"));
+    typeInto("txtDate1st", QStringLiteral("soonish"));
+    child<QWidget>("butDelete")->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QVERIFY(m_bed->m_messages.m_shown.isEmpty());
+    child<QWidget>("txtCycle")->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(m_bed->m_messages.texts(), QStringList{"Incorrect Date/Time function"});
+    QTRY_VERIFY(child<QLineEdit>("txtDate1st")->hasFocus());
+    QCOMPARE(child<QLineEdit>("txtDate1st")->selectedText(), QStringLiteral("soonish"));
+    QVERIFY(w->NewFlag());
+    // Saved without a word about it, it would have stored the text: it does not.
+    click("butAdd");
+    QCOMPARE(readScheduleFile(m_bed->databasePath()).size(), 3);
+}
+
+// The display time is kept in TWell.ini [General] as "DisplaySeconds": typed once, it is what the next window,
+// and the next start, show and use.
+void TestEditorCommands::displayTimeIsKeptAcrossRuns()
+{
+    QCOMPARE(m_bed->owner().displayTimeText(), QStringLiteral("50"));
+    shown();
+    typeInto("txtDisplayTime", QStringLiteral("10"));
+    {
+        QSettings ini(m_bed->settingsPath(), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("DisplaySeconds")).toString(), QStringLiteral("10"));
+    }
+    QFile file(m_bed->settingsPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains("[General]") && text.contains("DisplaySeconds=10"), text.constData());
+    closeAndFlush();
+    QCOMPARE(m_bed->owner().displayTimeText(), QStringLiteral("10"));
+    // The next start: a new store over the same file.
+    m_bed->m_owner.reset();
+    m_bed->m_settings = std::make_unique<SettingsStore>(m_bed->settingsPath());
+    QCOMPARE(m_bed->owner().displayTimeText(), QStringLiteral("10"));
+    QCOMPARE(child<QLineEdit>("txtDisplayTime")->text(), QStringLiteral("10"));
 }
 
 void TestEditorCommands::closeSavesAPendingEdit_data()
@@ -598,7 +919,7 @@ void TestEditorCommands::datesStoredAsNumbersShowAsDates()
     QCOMPARE(child<QLineEdit>("txtDate1st")->text(), QStringLiteral("03-Mar-2025 09:00 AM"));
     QCOMPARE(child<QLineEdit>("txtFreq")->text(), QStringLiteral("01:30"));
     QCOMPARE(child<QLineEdit>("txtDateLast")->text(), QStringLiteral("03-Mar-2025 12:00 PM"));
-    QCOMPARE(child<QLabel>("lbl1stRem")->text(), QStringLiteral("1st Reminder Monday"));
+    QCOMPARE(child<QLabel>("lbl1stRem")->text(), QStringLiteral("1st Reminder: Monday"));
 
     // Only what the user changed is written: the numbers stay numbers.
     typeInto("txtMsg", QStringLiteral("stand-up, changed"));

@@ -187,7 +187,7 @@ void TestEditorWindow::controlsStandWhereTheLayoutSays_data()
     QTest::newRow("butBrowse") << "butBrowse" << top << QRectF(5145, 945, 975, 435) << "Browse";
     QTest::newRow("Frame1") << "Frame1" << top << QRectF(315, 1470, 5820, 1905) << "";
     QTest::newRow("frameOptions") << "frameOptions" << top << QRectF(315, 3465, 5790, 750) << "Options";
-    QTest::newRow("lbl1stRem") << "lbl1stRem" << f1 << QRectF(96, 288, 1164, 396) << "1st Reminder Sunday";
+    QTest::newRow("lbl1stRem") << "lbl1stRem" << f1 << QRectF(96, 288, 1164, 396) << "1st Reminder: Sunday";
     QTest::newRow("lblDateTime") << "lblDateTime" << f1 << QRectF(1248, 192, 1644, 204) << " Date/Time";
     QTest::newRow("txtDate1st") << "txtDate1st" << f1 << QRectF(1248, 384, 1836, 300) << "05-Jan-1997 09:30 AM";
     QTest::newRow("lblLastRem") << "lblLastRem" << f1 << QRectF(96, 768, 1164, 396) << "Last Reminder:";
@@ -418,7 +418,7 @@ void TestEditorWindow::focusOrderStartsAtCloseAndSkipsHidden()
     // Message mode: cmbRunWindow and butBrowse are hidden. The fixture's first row has valid texts, so
     // Tab passes through the date fields without a check stopping it.
     QCOMPARE(tabChain(),
-             (QStringList{"butClose", "chkMessage", "chkProgram", "txtMsg", "txtDate1st", "txtFreq", "txtDateLast",
+             (QStringList{"butClose", "chkMessage", "chkProgram", "txtMsg", "txtDate1st", "txtDateLast", "txtFreq",
                           "txtCycle", "cmbCycle", "txtDisplayTime", "chkAlwaysOnTop", "butAdd", "butDelete"}));
     // Program mode shows them in their places.
     child<QCheckBox>("chkProgram")->setCheckState(Qt::Checked);
@@ -426,7 +426,7 @@ void TestEditorWindow::focusOrderStartsAtCloseAndSkipsHidden()
     child<QLineEdit>("txtDate1st")->setText(QString());
     child<QWidget>("butClose")->setFocus();
     QCOMPARE(tabChain(), (QStringList{"butClose", "chkMessage", "chkProgram", "cmbRunWindow", "txtMsg", "txtDate1st",
-                                      "txtFreq", "txtDateLast", "txtCycle", "cmbCycle", "txtDisplayTime",
+                                      "txtDateLast", "txtFreq", "txtCycle", "cmbCycle", "txtDisplayTime",
                                       "chkAlwaysOnTop", "butBrowse", "butAdd", "butDelete"}));
     Q_UNUSED(w);
 }
@@ -537,10 +537,13 @@ void TestEditorWindow::modeChanges()
                                                           : QStringLiteral("Type your message here"));
     QCOMPARE(child<QLineEdit>("txtMsg")->property("twips").toRectF().width(), programMode ? 4500.0 : 5820.0);
     QCOMPARE(child<QLineEdit>("txtMsg")->width(), Twips::toPixels(programMode ? 4500 : 5820));
+    // The mode's words with the weekday of the row's start (the message row's is a Sunday, the program
+    // row's a Monday); neither row has an end.
+    const QString weekday = startInProgramMode ? QStringLiteral(" Monday") : QStringLiteral(" Sunday");
     QCOMPARE(child<QLabel>("lbl1stRem")->text(),
-             programMode ? QStringLiteral("1st Run") : QStringLiteral("1st Reminder"));
+             (programMode ? QStringLiteral("1st Run:") : QStringLiteral("1st Reminder:")) + weekday);
     QCOMPARE(child<QLabel>("lblLastRem")->text(),
-             programMode ? QStringLiteral("Last Run") : QStringLiteral("Last Reminder"));
+             programMode ? QStringLiteral("Last Run:") : QStringLiteral("Last Reminder:"));
 }
 
 void TestEditorWindow::greyMessageFlagShowsProgramMode()
@@ -579,22 +582,22 @@ void TestEditorWindow::weekdayCaptionsFollowTheText()
     auto* lbl1st = child<QLabel>("lbl1stRem");
     first->setFocus(Qt::TabFocusReason);
     first->clear();
-    QCOMPARE(lbl1st->text(), QStringLiteral("1st Reminder "));
+    QCOMPARE(lbl1st->text(), QStringLiteral("1st Reminder:"));
     QTest::keyClicks(first, QStringLiteral("9:30"));
     QCOMPARE(first->text(), QStringLiteral("9:30"));
     // A time alone is day 0 of the calendar, 30 December 1899, a Saturday.
-    QCOMPARE(lbl1st->text(), QStringLiteral("1st Reminder Saturday"));
+    QCOMPARE(lbl1st->text(), QStringLiteral("1st Reminder: Saturday"));
     QTest::keyClick(first, Qt::Key_Tab);
     QCOMPARE(first->text(), QStringLiteral("05-Jan-1997 09:30 AM"));
-    QCOMPARE(lbl1st->text(), QStringLiteral("1st Reminder Sunday"));
+    QCOMPARE(lbl1st->text(), QStringLiteral("1st Reminder: Sunday"));
 
     // The end date: the same, with its own caption.
     auto* last = child<QLineEdit>("txtDateLast");
     auto* lblLast = child<QLabel>("lblLastRem");
     last->setText(QStringLiteral("7/1/1997 10:00"));
-    QCOMPARE(lblLast->text(), QStringLiteral("Last Reminder Tuesday"));
+    QCOMPARE(lblLast->text(), QStringLiteral("Last Reminder: Tuesday"));
     last->setText(QStringLiteral("07-Jan-1997 10"));
-    QCOMPARE(lblLast->text(), QStringLiteral("Last Reminder "));
+    QCOMPARE(lblLast->text(), QStringLiteral("Last Reminder:"));
 }
 
 void TestEditorWindow::weekdayCaptionsInProgramMode()
@@ -604,9 +607,20 @@ void TestEditorWindow::weekdayCaptionsInProgramMode()
     // after the mode caption (columns are filled in table order, MsgFlag first).
     w->Data1()->MoveNext();
     QCOMPARE(child<QCheckBox>("chkProgram")->checkState(), Qt::Checked);
-    QCOMPARE(child<QLabel>("lbl1stRem")->text(), QStringLiteral("1st Reminder Monday"));
+    QCOMPARE(child<QLabel>("lbl1stRem")->text(), QStringLiteral("1st Run: Monday"));
+    // A date typed in program mode keeps the program's words.
+    auto* first = child<QLineEdit>("txtDate1st");
+    first->setFocus(Qt::TabFocusReason);
+    first->clear();
+    QCOMPARE(child<QLabel>("lbl1stRem")->text(), QStringLiteral("1st Run:"));
+    QTest::keyClicks(first, QStringLiteral("7/1/1997 8:00"));
+    QCOMPARE(child<QLabel>("lbl1stRem")->text(), QStringLiteral("1st Run: Tuesday"));
     child<QLineEdit>("txtDateLast")->setText(QStringLiteral("06-Jan-1997 09:00 AM"));
-    QCOMPARE(child<QLabel>("lblLastRem")->text(), QStringLiteral("Last Reminder Monday"));
+    QCOMPARE(child<QLabel>("lblLastRem")->text(), QStringLiteral("Last Run: Monday"));
+    // Back in message mode the message words return, weekday kept.
+    child<QCheckBox>("chkMessage")->setCheckState(Qt::Checked);
+    QCOMPARE(child<QLabel>("lbl1stRem")->text(), QStringLiteral("1st Reminder: Tuesday"));
+    QCOMPARE(child<QLabel>("lblLastRem")->text(), QStringLiteral("Last Reminder: Monday"));
 }
 
 void TestEditorWindow::leavingAFieldNormalises_data()
@@ -680,12 +694,12 @@ void TestEditorWindow::refusedFieldKeepsTextAndFocus_data()
                                          << "abc"
                                          << "Incorrect Date/Time function"
                                          << "lblLastRem"
-                                         << "Last Reminder ";
+                                         << "Last Reminder:";
     QTest::newRow("abc in the first date") << "txtDate1st"
                                            << "abc"
                                            << "Incorrect Date/Time function"
                                            << "lbl1stRem"
-                                           << "1st Reminder ";
+                                           << "1st Reminder:";
     QTest::newRow("blanks in the repeat") << "txtFreq"
                                           << "   "
                                           << "Incorrect Time "
@@ -700,7 +714,7 @@ void TestEditorWindow::refusedFieldKeepsTextAndFocus_data()
                                        << "this is not a date and it is rather long indeed"
                                        << "Incorrect Date/Time function"
                                        << "lbl1stRem"
-                                       << "1st Reminder ";
+                                       << "1st Reminder:";
 }
 
 void TestEditorWindow::refusedFieldKeepsTextAndFocus()
@@ -911,7 +925,7 @@ void TestEditorWindow::enteringAnEmptyLastDateCopiesTheFirst()
     QCOMPARE(QApplication::focusWidget(), last);
     QCOMPARE(last->text(), QStringLiteral("05-Jan-1997 09:30 AM"));
     QCOMPARE(last->selectedText(), last->text());
-    QCOMPARE(child<QLabel>("lblLastRem")->text(), QStringLiteral("Last Reminder Sunday"));
+    QCOMPARE(child<QLabel>("lblLastRem")->text(), QStringLiteral("Last Reminder: Sunday"));
     // What the user types replaces the copy.
     QTest::keyClicks(last, QStringLiteral("06-Jan-1997 10:00"));
     QCOMPARE(last->text(), QStringLiteral("06-Jan-1997 10:00"));
