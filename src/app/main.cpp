@@ -2,6 +2,7 @@
 #include "data/ProgramInfo.h"
 #include "data/Settings.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/DisplayProbe.h"
 #include "platform/gui/NativeProgramStarter.h"
 #include "platform/gui/SingleInstance.h"
 #include "platform/gui/SystemBeeper.h"
@@ -51,6 +52,89 @@ QByteArray versionLine()
         .toLocal8Bit();
 }
 
+const char* const UsageLine = "usage: tickwell [--help] [--version]\n";
+
+// The toolkit's own options that the program passes on: those that take a value (also written -name=value), then
+// those that stand alone. A leading "--" is read as "-", as the toolkit reads it.
+const char* const ToolkitValueOptions[] = {"-platform",      "-platformpluginpath",
+                                           "-platformtheme", "-plugin",
+                                           "-qmljsdebugger", "-qwindowgeometry",
+                                           "-qwindowicon",   "-qwindowtitle",
+                                           "-session",       "-display",
+                                           "-geometry",      "-style",
+                                           "-stylesheet",    "-name",
+                                           "-title",         "-visual",
+                                           "-dialogs",       "-fontengine"};
+const char* const ToolkitFlagOptions[] = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+
+struct ToolkitArguments
+{
+    QStringList platforms; // from -platform, else empty
+    QByteArray display;    // from -display, else empty
+};
+
+// Anything else than the options above is refused with the usage, before a window can appear: a mistyped option
+// must not start a second clock, or a first one the user did not ask for. Returns an exit code when refused.
+std::optional<int> refuseUnknownArguments(int argc, char* argv[], ToolkitArguments& toolkit)
+{
+    for (int i = 1; i < argc; ++i) {
+        QByteArray arg(argv[i]);
+        if (arg.startsWith("--"))
+            arg.remove(0, 1);
+        QByteArray value;
+        bool hasValue = false;
+        if (const qsizetype eq = arg.indexOf('='); eq > 0) {
+            value = arg.mid(eq + 1);
+            arg.truncate(eq);
+            hasValue = true;
+        }
+        bool known = false;
+        for (const char* option : ToolkitValueOptions) {
+            if (arg != option)
+                continue;
+            known = true;
+            if (!hasValue) {
+                if (i + 1 >= argc)
+                    known = false;
+                else
+                    value = argv[++i];
+            }
+            break;
+        }
+        if (known) {
+            if (arg == "-platform")
+                toolkit.platforms = QString::fromLocal8Bit(value).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            else if (arg == "-display")
+                toolkit.display = value;
+            continue;
+        }
+        for (const char* option : ToolkitFlagOptions)
+            known = known || (!hasValue && arg == option);
+        if (known)
+            continue;
+        std::fprintf(stderr, "tickwell: unknown option %s\n%s", argv[i], UsageLine);
+        return 2;
+    }
+    return std::nullopt;
+}
+
+// Without a desktop to draw on the toolkit would abort with a message about reinstalling the program; the user
+// is told instead, in one line, and the program ends with a failure.
+std::optional<int> refuseWithoutDisplay(const ToolkitArguments& toolkit)
+{
+    QStringList platforms = toolkit.platforms;
+    if (platforms.isEmpty())
+        platforms = qEnvironmentVariable("QT_QPA_PLATFORM").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+#ifndef Q_OS_WIN
+    if (platforms.isEmpty())
+        platforms = {QStringLiteral("xcb")};
+#endif
+    if (platforms.isEmpty() || DisplayProbe::desktopReachable(platforms, toolkit.display))
+        return std::nullopt;
+    std::fprintf(stderr, "Tickwell needs a graphical desktop: no display found\n");
+    return 1;
+}
+
 // --help and --version are answered before the toolkit starts, so that they work without a display (over ssh,
 // in a script). Other arguments are left to Qt (-display, -platform ...). Returns an exit code when answered.
 std::optional<int> answerInformationOptions(int argc, char* argv[])
@@ -63,7 +147,7 @@ std::optional<int> answerInformationOptions(int argc, char* argv[])
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             // The program's folder, which tells where the schedules are, needs an application but no display.
             const QCoreApplication core(argc, argv);
-            std::printf("usage: tickwell [--help] [--version]\n\n"
+            std::printf("%s\n"
                         "A desktop reminder and program launcher: a small clock in the top-right corner of the\n"
                         "screen that shows reminders and starts programs at their times. Right-click the clock\n"
                         "for its menu (Help, Schedules, Set Time/Date, Close, About).\n\n"
@@ -71,7 +155,7 @@ std::optional<int> answerInformationOptions(int argc, char* argv[])
                         "Starting it again brings the running clock to the front.\n\n"
                         "  -h, --help     show this text and exit\n"
                         "  -v, --version  show the version and exit\n",
-                        QDir::toNativeSeparators(ProgramInfo::databasePath()).toLocal8Bit().constData());
+                        UsageLine, QDir::toNativeSeparators(ProgramInfo::databasePath()).toLocal8Bit().constData());
             return 0;
         }
     }
@@ -83,8 +167,13 @@ int main(int argc, char* argv[])
 {
     if (const std::optional<int> answered = answerInformationOptions(argc, argv))
         return *answered;
+    ToolkitArguments toolkit;
+    if (const std::optional<int> refused = refuseUnknownArguments(argc, argv, toolkit))
+        return *refused;
     preferX11UnderWayland();
     preferPlainImageTransfer();
+    if (const std::optional<int> refused = refuseWithoutDisplay(toolkit))
+        return *refused;
     QApplication app(argc, argv);
     // The per-user data folder is ~/.local/share/tickwell.
     QApplication::setApplicationName(QStringLiteral("tickwell"));
