@@ -36,8 +36,9 @@ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTICKWELL_WERROR
 
 case "$mode" in
   run)
-    # Only the program: the tests and benchmarks are built by "test".
-    cmake --build "$build" --parallel "$(nproc)" --target tickwell
+    # The two programs a user runs (the clock and the agenda tool beside it); the tests and benchmarks are
+    # built by "test".
+    cmake --build "$build" --parallel "$(nproc)" --target tickwell tickwell-agenda
     shift
     exec "$build/src/tickwell" "$@"
     ;;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The README's commands do what it says: "run" builds only the program it starts (not every test and benchmark
-# first) and passes its arguments on, and the install recipe configures the same build folder with the same
+# The README's commands do what it says: "run" builds only the two programs, the one it starts and the agenda tool
+# (not every test and benchmark first), and passes its arguments on, and the install recipe configures the same build folder with the same
 # build type as the script, so that installing after a run or a test rebuilds nothing.
 set -u
 : "${TICKWELL_BINARY_DIR:?}" "${TICKWELL_SOURCE_DIR:?}"
@@ -39,7 +39,12 @@ check "run starts the program with the arguments given (code $rc: $(tail -n1 <<<
     bash -c '[ "$1" -eq 0 ] && [[ "$(tail -n1 <<<"$2")" =~ ^tickwell\ [0-9]+\.[0-9]+\.[0-9]+$ ]]' _ "$rc" "$output"
 builds=$(grep -- '--build' "$work/cmake.log")
 echo "   builds: $builds"
-check "run builds the program only" bash -c '[ -n "$1" ] && ! grep -v -- "--target tickwell\$" <<<"$1"' _ "$builds"
+check "run builds the two programs only" \
+    bash -c '[ -n "$1" ] && ! grep -v -- "--target tickwell tickwell-agenda\$" <<<"$1"' _ "$builds"
+# Where the README says the agenda tool lands, run builds it.
+agenda_path=$(grep -o 'build/src/tickwell-agenda' "$readme" | head -n1)
+check "the README says where the agenda tool lands" test "$agenda_path" = "build/src/tickwell-agenda"
+check "the README names the installed agenda tool" grep -q 'PREFIX/bin/tickwell-agenda' "$readme"
 
 # The install recipe: the configure and build lines of the Installing section.
 recipe=$(sed -n '/^## Installing/,/^## /p' "$readme" | sed -n '/^```sh/,/^```/p')
