@@ -360,12 +360,13 @@ bool Recordset::Delete(StoredRow* removed)
     if (removed) {
         QSqlQuery select(db);
         select.setForwardOnly(true);
-        select.prepare(selectRowSql());
+        select.prepare(selectRowSql(m_optional));
         select.addBindValue(id);
         if (select.exec() && select.next()) {
             kept.rowId = id;
-            for (int c = 0; c < ColumnCount; ++c)
-                kept.values << select.value(c);
+            kept.columns = namesOf(m_optional);
+            for (qsizetype c = 0; c < kept.columns.size(); ++c)
+                kept.values << select.value(static_cast<int>(c));
         }
     }
     QSqlQuery query(db);
@@ -408,17 +409,19 @@ bool Recordset::Restore(const StoredRow& row)
                         exists.lastError().text());
         taken = exists.next();
     }
+    // The column names are those the file had (the fixed names of the table), never anything typed.
+    QStringList names = row.columns;
+    if (!taken)
+        names.prepend(QStringLiteral("rowid"));
+    QStringList marks;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        marks << QStringLiteral("?");
     QSqlQuery query(db);
-    if (taken) {
-        query.prepare(insertSql());
-    } else {
-        QStringList marks;
-        for (int i = 0; i <= ColumnCount; ++i)
-            marks << QStringLiteral("?");
-        query.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
-                          .arg(ScheduleTable::TableName, columnList(), marks.join(QStringLiteral(", "))));
+    query.prepare(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(ScheduleTable::TableName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    if (!taken)
         query.addBindValue(row.rowId);
-    }
     for (const QVariant& value : row.values)
         query.addBindValue(value);
     if (!query.exec())

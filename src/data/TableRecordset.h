@@ -5,6 +5,7 @@
 #include "time/Cell.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <array>
 #include <vector>
@@ -30,8 +31,9 @@ public:
     struct StoredRow
     {
         qint64 rowId = -1;
+        QStringList columns; // the columns the file had: the eight, then its optional ones
         QVariantList values;
-        bool isValid() const { return rowId >= 0 && values.size() == ColumnCount; }
+        bool isValid() const { return rowId >= 0 && !columns.isEmpty() && values.size() == columns.size(); }
     };
 
     Recordset();

@@ -195,15 +195,22 @@ void TestTableRecordset::deleteMovesToTheNeighbour()
 void TestTableRecordset::restorePutsADeletedRowBack_data()
 {
     QTest::addColumn<bool>("rowidTaken");
-    QTest::newRow("its rowid free") << false;
+    QTest::addColumn<bool>("withRule");
+    QTest::newRow("its rowid free") << false << false;
     // Another program added a row meanwhile and SQLite gave it the freed rowid: the row put back goes last.
-    QTest::newRow("its rowid taken meanwhile") << true;
+    QTest::newRow("its rowid taken meanwhile") << true << false;
+    // A file with the optional Rule column: the row's rule comes back with it.
+    QTest::newRow("a file with a rule column") << false << true;
 }
 
 void TestTableRecordset::restorePutsADeletedRowBack()
 {
     QFETCH(bool, rowidTaken);
+    QFETCH(bool, withRule);
     threeRows();
+    if (withRule)
+        QVERIFY(ScheduleDataFixtures::execSql(path(), {QStringLiteral("ALTER TABLE Schedules ADD COLUMN Rule TEXT"),
+                                                       QStringLiteral("UPDATE Schedules SET Rule = 'FREQ=WEEKLY'")}));
     Recordset rs;
     QVERIFY(rs.open(path()));
     QVERIFY(rs.MoveLast());
@@ -212,7 +219,10 @@ void TestTableRecordset::restorePutsADeletedRowBack()
     QVERIFY2(rs.Delete(&removed), qPrintable(rs.lastError()));
     QVERIFY(removed.isValid());
     QCOMPARE(removed.rowId, 3);
-    QCOMPARE(removed.values, before[2]);
+    QCOMPARE(removed.values.mid(0, 8), before[2]);
+    QCOMPARE(removed.values.size(), withRule ? 9 : 8);
+    if (withRule)
+        QCOMPARE(removed.values[8].toString(), QStringLiteral("FREQ=WEEKLY"));
     if (rowidTaken)
         QVERIFY(ScheduleDataFixtures::execSql(
             path(), {QStringLiteral("INSERT INTO Schedules (rowid, MessageTxt) VALUES (3, 'newcomer')")}));
@@ -220,6 +230,9 @@ void TestTableRecordset::restorePutsADeletedRowBack()
     const auto after = readScheduleFile(path());
     QCOMPARE(after.size(), rowidTaken ? 4 : 3);
     QCOMPARE(after.last(), before[2]);
+    if (withRule) {
+        QCOMPARE(rs.value(Col::Rule), Cell::text("FREQ=WEEKLY"));
+    }
     QCOMPARE(rs.AbsolutePosition(), rs.RecordCount() - 1);
     QCOMPARE(rs.value(Col::MessageTxt), Cell::text("c"));
     // Deleting nothing keeps nothing.
