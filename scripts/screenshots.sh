@@ -87,4 +87,27 @@ for mode in message program; do
     import -window root "$out/editor-$mode.png"
     kill "$pid"
 done
+# The editor after Cancel of a new row: the row that was current is back, the focus is in its message (a Space
+# typed next goes into the text, not onto a button), and a deleted row can be put back with Undo Delete.
+make_db "$work/cancel" "INSERT INTO Schedules VALUES (1,'Normal window','Water the plants','05-Jan-2027 09:30 AM','01:00','05-Jan-2027 05:30 PM',1,'days');
+INSERT INTO Schedules VALUES (1,'Normal window','Call the dentist','06-Jan-2027 10:00 AM',NULL,NULL,NULL,NULL);"
+pid=$(start_program "$work/cancel")
+sleep 2
+win=$(xdotool search --onlyvisible --name '^(Tickwell|Schedules: )' | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove $((X + 20)) $((Y + 10)) click 3
+sleep 0.5
+xdotool key s
+sleep 1.5
+editor=$(xdotool search --onlyvisible --name '^Schedule Item$' | head -n1)
+at_twips() { xdotool mousemove --window "$editor" $(($1 / 15)) $(($2 / 15)) click 1; sleep 0.4; }
+at_twips $((315 + 1785 + 486)) $((1470 + 1365 + 198)) # Delete: the first row goes
+at_twips $((315 + 420 + 486)) $((1470 + 1365 + 198))  # Add
+xdotool type --delay 15 "Half typed"
+at_twips $((315 + 1248 + 900)) $((1470 + 384 + 150)) # the first date
+xdotool type --delay 15 "next tuesday"
+at_twips $((315 + 1785 + 486)) $((1470 + 1365 + 198)) # Cancel
+sleep 0.6
+import -window root "$out/editor-after-cancel.png"
+kill "$pid"
 echo "screenshots written to $out"
