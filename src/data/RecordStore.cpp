@@ -55,6 +55,7 @@ std::array<std::vector<Cell>*, Col::AllCount> emptiedColumns(ScheduleGrid& grid,
         take(static_cast<size_t>(c), c);
     for (size_t i = 0; i < optional.size(); ++i)
         take(Col::Count + i, optional[i]);
+    grid.rowIds().reserve(static_cast<size_t>(expectedRows));
     return columns;
 }
 
@@ -201,6 +202,11 @@ QString databaseUri(const QString& path, RecordDatabase::Access access)
 
 namespace RecordStore {
 
+QString reasonOf(const QSqlError& error)
+{
+    return sqlReason(error);
+}
+
 bool parseNumberText(const QString& text, double* number)
 {
     const QString t = text.trimmed();
@@ -219,7 +225,8 @@ Cell cellFromValue(int column, const QVariant& value)
     if (!value.isValid() || value.isNull())
         return Cell::null();
     switch (column) {
-    case Col::MsgFlag: {
+    case Col::MsgFlag:
+    case Col::Enabled: {
         if (isNumericVariant(value))
             return Cell::boolean(value.toDouble() != 0);
         const QString text = textOfVariant(value);
@@ -260,6 +267,7 @@ QVariant valueFromCell(int column, const Cell& cell)
         return QVariant();
     switch (column) {
     case Col::MsgFlag:
+    case Col::Enabled:
         switch (cell.kind()) {
         case Cell::Kind::Boolean:
             return QVariant(qlonglong(cell.booleanValue() ? 1 : 0));
@@ -433,11 +441,14 @@ bool ScheduleRecordset::OpenRecordset(RecordDatabase& database, QString* error)
         QStringLiteral("SELECT MsgFlag, RunWindow, MessageTxt, StartTime, RepeatTime, EndTime, CycleNo, CyclePeriod");
     for (const int c : m_optional)
         columns += QStringLiteral(", ") + ScheduleTable::optionalColumnName(c);
+    // Then every row's rowid, by which a change made from the snapshot finds its row.
+    const QString withRowid = columns + QStringLiteral(", rowid FROM Schedules ORDER BY rowid");
     columns += QStringLiteral(" FROM Schedules");
     bool noRowid = false;
     QString directError;
-    if (openDirect(db, columns + QStringLiteral(" ORDER BY rowid"), &directError, &noRowid) ||
-        (noRowid && openDirect(db, columns, &directError, &noRowid))) {
+    m_withRowid = true;
+    if (openDirect(db, withRowid, &directError, &noRowid) ||
+        (noRowid && (m_withRowid = false, openDirect(db, columns, &directError, &noRowid)))) {
         m_database = &database;
         m_atEnd = false;
         return true;
@@ -453,11 +464,13 @@ bool ScheduleRecordset::OpenRecordset(RecordDatabase& database, QString* error)
 
     m_query = std::make_unique<QSqlQuery>(db);
     m_query->setForwardOnly(true);
-    if (!m_query->exec(columns + QStringLiteral(" ORDER BY rowid"))) {
+    m_withRowid = true;
+    if (!m_query->exec(withRowid)) {
         // A table that another tool made WITHOUT ROWID has no rowid; its own key order is its table order.
         const QSqlError first = m_query->lastError();
         if (!first.databaseText().contains(QLatin1String("rowid")))
             return fail(first);
+        m_withRowid = false;
         m_query = std::make_unique<QSqlQuery>(db);
         m_query->setForwardOnly(true);
         if (!m_query->exec(columns))
@@ -493,7 +506,8 @@ qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
             const QVariant value = query.value(at);
             const int c = columnAt(at);
             std::vector<Cell>& column = *columns[static_cast<size_t>(at)];
-            if (c != Col::MsgFlag && c != Col::CycleNo && value.typeId() == QMetaType::QString && !value.isNull()) {
+            if (c != Col::MsgFlag && c != Col::CycleNo && c != Col::Enabled && value.typeId() == QMetaType::QString &&
+                !value.isNull()) {
                 const QString& text = *static_cast<const QString*>(value.constData());
                 QString& last = previous[static_cast<size_t>(c)];
                 if (text.size() != last.size() || text != last)
@@ -503,6 +517,8 @@ qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
                 column.push_back(RecordStore::cellFromValue(c, value));
             }
         }
+        if (m_withRowid)
+            grid.rowIds().push_back(query.value(columnCount).toLongLong());
         ++rows;
     }
     if (query.lastError().isValid()) {
@@ -593,7 +609,7 @@ qint64 ScheduleRecordset::readDirect(qint64 n, ScheduleGrid& grid, QString* erro
                 const auto* chars = static_cast<const QChar*>(sqlite3_column_text16(statement, at));
                 const qsizetype length = sqlite3_column_bytes16(statement, at) / 2;
                 QString& last = previous[static_cast<size_t>(c)];
-                if (c == Col::MsgFlag || c == Col::CycleNo) {
+                if (c == Col::MsgFlag || c == Col::CycleNo || c == Col::Enabled) {
                     column.push_back(RecordStore::cellFromValue(c, QVariant(QString(chars, length))));
                 } else {
                     if (length != last.size() || QStringView(chars, length) != QStringView(last))
@@ -604,6 +620,8 @@ qint64 ScheduleRecordset::readDirect(qint64 n, ScheduleGrid& grid, QString* erro
             }
             }
         }
+        if (m_withRowid)
+            grid.rowIds().push_back(sqlite3_column_int64(statement, columnCount));
         ++rows;
     }
     return rows;

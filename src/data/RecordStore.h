@@ -4,6 +4,7 @@
 #include "time/Cell.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -29,6 +30,7 @@ inline constexpr int EditorBusyTimeoutMs = 2000;
 //   stays text.
 // - StartTime, RepeatTime, EndTime: null stays null; text is text; a number (the form in which the old file
 //   format and other tools store a date) stays a number, which the rules take as the DateStamp itself.
+// - Enabled (an optional column): read as MsgFlag is; only a false value (0) pauses the row.
 // - every other column: null stays null; text is text; a number that another tool stored there reads as its
 //   decimal text.
 // A blob (which only another tool can store) is read as UTF-8 text.
@@ -42,6 +44,9 @@ QVariant valueFromCell(int column, const Cell& cell);
 
 // The plain decimal reading of a number text ("3", " 2.5 ", "-1"), in the C locale; false for anything else.
 bool parseNumberText(const QString& text, double* number);
+
+// A failed statement's reason in the words the user is told ("the file is locked by another program").
+QString reasonOf(const QSqlError& error);
 
 } // namespace RecordStore
 
@@ -116,6 +121,8 @@ private:
     RecordDatabase* m_database = nullptr;
     std::vector<int> m_optional; // the optional columns the file has, in Col order
     std::unique_ptr<QSqlQuery> m_query;
+    // The rowid is read after the optional columns (not for a table without rowids).
+    bool m_withRowid = true;
     // The rows read straight from SQLite on the same connection and transaction, where the build has the
     // SQLite library that the Qt driver itself uses: the Qt driver turns every cell into a QVariant first,
     // which is most of the time of a large load.

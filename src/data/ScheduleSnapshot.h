@@ -20,17 +20,18 @@ enum : int
     CyclePeriod = 7,
     // Optional columns follow the eight of every file. A file may lack them (an older file is never changed
     // until a value is saved in one), and a copy of the program that knows only the eight never reads them.
-    Rule = 8
+    Rule = 8,
+    Enabled = 9 // NULL or 1: the row is on; 0: the user has paused it and it never fires
 };
 // The columns every file has.
 inline constexpr int Count = 8;
 // With the optional ones.
-inline constexpr int AllCount = 9;
+inline constexpr int AllCount = 10;
 // The column's name in the Schedules table.
 inline const char* name(int column)
 {
     static constexpr const char* names[AllCount] = {"MsgFlag", "RunWindow", "MessageTxt",  "StartTime", "RepeatTime",
-                                                    "EndTime", "CycleNo",   "CyclePeriod", "Rule"};
+                                                    "EndTime", "CycleNo",   "CyclePeriod", "Rule",      "Enabled"};
     return names[column];
 }
 } // namespace Col
@@ -46,6 +47,7 @@ public:
     {
         for (int c = 0; c < Col::AllCount; ++c)
             m_columns[static_cast<size_t>(c)].assign(c < Col::Count ? static_cast<size_t>(rows) : 0, Cell());
+        m_rowIds.clear();
     }
     // Gives an optional column a cell for each row.
     void addColumn(int column) { m_columns[static_cast<size_t>(column)].assign(static_cast<size_t>(rows()), Cell()); }
@@ -66,8 +68,19 @@ public:
     std::vector<Cell>& column(int column) { return m_columns[static_cast<size_t>(column)]; }
     const std::vector<Cell>& column(int column) const { return m_columns[static_cast<size_t>(column)]; }
 
+    // The rowid of every row in the file, in row order, so that a change made from the snapshot (a pause) reaches
+    // the row it was made on even when other rows have come or gone since. Empty for a table without rowids
+    // (one that another tool made WITHOUT ROWID) and for a grid built by hand.
+    std::vector<qint64>& rowIds() { return m_rowIds; }
+    const std::vector<qint64>& rowIds() const { return m_rowIds; }
+    qint64 rowIdOf(qsizetype row) const
+    {
+        return row >= 0 && row < static_cast<qsizetype>(m_rowIds.size()) ? m_rowIds[static_cast<size_t>(row)] : -1;
+    }
+
 private:
     std::array<std::vector<Cell>, Col::AllCount> m_columns;
+    std::vector<qint64> m_rowIds;
 };
 
 // The engine's in-memory copy of table Schedules. Replaced whole by LoadSchedules; the only change made in

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <algorithm>
 
 namespace ScheduleTable {
 
@@ -30,6 +31,8 @@ QString optionalColumnType(int column)
     switch (column) {
     case Col::Rule:
         return QStringLiteral("TEXT");
+    case Col::Enabled:
+        return QStringLiteral("INTEGER");
     default:
         return {};
     }
@@ -139,6 +142,62 @@ bool ensureDatabase(const QString& path, QString* error)
     if (error)
         *error = reason;
     return false;
+}
+
+bool setRowEnabled(const QString& path, qint64 rowId, bool enabled, QString* error)
+{
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QFileInfo file(path);
+    if (!file.exists())
+        return fail(QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(path)));
+    // Checked before anything is opened for writing: a read-only file is never touched, and SQLite's own words
+    // for the refusal ("attempt to write a readonly database", or for the journal beside the file "unable to open
+    // database file") would not say why.
+    if (!file.isWritable())
+        return fail(QStringLiteral("the file %1 is read-only").arg(QDir::toNativeSeparators(path)));
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isWritable())
+        return fail(QStringLiteral("its folder %1 is read-only").arg(QDir::toNativeSeparators(folder.filePath())));
+    if (rowId < 0)
+        return fail(QStringLiteral("the table gives its rows no number by which one could be changed"));
+
+    RecordDatabase database;
+    QString reason;
+    if (!database.OpenDatabase(path, RecordDatabase::Access::ReadWrite, RecordStore::EditorBusyTimeoutMs, &reason))
+        return fail(reason);
+    QSqlDatabase db = database.connection();
+    if (!db.transaction())
+        return fail(RecordStore::reasonOf(db.lastError()));
+    const auto abandon = [&](const QString& why) {
+        db.rollback();
+        return fail(why);
+    };
+    const std::vector<int> present = optionalColumnsOf(db);
+    const bool hasColumn = std::find(present.begin(), present.end(), int(Col::Enabled)) != present.end();
+    QSqlQuery query(db);
+    if (!hasColumn) {
+        if (enabled) {
+            db.rollback();
+            return true; // every row of a file without the column is on
+        }
+        if (!addOptionalColumn(db, Col::Enabled, &reason))
+            return abandon(reason);
+    }
+    query.prepare(QStringLiteral("UPDATE Schedules SET Enabled = ? WHERE rowid = ?"));
+    query.addBindValue(enabled ? 1 : 0);
+    query.addBindValue(rowId);
+    if (!query.exec())
+        return abandon(RecordStore::reasonOf(query.lastError()));
+    if (query.numRowsAffected() != 1)
+        return abandon(QStringLiteral("the item is no longer in the file"));
+    query.finish();
+    if (!db.commit())
+        return abandon(RecordStore::reasonOf(db.lastError()));
+    return true;
 }
 
 } // namespace ScheduleTable

@@ -23,6 +23,15 @@ QStringList namesOf(const std::vector<int>& optional)
     return names;
 }
 
+// The optional columns of the file that the editor reads and writes. Enabled is the All Items list's switch:
+// the editor neither shows nor saves it, so that a save never undoes a pause made meanwhile.
+std::vector<int> editedColumnsOf(const QSqlDatabase& db)
+{
+    std::vector<int> columns = ScheduleTable::optionalColumnsOf(db);
+    columns.erase(std::remove(columns.begin(), columns.end(), int(Col::Enabled)), columns.end());
+    return columns;
+}
+
 QString selectRowSql(const std::vector<int>& optional)
 {
     return QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
@@ -106,7 +115,7 @@ bool Recordset::open(const QString& databasePath)
                                  &error))
         return fail(QStringLiteral("The schedule file %1 cannot be opened").arg(databasePath), error);
     m_open = true;
-    m_optional = ScheduleTable::optionalColumnsOf(m_database.connection());
+    m_optional = editedColumnsOf(m_database.connection());
     if (!readRowIds()) {
         const QString reason = m_lastError;
         close();
@@ -202,7 +211,7 @@ bool Recordset::addMissingColumns()
             return fail(
                 QStringLiteral("The column %1 cannot be added to %2").arg(ScheduleTable::optionalColumnName(c), m_path),
                 writeRefusal(m_path, reason));
-        m_optional = ScheduleTable::optionalColumnsOf(m_database.connection());
+        m_optional = editedColumnsOf(m_database.connection());
     }
     return true;
 }
@@ -240,6 +249,21 @@ bool Recordset::MoveLast()
     if (!readRowIds())
         return false;
     m_index = RecordCount() - 1;
+    return loadCurrent();
+}
+
+bool Recordset::MoveToRowId(qint64 rowId, qint64 position)
+{
+    if (!m_open)
+        return true;
+    m_adding = false;
+    if (!readRowIds())
+        return false;
+    const auto found = std::lower_bound(m_rowIds.begin(), m_rowIds.end(), rowId);
+    if (rowId >= 0 && found != m_rowIds.end() && *found == rowId)
+        m_index = found - m_rowIds.begin();
+    else
+        m_index = m_rowIds.empty() ? -1 : qBound<qint64>(0, position, RecordCount() - 1);
     return loadCurrent();
 }
 

@@ -67,6 +67,10 @@ public:
     bool MoveLast();
     bool MoveNext();
     bool MovePrevious();
+    // Reads the list of rows afresh and makes the row with this rowid current; when it is no longer in the
+    // table, the row at `position` (0-based, kept within the rows) instead. False only when the store cannot
+    // be read.
+    bool MoveToRowId(qint64 rowId, qint64 position);
 
     // Starts a new, empty row and makes it current (the row current before is remembered for CancelUpdate).
     void AddNew();

@@ -7,6 +7,7 @@
 #include "engine/SnapshotEvaluator.h"
 #include "time/LocalMinutes.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <limits>
 
@@ -150,11 +151,79 @@ void listNextFirings(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& ou
         // A firing due in the hour the clocks skip comes when the program catches it up.
         if (next)
             next = local.existingFrom(*next);
-        out << row << '\t' << (next ? minuteText(minuteStamp(*next)) : QStringLiteral("never")) << '\t'
-            << kindWord(search.decoded(row).message) << '\t' << blankedText(grid.at(Col::MessageTxt, row).toText())
-            << '\n';
+        const QString when = search.decoded(row).paused ? QStringLiteral("paused")
+                             : next                     ? minuteText(minuteStamp(*next))
+                                                        : QStringLiteral("never");
+        out << row << '\t' << when << '\t' << kindWord(search.decoded(row).message) << '\t'
+            << blankedText(grid.at(Col::MessageTxt, row).toText()) << '\n';
     }
     out.flush();
+}
+
+void listSilentRows(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out)
+{
+    const OccurrenceSearch search(snapshot);
+    const qint64 first = minuteNumber(from);
+    for (qsizetype row = 0; row < search.rowCount(); ++row) {
+        const DecodedRow& decoded = search.decoded(row);
+        if (const std::optional<SilentRow> silent = silentRow(snapshot.ScheduleRows, row, decoded, first))
+            out << row << '\t' << Col::name(silent->column) << '\t'
+                << silentRowText(snapshot.ScheduleRows, row, decoded, *silent) << '\n';
+    }
+    out.flush();
+}
+
+QString silentRowText(const ScheduleGrid& grid, qsizetype row, const DecodedRow& decoded, const SilentRow& silent)
+{
+    const auto cellText = [&](int column) { return grid.at(column, row).toText().trimmed(); };
+    const QString passed =
+        QStringLiteral("its last date-time, %1, has passed")
+            .arg(normalStampText(decoded.endSeconds >= decoded.startSeconds ? decoded.EndAt : decoded.StartAt));
+    switch (silent.reason) {
+    case SilentReason::NoStartTime:
+        return QStringLiteral("StartTime is empty, so the row never fires");
+    case SilentReason::UnreadableCell: {
+        const Cell& cell = grid.at(silent.column, row);
+        const QString what =
+            cell.isBoolean() ? QStringLiteral("a yes/no value") : QStringLiteral("\"%1\"").arg(cellText(silent.column));
+        return QStringLiteral("%1 %2 cannot be read as a date or a time, so the row never fires")
+            .arg(QLatin1String(Col::name(silent.column)), what);
+    }
+    case SilentReason::NoCycleAndPassed:
+        return QStringLiteral("it has no cycle and %1").arg(passed);
+    case SilentReason::CycleMeetsNoMinuteAhead:
+        return QStringLiteral("its cycle of %1 %2 meets no minute before the year 10000")
+            .arg(QLocale::c().toString(decoded.CycleNo), cellText(Col::CyclePeriod));
+    case SilentReason::CycleNoEmpty:
+        return QStringLiteral("CycleNo is empty, so CyclePeriod \"%1\" repeats nothing, and %2")
+            .arg(cellText(Col::CyclePeriod), passed);
+    case SilentReason::CycleNoNoNumber:
+        return QStringLiteral("CycleNo \"%1\" is no number above 0, so the row does not repeat, and %2")
+            .arg(cellText(Col::CycleNo), passed);
+    case SilentReason::CycleNoBelowZero:
+        return QStringLiteral("CycleNo %1 is below 0, so the row does not repeat, and %2")
+            .arg(cellText(Col::CycleNo), passed);
+    case SilentReason::UnknownPeriod:
+        return QStringLiteral("CyclePeriod \"%1\" is not years, months or days, so the row does not repeat, and %2")
+            .arg(cellText(Col::CyclePeriod), passed);
+    case SilentReason::DailyEndBeforeStart:
+        return QStringLiteral("EndTime lies on a day before StartTime, so the daily cycle has no day, and %1")
+            .arg(passed);
+    case SilentReason::DailyNoMinute:
+        return QStringLiteral("RepeatTime leads from StartTime to no minute up to EndTime's time of day, so the "
+                              "daily cycle has no minute, and %1")
+            .arg(passed);
+    case SilentReason::RepeatUnderAMinute:
+        return QStringLiteral("RepeatTime is under a minute, so the cycle meets no minute, and %1").arg(passed);
+    case SilentReason::SecondsWithoutEnd:
+        return QStringLiteral("StartTime has seconds and there is no EndTime, so no pass (at second 00) meets an "
+                              "occurrence, and %1")
+            .arg(passed);
+    case SilentReason::EndDaysBeforeStart:
+        return QStringLiteral("EndTime lies days before StartTime, so the occurrences hold no minute, and %1")
+            .arg(passed);
+    }
+    return QString();
 }
 
 } // namespace Agenda

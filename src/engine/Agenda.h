@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ScheduleSnapshot.h"
+#include "engine/OccurrenceSearch.h"
 #include "time/DateStamp.h"
 
 #include <QString>
@@ -22,9 +23,15 @@ inline constexpr int MaxYears = 100;
 qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out);
 // The same lines as runPasses, found by the occurrence search.
 qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out);
-// --next: for every row in row order its index, its next firing at or after `from` or "never", "message" or
-// "program", and its text, separated by tabs.
+// --next: for every row in row order its index, its next firing at or after `from`, "never" or "paused" (the
+// user has paused it), "message" or "program", and its text, separated by tabs.
 void listNextFirings(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out);
+
+// --check: for every row that cannot fire at or after `from`, its index, the column at fault and the reason.
+// A paused row is no fault and is not listed.
+void listSilentRows(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out);
+// The reason of --check in plain words, for a row that silentRow found silent; the All Items list shows the same.
+QString silentRowText(const ScheduleGrid& grid, qsizetype row, const DecodedRow& decoded, const SilentRow& silent);
 
 // The word of a row's kind in the lines: "message" for a reminder entry, "program" for a program start.
 const char* kindWord(bool message);

@@ -561,6 +561,9 @@ int unreadableColumn(const ScheduleGrid& grid, qsizetype row)
 
 std::optional<SilentRow> silentRow(const ScheduleGrid& grid, qsizetype row, const DecodedRow& decoded, qint64 from)
 {
+    // Paused by the user: silent by choice, not by a fault of its cells.
+    if (decoded.paused)
+        return std::nullopt;
     using R = SilentReason;
     if (!decoded.readable) {
         if (grid.at(Col::StartTime, row).isAbsent())

@@ -45,7 +45,8 @@ void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vec
 std::optional<qint64> nextFiring(const DecodedRow& row, qint64 from);
 
 // Why a row can never fire at or after `from`, with the column the reason points at; nothing when it can still
-// fire. Reads the grid's cells for what a decoding does not keep (which cell is unreadable, an absent cell).
+// fire, and nothing for a paused row, which is silent by the user's choice rather than a fault. Reads the grid's
+// cells for what a decoding does not keep (which cell is unreadable, an absent cell).
 enum class SilentReason : std::uint8_t
 {
     NoStartTime,             // StartTime is absent

@@ -66,6 +66,8 @@ DecodedRow decodeRow(const ScheduleGrid& grid, qsizetype row)
 {
     DecodedRow out;
     out.message = grid.at(Col::MsgFlag, row).isTrue();
+    const Cell& enabled = grid.cell(Col::Enabled, row);
+    out.paused = enabled.isBoolean() && !enabled.booleanValue();
     // The cells are read in the order the rules name them; the first that stops the row leaves it unreadable.
     const Cell& startCell = grid.at(Col::StartTime, row);
     if (startCell.isAbsent())
@@ -94,7 +96,8 @@ DecodedRow decodeRow(const ScheduleGrid& grid, qsizetype row)
         end = *read;
     }
 
-    out.readable = true;
+    out.timeCellsRead = true;
+    out.readable = !out.paused;
     out.CycleNo = readCycleNo(grid.at(Col::CycleNo, row));
     out.CyclePeriod = grid.at(Col::CyclePeriod, row);
     out.unit = unitOf(out.CyclePeriod);

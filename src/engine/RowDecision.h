@@ -28,6 +28,8 @@
 //   occurrence only where the year or month handed to MakeDate is whole (1.5 months: every 3 months). A
 //   year or month beyond the 16-bit range names no occurrence either.
 // - Stamps are compared at whole seconds: "equal" is sameSecond, "not after" compares the whole seconds.
+// - Enabled (an optional column): a false value (0) pauses the row, which then fires in no pass, no catch-up
+//   and no search; null, absent, true or any other value leaves the row on, as a copy without the column has it.
 
 enum class CycleUnit : std::uint8_t
 {
@@ -41,8 +43,14 @@ enum class CycleUnit : std::uint8_t
 // fields every decision reads come first, so that a pass over many rows touches one cache line of most of them.
 struct DecodedRow
 {
-    // False when StartTime is absent or a present time cell cannot be read: the row never fires.
+    // False when StartTime is absent or a present time cell cannot be read, or when the row is paused: the row
+    // never fires.
     bool readable = false;
+    // The user has paused the row (its Enabled cell is 0). Its cells are decoded all the same (timeCellsRead
+    // says whether they could be), so that what the row would do can be shown; it fires nowhere.
+    bool paused = false;
+    // StartTime is present and the time cells read: the fields below hold the row's decoding.
+    bool timeCellsRead = false;
     // EndTime is absent while StartTime and RepeatTime read: the pass puts the StartTime cell into EndTime
     // (copyStartIntoEnd) at the row's first evaluation, whether the row fires or not. EndAt is then StartAt.
     bool copiesStartIntoEnd = false;

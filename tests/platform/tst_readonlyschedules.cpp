@@ -60,6 +60,28 @@ private slots:
 
     void cleanup() { QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
 
+    // The list's pause switch on a file that cannot be written: refused with the reason, and the column is never
+    // added to it.
+    void pauseIsRefused_data()
+    {
+        QTest::addColumn<bool>("folderReadOnly");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only folder") << true << "its folder";
+        QTest::newRow("read-only file") << false << "the file";
+    }
+    void pauseIsRefused()
+    {
+        QFETCH(bool, folderReadOnly);
+        QFETCH(QString, reason);
+        makeReadOnly(folderReadOnly);
+        const QByteArray before = fileHash(m_path);
+        QString error;
+        QVERIFY(!ScheduleTable::setRowEnabled(m_path, 1, false, &error));
+        QVERIFY2(error.contains(QStringLiteral("read-only")), qPrintable(error));
+        QVERIFY2(error.startsWith(reason), qPrintable(error));
+        QCOMPARE(fileHash(m_path), before);
+    }
+
     void readAndRefused_data()
     {
         QTest::addColumn<bool>("folderReadOnly");

@@ -90,11 +90,13 @@ QString helpText()
         "\n"
         "--next lists every row, in table order, with its next firing at or after FROM (by default now):\n"
         "the row number, the minute or \"never\" (the row cannot fire again: it is past its last date-time,\n"
-        "its cycle meets no minute, or a cell cannot be read), \"message\" or \"program\", and the text.\n"
+        "its cycle meets no minute, or a cell cannot be read) or \"paused\" (switched off in the All Items\n"
+        "list; it fires nowhere until it is switched on), \"message\" or \"program\", and the text.\n"
         "Firings after the year 9999 are not looked for.\n"
         "\n"
         "--check lists only the rows that cannot fire at or after FROM (by default now): the row number,\n"
         "the column at fault and the reason in plain words. It prints nothing when every row can still fire.\n"
+        "A paused row is no fault and is not listed.\n"
         "\n"
         "--history prints what Tickwell fired, from its history file ($XDG_STATE_HOME/tickwell/history), one\n"
         "line per entry shown from FROM to TO (by default the last seven days; FROM alone runs to now): the\n"
@@ -359,74 +361,7 @@ int openSchedule(const QString& database, ScheduleSnapshot& snapshot, QTextStrea
     return 0;
 }
 
-// --check: every row that cannot fire at or after `from`, with the column at fault and the reason.
-void listSilentRows(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out)
-{
-    const OccurrenceSearch search(snapshot);
-    const qint64 first = minuteNumber(from);
-    for (qsizetype row = 0; row < search.rowCount(); ++row) {
-        const DecodedRow& decoded = search.decoded(row);
-        if (const std::optional<SilentRow> silent = silentRow(snapshot.ScheduleRows, row, decoded, first))
-            out << row << '\t' << Col::name(silent->column) << '\t'
-                << silentRowText(snapshot.ScheduleRows, row, decoded, *silent) << '\n';
-    }
-    out.flush();
-}
-
 } // namespace
-
-QString silentRowText(const ScheduleGrid& grid, qsizetype row, const DecodedRow& decoded, const SilentRow& silent)
-{
-    const auto cellText = [&](int column) { return grid.at(column, row).toText().trimmed(); };
-    const QString passed =
-        QStringLiteral("its last date-time, %1, has passed")
-            .arg(normalStampText(decoded.endSeconds >= decoded.startSeconds ? decoded.EndAt : decoded.StartAt));
-    switch (silent.reason) {
-    case SilentReason::NoStartTime:
-        return QStringLiteral("StartTime is empty, so the row never fires");
-    case SilentReason::UnreadableCell: {
-        const Cell& cell = grid.at(silent.column, row);
-        const QString what =
-            cell.isBoolean() ? QStringLiteral("a yes/no value") : QStringLiteral("\"%1\"").arg(cellText(silent.column));
-        return QStringLiteral("%1 %2 cannot be read as a date or a time, so the row never fires")
-            .arg(QLatin1String(Col::name(silent.column)), what);
-    }
-    case SilentReason::NoCycleAndPassed:
-        return QStringLiteral("it has no cycle and %1").arg(passed);
-    case SilentReason::CycleMeetsNoMinuteAhead:
-        return QStringLiteral("its cycle of %1 %2 meets no minute before the year 10000")
-            .arg(QLocale::c().toString(decoded.CycleNo), cellText(Col::CyclePeriod));
-    case SilentReason::CycleNoEmpty:
-        return QStringLiteral("CycleNo is empty, so CyclePeriod \"%1\" repeats nothing, and %2")
-            .arg(cellText(Col::CyclePeriod), passed);
-    case SilentReason::CycleNoNoNumber:
-        return QStringLiteral("CycleNo \"%1\" is no number above 0, so the row does not repeat, and %2")
-            .arg(cellText(Col::CycleNo), passed);
-    case SilentReason::CycleNoBelowZero:
-        return QStringLiteral("CycleNo %1 is below 0, so the row does not repeat, and %2")
-            .arg(cellText(Col::CycleNo), passed);
-    case SilentReason::UnknownPeriod:
-        return QStringLiteral("CyclePeriod \"%1\" is not years, months or days, so the row does not repeat, and %2")
-            .arg(cellText(Col::CyclePeriod), passed);
-    case SilentReason::DailyEndBeforeStart:
-        return QStringLiteral("EndTime lies on a day before StartTime, so the daily cycle has no day, and %1")
-            .arg(passed);
-    case SilentReason::DailyNoMinute:
-        return QStringLiteral("RepeatTime leads from StartTime to no minute up to EndTime's time of day, so the "
-                              "daily cycle has no minute, and %1")
-            .arg(passed);
-    case SilentReason::RepeatUnderAMinute:
-        return QStringLiteral("RepeatTime is under a minute, so the cycle meets no minute, and %1").arg(passed);
-    case SilentReason::SecondsWithoutEnd:
-        return QStringLiteral("StartTime has seconds and there is no EndTime, so no pass (at second 00) meets an "
-                              "occurrence, and %1")
-            .arg(passed);
-    case SilentReason::EndDaysBeforeStart:
-        return QStringLiteral("EndTime lies days before StartTime, so the occurrences hold no minute, and %1")
-            .arg(passed);
-    }
-    return QString();
-}
 
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
         const std::function<QString()>& defaultDatabase, const Clock& clock)

@@ -22,7 +22,4 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
 QString usage();
 QString helpText();
 
-// The reason of --check in plain words, for a row that silentRow found silent.
-QString silentRowText(const ScheduleGrid& grid, qsizetype row, const DecodedRow& decoded, const SilentRow& silent);
-
 } // namespace Agenda
