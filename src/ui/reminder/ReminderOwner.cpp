@@ -143,6 +143,8 @@ void ReminderOwner::setOuterHeight(double twips)
 {
     frmMsgOut* w = window();
     noteFrame();
+    // Never taller than the screen as it is now: a batch that does not fit scrolls inside the window.
+    w->setTallestOuterHeight(m_screen.heightTwips());
     w->setOuterHeight(twips);
 }
 

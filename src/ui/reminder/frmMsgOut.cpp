@@ -1,11 +1,13 @@
 #include "ui/reminder/frmMsgOut.h"
 
+#include "data/MessageBox.h"
 #include "data/ProgramInfo.h"
 #include "platform/gui/Twips.h"
 #include "platform/gui/WindowFlags.h"
 #include "time/DateStamp.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QFrame>
@@ -17,11 +19,16 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
 namespace {
+// How much of a cut-off line its tooltip shows.
+constexpr qsizetype TooltipTextLimit = 2000;
+
 // The labels' font. Where "MS Sans Serif" is missing (any Linux desktop) the font matcher picks a sans face.
 QFont labelFont()
 {
@@ -131,6 +138,30 @@ QFont fittedCanvasFont(const QFont& windowFont, const QPaintDevice* canvas, qrea
     return font;
 }
 
+// The room the canvas's scroll bar takes at the right edge when a batch reaches below Frame1.
+int scrollBarExtent(const QWidget* window)
+{
+    return window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
+}
+
+// The message line's font: OK's, bold, and not smaller than the fitted font of the dates.
+QFont messageFont(const QFont& buttonFont, const QFont& fitted)
+{
+    // Family and size set explicitly: a font that inherits them would take them from whatever it is drawn on.
+    QFont font = buttonFont;
+    font.setFamilies(QFontInfo(buttonFont).family().isEmpty() ? buttonFont.families()
+                                                              : QStringList{QFontInfo(buttonFont).family()});
+    if (buttonFont.pixelSize() > 0)
+        font.setPixelSize(buttonFont.pixelSize());
+    else
+        font.setPointSizeF(QFontInfo(buttonFont).pointSizeF());
+    font.setBold(true);
+    const qreal fittedPoints = QFontInfo(fitted).pointSizeF();
+    if (QFontInfo(font).pointSizeF() < fittedPoints)
+        font.setPointSizeF(fittedPoints);
+    return font;
+}
+
 QString appNameCaption()
 {
     return ProgramInfo::productName() + QStringLiteral(" v") + QString::number(ProgramInfo::versionMajor()) +
@@ -151,13 +182,15 @@ void frmMsgOut::KeptTwips::keep(double value, int actualPixels)
     pixels = actualPixels;
 }
 
-frmMsgOut::frmMsgOut(double canvasHeightHint, const QMargins& frameEstimate)
+frmMsgOut::frmMsgOut(double tallestOuterHeight, const QMargins& frameEstimate)
     : QWidget(nullptr, WindowFlags::noButtonsTool() | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frmMsgOut"));
     setWindowTitle(QStringLiteral("Messages"));
     // A reminder must not take the keyboard from the program the user is typing into.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // It is seldom the active window, and the tooltip over a cut-off line is for reading it all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     // Closing a reminder never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     setColours(this, background(), QColor(0, 0, 0));
@@ -197,6 +230,13 @@ frmMsgOut::frmMsgOut(double canvasHeightHint, const QMargins& frameEstimate)
     m_lblTimeout->setAlignment(Qt::AlignCenter);
     m_lblTimeout->setFont(labelFont());
 
+    // Over the canvas's right edge, from its top down to Frame1, and only while the entries reach below Frame1.
+    m_scroll = new QScrollBar(Qt::Vertical, this);
+    m_scroll->setObjectName(QStringLiteral("canvasScroll"));
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->hide();
+    connect(m_scroll, &QScrollBar::valueChanged, this, [this] { update(); });
+
     m_frame1->setGeometry(Twips::rect(96, 384, 5004, 684));
     m_frameLeft.keep(96, m_frame1->x());
     m_frameTop.keep(384, m_frame1->y());
@@ -210,7 +250,7 @@ frmMsgOut::frmMsgOut(double canvasHeightHint, const QMargins& frameEstimate)
     m_frameEstimate = frameEstimate.isNull() ? styleFrameEstimate(this) : frameEstimate;
 
     m_textColour = QColor(0, 0, 0);
-    m_canvasHintPixels = Twips::toPixels(canvasHeightHint);
+    m_tallestOuter = tallestOuterHeight;
 
     // Creation steps: the top-left corner of the screen; topmost is in the flags above, from the first map on;
     // the program's name and version.
@@ -259,13 +299,20 @@ void frmMsgOut::setOuterHeight(double twips)
 {
     const QMargins margins = frameMargins();
     const int vertical = margins.top() + margins.bottom();
-    const int client = std::clamp(Twips::toPixels(twips) - vertical, 1, MaxCanvasPixels);
+    m_heightCut = m_tallestOuter > 0.0 && twips > m_tallestOuter;
+    if (m_heightCut)
+        twips = m_tallestOuter;
+    const int client = std::clamp(Twips::toPixels(twips) - vertical, 1, MaxClientPixels);
     setFixedSize(width(), client);
-    // A hidden window gets its resize event only when shown; the engine writes before that.
-    prepareCanvas();
-    ensureCanvasHeight(height());
+    m_renderedValid = false;
     m_outerHeight.keep(twips, height() + vertical);
+    updateScrolling();
     m_clientHeight.keep(twips - Twips::fromPixels(vertical), height());
+}
+
+void frmMsgOut::setTallestOuterHeight(double twips)
+{
+    m_tallestOuter = twips;
 }
 
 double frmMsgOut::clientWidth() const
@@ -338,6 +385,7 @@ void frmMsgOut::setFramePosition(double left, double top)
     m_frame1->move(Twips::point(left, top));
     m_frameLeft.keep(left, m_frame1->x());
     m_frameTop.keep(top, m_frame1->y());
+    updateScrolling();
 }
 
 void frmMsgOut::setTimeoutCaption(const QString& text)
@@ -358,21 +406,58 @@ void frmMsgOut::setTextColour(const QColor& colour)
     m_textColour = colour;
 }
 
-void frmMsgOut::mousePressEvent(QMouseEvent* event)
+bool frmMsgOut::event(QEvent* event)
 {
-    m_clickedInto = true;
-    QWidget::mousePressEvent(event);
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = cutOffTextAt(help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            // A message may hold anything, markup too: it is shown as the text it is, wrapped, and shortened
+            // like a box's text, since a tooltip lays out every character it is given.
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("<p style='white-space:pre-wrap'>") +
+                                   ShortenedForBox(text, TooltipTextLimit).toHtmlEscaped() + QStringLiteral("</p>"),
+                               this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
+// Enter, Escape and Space press OK once the window manager has made the reminder the active window (Alt+Tab, a
+// click on its title or into it): keys reach it only then. It never asks for the keyboard itself, so keys typed
+// into another program when it appears stay there. A key held down from before (its repeats) presses nothing.
 void frmMsgOut::keyPressEvent(QKeyEvent* event)
 {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
     case Qt::Key_Space:
-        if (m_clickedInto && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (plain && !event->isAutoRepeat() && isActiveWindow()) {
             m_butOK->click();
+            return;
+        }
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (plain && m_scroll->isVisible()) {
+            const int key = event->key();
+            const QAbstractSlider::SliderAction action = key == Qt::Key_Up       ? QAbstractSlider::SliderSingleStepSub
+                                                         : key == Qt::Key_Down   ? QAbstractSlider::SliderSingleStepAdd
+                                                         : key == Qt::Key_PageUp ? QAbstractSlider::SliderPageStepSub
+                                                         : key == Qt::Key_PageDown ? QAbstractSlider::SliderPageStepAdd
+                                                         : key == Qt::Key_Home     ? QAbstractSlider::SliderToMinimum
+                                                                                   : QAbstractSlider::SliderToMaximum;
+            m_scroll->triggerAction(action);
             return;
         }
         break;
@@ -382,31 +467,53 @@ void frmMsgOut::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-// The canvas has a font of its own: the window's font at creation (fitted to the line height above), with the bold
-// flag that the engine sets.
-// Setting the widget's font instead would turn OK bold as well.
+void frmMsgOut::wheelEvent(QWheelEvent* event)
+{
+    if (m_scroll->isVisible())
+        QCoreApplication::sendEvent(m_scroll, event);
+    else
+        QWidget::wheelEvent(event);
+}
+
+// The canvas has fonts of its own, with the bold flag that the engine sets: setting the widget's font instead
+// would turn OK bold as well.
 void frmMsgOut::setBold(bool bold)
 {
+    m_bold = bold;
+}
+
+QFont frmMsgOut::canvasFont() const
+{
     prepareCanvas();
-    m_font->setBold(bold);
+    return fontOf(m_bold);
+}
+
+const QFontMetricsF& frmMsgOut::metricsOf(bool bold) const
+{
+    prepareCanvas();
+    return bold ? *m_messageMetrics : *m_metrics;
+}
+
+qreal frmMsgOut::widthOf(const Piece& piece) const
+{
+    if (piece.width < 0)
+        piece.width = metricsOf(piece.bold).horizontalAdvance(piece.text);
+    return piece.width;
 }
 
 qreal frmMsgOut::columnWidth() const
 {
-    prepareCanvas();
-    return std::max<qreal>(1.0, QFontMetricsF(*m_font, &m_canvas).averageCharWidth());
+    return std::max<qreal>(1.0, metricsOf(false).averageCharWidth());
 }
 
 qreal frmMsgOut::lineHeight() const
 {
-    prepareCanvas();
-    return QFontMetricsF(*m_font, &m_canvas).lineSpacing();
+    return metricsOf(m_bold).lineSpacing();
 }
 
 void frmMsgOut::writeAt(int column, const QString& text, bool endsLine)
 {
-    prepareCanvas();
-    const QFontMetricsF metrics(*m_font, &m_canvas);
+    const QFontMetricsF& metrics = metricsOf(m_bold);
     const qreal columnWidth = this->columnWidth();
     const qreal columnLeft = (std::max(column, 1) - 1) * columnWidth;
     if (m_writePosition.x() >= columnLeft + columnWidth) {
@@ -418,18 +525,20 @@ void frmMsgOut::writeAt(int column, const QString& text, bool endsLine)
     }
 
     if (!text.isEmpty()) {
-        ensureCanvasHeight(static_cast<int>(std::ceil(m_writePosition.y() + metrics.lineSpacing())));
-        QPainter painter(&m_canvas);
-        painter.setFont(*m_font);
-        painter.setPen(m_textColour);
-        // No wrapping: the image ends at the right edge of the client area and cuts the rest off.
-        painter.drawText(QPointF(m_writePosition.x(), m_writePosition.y() + metrics.ascent()), text);
-        const QRectF line(0, m_writePosition.y(), width(), metrics.lineSpacing());
-        update(line.toAlignedRect());
+        m_pieces.push_back(Piece{m_writePosition, text, m_textColour.rgb(), m_bold});
+        m_writtenBottom = std::max(m_writtenBottom, m_writePosition.y() + metrics.lineSpacing());
+        m_renderedValid = false;
+        if (isVisible()) {
+            updateScrolling();
+            update(QRectF(0, m_writePosition.y() - scrollOffset(), width(), metrics.lineSpacing()).toAlignedRect());
+        }
     }
-    m_writePosition.rx() += metrics.horizontalAdvance(text);
-    if (endsLine)
+    if (endsLine) {
+        // Where a text that ends its line ends is never needed: its width is measured only if it is shown.
         m_writePosition = QPointF(0, m_writePosition.y() + metrics.lineSpacing());
+    } else {
+        m_writePosition.rx() += text.isEmpty() ? 0.0 : widthOf(m_pieces.back());
+    }
 }
 
 double frmMsgOut::writtenHeight() const
@@ -442,52 +551,188 @@ double frmMsgOut::writtenHeight() const
 
 void frmMsgOut::prepareCanvas() const
 {
-    if (m_font)
+    if (m_prepared)
         return;
-    ensureCanvasHeight(std::max(height(), m_canvasHintPixels));
-    m_font = fittedCanvasFont(font(), &m_canvas, Twips::toPixels(ClientWidth));
+    m_prepared = true;
+    m_font = fittedCanvasFont(font(), this, Twips::toPixels(ClientWidth) - scrollBarExtent(this));
+    m_messageFont = messageFont(m_butOK->font(), m_font);
+    m_metrics.emplace(m_font, this);
+    m_messageMetrics.emplace(m_messageFont, this);
+    m_tallestLine = std::max(m_metrics->lineSpacing(), m_messageMetrics->lineSpacing());
 }
 
-void frmMsgOut::ensureCanvasHeight(int pixels) const
+std::pair<std::size_t, std::size_t> frmMsgOut::piecesBetween(qreal top, qreal bottom) const
 {
-    pixels = std::min(pixels, MaxCanvasPixels);
-    if (!m_canvas.isNull() && m_canvas.deviceIndependentSize().height() >= pixels)
-        return;
-    const int current = m_canvas.isNull() ? 0 : static_cast<int>(m_canvas.deviceIndependentSize().height());
-    // Grow by half again at least, so that a long batch written line by line does not copy the image per line.
-    const int height = std::min(MaxCanvasPixels, std::max(pixels, current + current / 2));
-    const qreal ratio = m_canvas.isNull() ? devicePixelRatioF() : m_canvas.devicePixelRatio();
-    QImage grown(QSize(Twips::toPixels(ClientWidth), height) * ratio, QImage::Format_RGB32);
-    grown.setDevicePixelRatio(ratio);
-    // Point sizes on the canvas resolve at the screen's logical DPI, as they would for the window's own text.
-    grown.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
-    grown.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
-    grown.fill(background());
-    if (!m_canvas.isNull()) {
-        QPainter painter(&grown);
-        painter.drawImage(QPointF(0, 0), m_canvas);
+    // The pieces stand in the order written, which is from the top down.
+    const auto first = std::lower_bound(m_pieces.begin(), m_pieces.end(), top - m_tallestLine,
+                                        [](const Piece& piece, qreal y) { return piece.at.y() < y; });
+    const auto last =
+        std::upper_bound(first, m_pieces.end(), bottom, [](qreal y, const Piece& piece) { return y < piece.at.y(); });
+    return {std::size_t(first - m_pieces.begin()), std::size_t(last - m_pieces.begin())};
+}
+
+namespace {
+// What of a text can be seen in width pixels: no glyph is drawn narrower than half a pixel, so the rest lies
+// beyond the right edge, and a megabyte of message is not laid out at every paint.
+QString visiblePart(const QString& text, qreal width)
+{
+    qsizetype keep = static_cast<qsizetype>(std::ceil(width)) * 2 + 8;
+    if (text.size() <= keep)
+        return text;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep);
+}
+
+void drawPieces(QPainter& painter, const auto& pieces, std::size_t first, std::size_t last, qreal offset, qreal width,
+                const QFont& regular, const QFont& bold, const QFontMetricsF& regularMetrics,
+                const QFontMetricsF& boldMetrics)
+{
+    std::optional<bool> fontBold;
+    for (std::size_t i = first; i < last; ++i) {
+        const auto& piece = pieces[i];
+        if (fontBold != piece.bold) {
+            painter.setFont(piece.bold ? bold : regular);
+            fontBold = piece.bold;
+        }
+        painter.setPen(QColor(piece.colour));
+        const qreal ascent = piece.bold ? boldMetrics.ascent() : regularMetrics.ascent();
+        // No wrapping: what passes the right edge of the canvas is cut off.
+        painter.drawText(QPointF(piece.at.x(), piece.at.y() - offset + ascent),
+                         visiblePart(piece.text, width - piece.at.x()));
     }
-    m_canvas = std::move(grown);
+}
+} // namespace
+
+const QImage& frmMsgOut::canvas() const
+{
+    prepareCanvas();
+    if (m_renderedValid)
+        return m_rendered;
+    const int height = std::min(MaxClientPixels, std::max(this->height(), int(std::ceil(m_writtenBottom))));
+    const qreal ratio = devicePixelRatioF();
+    m_rendered = QImage(QSize(Twips::toPixels(ClientWidth), height) * ratio, QImage::Format_RGB32);
+    m_rendered.setDevicePixelRatio(ratio);
+    // Point sizes resolve at the screen's logical DPI, as they do for the window's own text.
+    m_rendered.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+    m_rendered.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+    m_rendered.fill(background());
+    QPainter painter(&m_rendered);
+    const auto [first, last] = piecesBetween(0, height);
+    drawPieces(painter, m_pieces, first, last, 0, Twips::toPixels(ClientWidth), m_font, m_messageFont, *m_metrics,
+               *m_messageMetrics);
+    m_renderedValid = true;
+    return m_rendered;
+}
+
+int frmMsgOut::canvasBottom() const
+{
+    // While the entries reach below Frame1 in a window as tall as the screen, the canvas ends at Frame1's top;
+    // else it takes the whole client area, and Frame1 lies above whatever is written under it.
+    return m_scroll->isVisible() ? m_frame1->y() : height();
+}
+
+int frmMsgOut::visibleRight() const
+{
+    return m_scroll->isVisible() ? m_scroll->x() : width();
+}
+
+int frmMsgOut::scrollOffset() const
+{
+    return m_scroll->isVisible() ? m_scroll->value() : 0;
+}
+
+void frmMsgOut::updateScrolling()
+{
+    const int shown = m_frame1->y();
+    const int below = static_cast<int>(std::ceil(m_writtenBottom)) - shown;
+    const bool scrolls = m_heightCut && below > 0 && shown > 0;
+    if (scrolls) {
+        const int extent = scrollBarExtent(this);
+        m_scroll->setGeometry(width() - extent, 0, extent, shown);
+        m_scroll->setRange(0, below);
+        m_scroll->setPageStep(shown);
+        // One wheel step or arrow key moves by one line of dates, a page by what the canvas shows.
+        m_scroll->setSingleStep(std::max(1, static_cast<int>(m_metrics->lineSpacing())));
+    }
+    if (scrolls != m_scroll->isVisible()) {
+        m_scroll->setVisible(scrolls);
+        update();
+    }
+}
+
+QString frmMsgOut::cutOffTextAt(const QPoint& pos) const
+{
+    bool cut = false;
+    const QString text = lineTextAt(pos, &cut);
+    return cut ? text : QString();
+}
+
+QString frmMsgOut::lineTextAt(const QPoint& pos, bool* cutOff) const
+{
+    if (cutOff)
+        *cutOff = false;
+    if (m_pieces.empty() || pos.x() < 0 || pos.x() >= visibleRight() || pos.y() < 0 || pos.y() >= canvasBottom() ||
+        m_frame1->geometry().contains(pos))
+        return QString();
+    const qreal y = pos.y() + scrollOffset();
+    const auto [first, last] = piecesBetween(y, y);
+    // The line under the pointer: the pieces written at one height whose line reaches down past y.
+    std::optional<qreal> lineTop;
+    for (std::size_t i = last; i-- > first;) {
+        const Piece& piece = m_pieces[i];
+        if (piece.at.y() <= y && y < piece.at.y() + metricsOf(piece.bold).lineSpacing()) {
+            lineTop = piece.at.y();
+            break;
+        }
+    }
+    if (!lineTop)
+        return QString();
+    QString whole;
+    bool cut = false;
+    const qreal right = visibleRight();
+    for (std::size_t i = first; i < last; ++i) {
+        const Piece& piece = m_pieces[i];
+        if (piece.at.y() != *lineTop)
+            continue;
+        if (!whole.isEmpty())
+            whole += QStringLiteral("  ");
+        whole += piece.text;
+        if (!cut) {
+            const QString shown = visiblePart(piece.text, right - piece.at.x());
+            cut = shown.size() < piece.text.size() ||
+                  piece.at.x() + metricsOf(piece.bold).horizontalAdvance(piece.text) > right;
+        }
+    }
+    if (cutOff)
+        *cutOff = cut;
+    return whole;
 }
 
 void frmMsgOut::paintEvent(QPaintEvent* event)
 {
     prepareCanvas();
     QPainter painter(this);
-    const QRectF kept(QPointF(0, 0), m_canvas.deviceIndependentSize());
-    const QRectF target = QRectF(event->rect()).intersected(kept);
-    if (target.isEmpty())
+    const QRect area = event->rect().intersected(QRect(0, 0, visibleRight(), canvasBottom()));
+    if (area.isEmpty())
         return;
-    const qreal ratio = m_canvas.devicePixelRatio();
-    painter.drawImage(target, m_canvas,
-                      QRectF(target.x() * ratio, target.y() * ratio, target.width() * ratio, target.height() * ratio));
+    painter.setClipRect(area);
+    const int offset = scrollOffset();
+    const auto [first, last] = piecesBetween(area.top() + offset, area.bottom() + 1 + offset);
+    drawPieces(painter, m_pieces, first, last, offset, visibleRight(), m_font, m_messageFont, *m_metrics,
+               *m_messageMetrics);
 }
 
 void frmMsgOut::resizeEvent(QResizeEvent* event)
 {
-    prepareCanvas();
-    ensureCanvasHeight(height());
+    updateScrolling();
     QWidget::resizeEvent(event);
+}
+
+void frmMsgOut::showEvent(QShowEvent* event)
+{
+    updateScrolling();
+    QWidget::showEvent(event);
 }
 
 void frmMsgOut::closeEvent(QCloseEvent* event)

@@ -10,8 +10,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 #include <functional>
@@ -107,12 +110,16 @@ private slots:
     void boldAppliesToTheCanvasOnly();
     void entryLinesFitTheirHeight_data();
     void entryLinesFitTheirHeight();
+    void messageLineIsAsLargeAsOk_data();
+    void messageLineIsAsLargeAsOk();
+    void cutOffLineHasItsTextInATooltip_data();
+    void cutOffLineHasItsTextInATooltip();
     void canvasKeepsTextWhenCoveredMovedAndShownAgain();
     void canvasGrowsWithoutLosingText();
     void frameHidesTheCanvasUnderIt();
 
-    void keysPressOkOnceClickedInto_data();
-    void keysPressOkOnceClickedInto();
+    void keysPressOkOnceActive_data();
+    void keysPressOkOnceActive();
     void showDoesNotTakeTheKeyboard();
 
 private:
@@ -686,7 +693,8 @@ void ReminderWindowTest::entryLinesFitTheirHeight_data()
 }
 
 // Each entry gets 600 twips for its three lines: with the desktop's font too tall for that, the lines of one entry
-// would run into the next entry and under Frame1.
+// would run into the next entry and under Frame1. The dates and the rule keep to a third of it each; the message
+// line takes what it needs (see messageLineIsAsLargeAsOk), and FinishPass grows the window for it.
 void ReminderWindowTest::entryLinesFitTheirHeight()
 {
     QFETCH(double, pointSize);
@@ -705,9 +713,6 @@ void ReminderWindowTest::entryLinesFitTheirHeight()
 
     const qreal budget = Twips::toPixels(600) / 3.0;
     QVERIFY(w->lineHeight() <= budget);
-    m_owner->setBold(true);
-    QVERIFY(w->lineHeight() <= budget);
-    m_owner->setBold(false);
     if (keptAsIs) {
         QVERIFY(QFontInfo(w->canvasFont()).pointSizeF() <= pointSize);
     } else {
@@ -715,6 +720,103 @@ void ReminderWindowTest::entryLinesFitTheirHeight()
         // Made smaller only as far as needed.
         QVERIFY(w->lineHeight() > budget * 0.75);
     }
+}
+
+void ReminderWindowTest::messageLineIsAsLargeAsOk_data()
+{
+    QTest::addColumn<double>("pointSize");
+    QTest::newRow("small desktop font") << 7.0;
+    QTest::newRow("usual desktop font") << 9.0;
+    QTest::newRow("large desktop font") << 16.0;
+}
+
+// The message is what the user must read: it is drawn bold at the size of OK's caption at least, not in the small
+// face that the dates are fitted to, and the dates keep their fitted size beside it.
+void ReminderWindowTest::messageLineIsAsLargeAsOk()
+{
+    QFETCH(double, pointSize);
+    const QFont desktop = QApplication::font();
+    QFont chosen = desktop;
+    chosen.setPointSizeF(pointSize);
+    QApplication::setFont(chosen);
+    frmMsgOut* w = m_owner->window();
+    QApplication::setFont(desktop);
+    auto* ok = w->findChild<QPushButton*>(QStringLiteral("butOK"));
+
+    const QFont dates = w->canvasFont();
+    m_owner->setBold(true);
+    const QFont message = w->canvasFont();
+    QVERIFY(message.bold());
+    QVERIFY2(QFontInfo(message).pointSizeF() >= QFontInfo(ok->font()).pointSizeF() - 0.01,
+             qPrintable(QStringLiteral("%1 pt message, %2 pt OK")
+                            .arg(QFontInfo(message).pointSizeF())
+                            .arg(QFontInfo(ok->font()).pointSizeF())));
+    m_owner->setBold(false);
+    QCOMPARE(w->canvasFont(), dates);
+
+    // Drawn so: the ink of a bold message stands at least as tall as that of the same letters on OK.
+    m_owner->setBold(true);
+    m_owner->setTextColour(0, 0, 255);
+    m_owner->writeAt(5, QStringLiteral("HHHH"), true);
+    const QRect messageInk = inkBounds(w->canvas(), w->canvas().rect());
+    const qreal okCapHeight = QFontMetricsF(ok->font(), ok).capHeight();
+    QVERIFY(!messageInk.isNull());
+    QVERIFY2(messageInk.height() >= okCapHeight - 1,
+             qPrintable(QStringLiteral("%1 px against %2 px").arg(messageInk.height()).arg(okCapHeight)));
+}
+
+void ReminderWindowTest::cutOffLineHasItsTextInATooltip_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("tooltip");
+    QTest::newRow("long message") << QStringLiteral(
+                                         "Call the insurance about the claim for the kitchen window, number 4711, "
+                                         "and ask for the assessor's report")
+                                  << true;
+    QTest::newRow("short message") << QStringLiteral("Dentist") << false;
+    // Shown as the text it is, not as markup.
+    QTest::newRow("markup") << QStringLiteral("<b>bold</b> <img src=x> ") + QString(60, QLatin1Char('w')) << true;
+}
+
+// A message longer than the window is wide is cut off at the right edge; the pointer over it shows it whole.
+void ReminderWindowTest::cutOffLineHasItsTextInATooltip()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, tooltip);
+    frmMsgOut* w = m_owner->window();
+    m_owner->setTextColour(127, 0, 127);
+    m_owner->writeAt(2, QStringLiteral("1st: 05/01/1997 09:30"), true);
+    const int messageTop = static_cast<int>(std::ceil(w->lineHeight()));
+    m_owner->setBold(true);
+    m_owner->setTextColour(0, 0, 255);
+    m_owner->writeAt(5, message, true);
+    m_owner->setOuterHeight(2925);
+    m_owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const auto hideTip = [] {
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+    };
+    hideTip();
+
+    const auto hover = [w](const QPoint& at) {
+        QHelpEvent event(QEvent::ToolTip, at, w->mapToGlobal(at));
+        QCoreApplication::sendEvent(w, &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QString shown = hover(QPoint(w->width() / 2, messageTop + 3));
+    if (tooltip) {
+        QVERIFY2(!shown.isEmpty(), "no tooltip over the cut-off message");
+        QTextDocument document;
+        document.setHtml(shown);
+        QCOMPARE(document.toPlainText(), message);
+    } else {
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
+    }
+    // The dates' line above it shows whole: no tooltip there.
+    hideTip();
+    QVERIFY(hover(QPoint(w->width() / 2, 2)).isEmpty());
+    hideTip();
 }
 
 void ReminderWindowTest::canvasKeepsTextWhenCoveredMovedAndShownAgain()
@@ -755,7 +857,7 @@ void ReminderWindowTest::canvasGrowsWithoutLosingText()
     // Short first: whatever is written below the visible bottom is kept for a taller window.
     m_owner->setOuterHeight(1684);
     const int visible = w->height();
-    const int lines = static_cast<int>(std::ceil((m_screen->heightTwips() / 15.0) / w->lineHeight())) + 10;
+    const int lines = static_cast<int>(std::ceil((m_screen->heightTwips() / 15.0) / w->lineHeight())) / 2;
     for (int i = 0; i < lines; ++i)
         m_owner->writeAt(2, QStringLiteral("entry %1").arg(i), true);
     QVERIFY(lineBand(w, lines - 1).top() > visible);
@@ -768,6 +870,8 @@ void ReminderWindowTest::canvasGrowsWithoutLosingText()
     QVERIFY(!inkBounds(shown, lineBand(w, 0)).isNull());
     QVERIFY(!inkBounds(shown, lineBand(w, lines - 1)).isNull());
     QVERIFY(inkBounds(shown, lineBand(w, lines)).isNull());
+    // The window took the height it was given: nothing scrolls.
+    QVERIFY(!w->scrollBar()->isVisible());
 }
 
 void ReminderWindowTest::frameHidesTheCanvasUnderIt()
@@ -787,40 +891,55 @@ void ReminderWindowTest::frameHidesTheCanvasUnderIt()
     QVERIFY2(inkBounds(shown, frame->geometry(), green).isNull(), "the canvas shows through Frame1");
 }
 
-void ReminderWindowTest::keysPressOkOnceClickedInto_data()
+void ReminderWindowTest::keysPressOkOnceActive_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
-    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
-    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    QTest::addColumn<bool>("autoRepeat");
+    QTest::addColumn<bool>("pressesOk");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << false << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << true;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false << true;
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << false << true;
+    // A key held down in another program when the reminder came up repeats into it once it is active.
+    QTest::newRow("held Enter repeating") << int(Qt::Key_Return) << int(Qt::NoModifier) << true << false;
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << false;
+    QTest::newRow("a letter") << int(Qt::Key_O) << int(Qt::NoModifier) << false << false;
 }
 
-// The user has clicked into the reminder window (its text, not OK): Enter, Escape and Space then press OK.
-// Before that click the same keys do nothing, even in an active window: they may have been meant for the
-// program the user was typing into when a window manager handed the reminder the keyboard.
-void ReminderWindowTest::keysPressOkOnceClickedInto()
+// The window manager makes the reminder the active window (Alt+Tab, a click on its title): Enter, Escape and
+// Space then press OK, without a click into the window first. While another window is active they press nothing.
+void ReminderWindowTest::keysPressOkOnceActive()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
+    QFETCH(bool, autoRepeat);
+    QFETCH(bool, pressesOk);
     QPointer<frmMsgOut> w = m_owner->window();
     m_owner->setOuterHeight(1684);
     m_owner->writeAt(2, QStringLiteral("1st: 05/01/1997 09:30"), true);
     m_owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.data()));
+    const auto press = [&] {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), autoRepeat);
+        QCoreApplication::sendEvent(w.data(), &event);
+    };
+
+    QWidget other;
+    other.setGeometry(400, 300, 200, 80);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    press();
+    QVERIFY(m_owner->exists());
+
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.data()));
-
-    QTest::keyClick(w.data(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QVERIFY(m_owner->exists());
-    QVERIFY(w->isVisible());
-
-    QTest::mouseClick(w.data(), Qt::LeftButton, {}, QPoint(40, 8));
-    QVERIFY(m_owner->exists());
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w.data();
-    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QVERIFY(!m_owner->exists());
-    QVERIFY(w.isNull() || !w->isVisible());
+    QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget() == w.data());
+    press();
+    QCOMPARE(!m_owner->exists(), pressesOk);
+    if (pressesOk)
+        QVERIFY(w.isNull() || !w->isVisible());
 }
 
 void ReminderWindowTest::showDoesNotTakeTheKeyboard()
@@ -844,19 +963,13 @@ void ReminderWindowTest::showDoesNotTakeTheKeyboard()
         QTest::qWait(200);
         QCOMPARE(QApplication::activeWindow(), &other);
     }
-
-    // Even where the window manager activates it anyway, keys typed at that moment press nothing.
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
-    QCOMPARE(QApplication::activeWindow(), w);
+    // Nothing in it takes the keyboard focus on its own: not OK, not the canvas's scroll bar.
     auto* ok = w->findChild<QPushButton*>(QStringLiteral("butOK"));
     QVERIFY(!ok->hasFocus());
-    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_O})
-        QTest::keyClick(w->windowHandle(), key);
-    QVERIFY(m_owner->exists());
-    QVERIFY(w->isVisible());
+    QCOMPARE(ok->focusPolicy(), Qt::ClickFocus);
+    QCOMPARE(w->scrollBar()->focusPolicy(), Qt::NoFocus);
 
-    // The mouse still presses OK.
+    // The mouse presses OK.
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(!m_owner->exists());
 }

@@ -107,6 +107,8 @@ private slots:
     void movedOffTheScreenComesBack();
     void firstLineFitsInTheUsersDateForm_data();
     void firstLineFitsInTheUsersDateForm();
+    void largeBatchStaysOnTheScreen_data();
+    void largeBatchStaysOnTheScreen();
 };
 
 void ReminderBatchTest::batchIsShownLaidOutAndCountedDown()
@@ -271,6 +273,70 @@ void ReminderBatchTest::firstLineFitsInTheUsersDateForm()
              "the second piece runs into the third");
     // Nothing at the right edge.
     QVERIFY2(!inked(canvas, QRect(width - 2, line1.top(), 2, line1.height())), "line 1 is cut off at the right");
+}
+
+void ReminderBatchTest::largeBatchStaysOnTheScreen_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("a few entries fit") << 3 << false;
+    // Three days off: the window was 2,571 px tall, about 40 entries above the top of the screen.
+    QTest::newRow("63 entries") << 63 << true;
+    // OK and the countdown were below the bottom of the screen.
+    QTest::newRow("1000 entries") << 1000 << true;
+}
+
+// On a screen 1000 px tall, a batch that does not fit makes a window as tall as the screen and no taller, inside
+// it, with Frame1 (OK, the countdown) at its bottom; the entries scroll above Frame1, the first entry at the top
+// and the last one reached by scrolling to the end.
+void ReminderBatchTest::largeBatchStaysOnTheScreen()
+{
+    QFETCH(int, entries);
+    QFETCH(bool, scrolls);
+    QStringList messages;
+    for (int i = 0; i < entries; ++i)
+        messages << QStringLiteral("Entry %1").arg(i);
+    Rig rig(messages);
+    rig.screen.setSize(19200, 15000);
+    rig.tick();
+    rig.tick();
+
+    frmMsgOut* w = rig.reminder.window();
+    QVERIFY(w->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Current Reminders:  %1").arg(entries));
+    QVERIFY2(rig.reminder.height() <= 15000, qPrintable(QString::number(rig.reminder.height())));
+    QVERIFY(rig.reminder.top() >= 0);
+    QVERIFY(rig.reminder.top() + rig.reminder.height() <= 15000);
+    QCOMPARE(rig.reminder.clientWidth(), frmMsgOut::ClientWidth);
+
+    auto* frame = w->findChild<QFrame*>(QStringLiteral("Frame1"));
+    QVERIFY(frame->geometry().bottom() < w->height());
+    QVERIFY(frame->y() > 0);
+    for (const char* name : {"butOK", "lblTimeout"}) {
+        auto* control = frame->findChild<QWidget*>(QString::fromLatin1(name));
+        QVERIFY(control->isVisible());
+        QVERIFY(frame->rect().contains(control->geometry()));
+    }
+    QVERIFY(!rig.countdown().isEmpty());
+    QCOMPARE(w->scrollBar()->isVisible(), scrolls);
+
+    // The message of the entry shown nearest the top, or nearest Frame1.
+    const auto messageFrom = [w, frame](int firstRow, int step) {
+        for (int y = firstRow; y >= 0 && y < frame->y(); y += step) {
+            const QString text = w->lineTextAt(QPoint(w->columnWidth() * 5, y));
+            if (text.startsWith(QLatin1String("Entry ")))
+                return text;
+        }
+        return QString();
+    };
+    QCOMPARE(messageFrom(0, 1), QStringLiteral("Entry 0"));
+    w->scrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(messageFrom(frame->y() - 1, -1), QStringLiteral("Entry %1").arg(entries - 1));
+    // What scrolled into view is drawn: ink right above Frame1.
+    const QImage shown = w->grab().toImage();
+    QVERIFY(inked(shown, QRect(0, frame->y() - 3 * int(w->lineHeight()), w->width() / 2, 2 * int(w->lineHeight()))));
+    QVERIFY(!inked(shown, QRect(0, frame->y(), frame->x(), frame->height())));
 }
 
 QTEST_MAIN(ReminderBatchTest)
