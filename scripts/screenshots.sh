@@ -110,4 +110,50 @@ at_twips $((315 + 1785 + 486)) $((1470 + 1365 + 198)) # Cancel
 sleep 0.6
 import -window root "$out/editor-after-cancel.png"
 kill "$pid"
+
+# A message longer than the window is wide, with the pointer over it: the tooltip shows it whole.
+make_db "$work/long" "INSERT INTO Schedules VALUES (1,'Normal window','Call the insurance about the claim for the kitchen window, number 4711, and ask for the assessor''s report','$(stamp_in 1)',NULL,NULL,NULL,NULL);
+INSERT INTO Schedules VALUES (1,'Normal window','Team meeting in room 4','$(stamp_in 1)',NULL,NULL,NULL,NULL);"
+rm -f "$XDG_STATE_HOME/tickwell/ledger"
+pid=$(start_program "$work/long")
+for _ in $(seq 70); do
+    xdotool search --name '^Current Reminders' >/dev/null 2>&1 && break
+    sleep 1
+done
+sleep 1
+# The window stands at the top-left corner; its first message line is about 38 px from the screen's top.
+xdotool mousemove 190 38
+sleep 0.3
+xdotool mousemove 200 38
+sleep 2.5
+import -window root "$out/reminder-long-message.png"
+kill "$pid"
+
+# A batch of 1000 entries on a screen 1000 px tall: as tall as the screen, the entries scrolling above OK.
+exec 4<> "$work/display2"
+Xvfb -displayfd 4 -screen 0 1280x1000x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display2" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display2")"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+due=$(stamp_in 1)
+mkdir -p "$work/batch"
+{
+    echo "CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT, StartTime TEXT, RepeatTime TEXT, EndTime TEXT, CycleNo NUMERIC, CyclePeriod TEXT); BEGIN;"
+    for i in $(seq 1000); do
+        echo "INSERT INTO Schedules VALUES (1,'Normal window','Reminder number $i of the batch','$due',NULL,NULL,NULL,NULL);"
+    done
+    echo "COMMIT;"
+} | sqlite3 "$work/batch/TWell.mdb"
+rm -f "$XDG_STATE_HOME/tickwell/ledger"
+pid=$(start_program "$work/batch")
+for _ in $(seq 70); do
+    xdotool search --name '^Current Reminders' >/dev/null 2>&1 && break
+    sleep 1
+done
+sleep 1.5
+import -window root "$out/reminder-large-batch.png"
+kill "$pid"
 echo "screenshots written to $out"
