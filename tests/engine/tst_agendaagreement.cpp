@@ -5,6 +5,7 @@
 #include "engine/TickDriver.h"
 #include "platform/gui/Twips.h"
 #include "support/EngineFakes.h"
+#include "support/FixedScreen.h"
 #include "support/TestEnvironment.h"
 
 #include <QDateTime>

@@ -3,6 +3,7 @@
 #include "engine/FiringActions.h"
 #include "platform/gui/Twips.h"
 #include "support/EngineFakes.h"
+#include "support/FixedScreen.h"
 #include "support/TestEnvironment.h"
 
 #include <QTest>

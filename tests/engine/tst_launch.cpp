@@ -7,6 +7,7 @@
 #include "platform/DetachedProgramStarter.h"
 #include "platform/gui/Twips.h"
 #include "support/EngineFakes.h"
+#include "support/FixedScreen.h"
 
 #include <QDir>
 #include <QFile>

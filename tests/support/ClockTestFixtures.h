@@ -3,6 +3,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Twips.h"
 #include "support/EngineFakes.h"
+#include "support/FixedScreen.h"
 #include "time/Clock.h"
 
 #include <QObject>

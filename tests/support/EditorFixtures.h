@@ -5,6 +5,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/HelpSystem.h"
 #include "platform/gui/Twips.h"
+#include "support/FixedScreen.h"
 #include "support/RecordingHelp.h"
 #include "support/RecordingMessageBox.h"
 #include "time/Clock.h"

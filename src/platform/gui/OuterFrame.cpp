@@ -6,14 +6,29 @@
 
 namespace OuterFrame {
 
+std::optional<QMargins> drawn(const QWidget* window)
+{
+    if (!window->testAttribute(Qt::WA_WState_Created) || !window->windowHandle())
+        return std::nullopt;
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    if (outer.size() == inner.size())
+        return std::nullopt;
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
 QMargins framed(const QWidget* window)
 {
-    if (!window->isVisible())
-        return {};
-    const QRect frame = window->frameGeometry();
-    const QRect client = window->geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-            frame.bottom() - client.bottom()};
+    return window->isVisible() ? drawn(window).value_or(QMargins()) : QMargins();
+}
+
+QMargins styleEstimate(const QWidget* window)
+{
+    const QStyle* style = window->style();
+    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    const int titleBar = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return {border, titleBar + border, border, border};
 }
 
 QMargins marginsFor(const QWidget* window)
@@ -30,9 +45,7 @@ QMargins marginsFor(const QWidget* window)
         if (!margins.isNull())
             return margins;
     }
-    const int border = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
-    const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-    return {border, titleBar + border, border, border};
+    return styleEstimate(window);
 }
 
 } // namespace OuterFrame

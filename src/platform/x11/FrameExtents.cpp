@@ -1,8 +1,8 @@
 #include "platform/gui/FrameExtents.h"
 
-#include <QGuiApplication>
+#include "platform/x11/XcbConnection.h"
+
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,21 +13,8 @@
 // comes as the window's _NET_FRAME_EXTENTS property (left, right, top, bottom).
 
 namespace {
-xcb_connection_t* connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
+using XcbConnection::internAtom;
 
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
-{
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(c, cookie, nullptr),
-                                                                         &std::free);
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
 // The tick reads a window's size twice a second: look the names up once.
 xcb_atom_t requestAtom(xcb_connection_t* c)
 {
@@ -44,7 +31,7 @@ xcb_atom_t extentsAtom(xcb_connection_t* c)
 
 void FrameExtents::request(QWindow* window)
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = XcbConnection::qt();
     if (!c)
         return;
     const auto id = static_cast<xcb_window_t>(window->winId());
@@ -65,7 +52,7 @@ void FrameExtents::request(QWindow* window)
 
 std::optional<QMargins> FrameExtents::reported(const QWindow* window)
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = XcbConnection::qt();
     if (!c || !window->handle())
         return std::nullopt;
     const xcb_atom_t extents = extentsAtom(c);

@@ -2,6 +2,7 @@
 
 #include "platform/gui/BeepSequence.h"
 #include "platform/x11/XSettings.h"
+#include "platform/x11/XcbConnection.h"
 
 #include <QApplication>
 #include <QDir>
@@ -390,7 +391,7 @@ public:
         if (++m_lastId == 0) // id 0 stands for no sound
             ++m_lastId;
         request.id = m_lastId;
-        const QHash<QByteArray, QVariant> desktop = XSettings::read(x11Connection(), displayScreenNumber());
+        const QHash<QByteArray, QVariant> desktop = XSettings::read(XcbConnection::qt(), displayScreenNumber());
         request.theme = desktop.value("Net/SoundThemeName").toString().toUtf8();
         request.enabled = desktop.value("Net/EnableEventSounds", 1).toInt() != 0;
         request.toneFile = QFile::encodeName(toneFile());
@@ -530,12 +531,6 @@ private:
             }
         }
         return m_tone.fileName();
-    }
-
-    static xcb_connection_t* x11Connection()
-    {
-        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        return x11 ? x11->connection() : nullptr;
     }
 
     std::function<void()> m_ringBell;

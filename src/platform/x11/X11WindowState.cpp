@@ -1,5 +1,7 @@
 #include "platform/x11/X11WindowState.h"
 
+#include "platform/x11/XcbConnection.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <xcb/res.h>
@@ -36,16 +38,11 @@ qint64 parentOf(qint64 pid)
 
 X11WindowState::X11WindowState(QObject* parent) : QObject(parent)
 {
-    // A program without a GUI (a QCoreApplication) has no X connection to share; qGuiApp would cast it blindly.
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>()) {
-            m_connection = x11->connection();
-            if (m_connection) {
-                const xcb_setup_t* setup = xcb_get_setup(m_connection);
-                // Qt's connection serves the default screen; its root is the first one's in the usual setup.
-                m_root = xcb_setup_roots_iterator(setup).data->root;
-            }
-        }
+    m_connection = XcbConnection::qt();
+    if (m_connection) {
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        // Qt's connection serves the default screen; its root is the first one's in the usual setup.
+        m_root = xcb_setup_roots_iterator(setup).data->root;
     }
     if (!m_connection)
         connectTo(nullptr);
@@ -91,25 +88,21 @@ void X11WindowState::internAtoms()
 {
     if (!m_connection)
         return;
-    const QByteArray names[] = {"_NET_CLIENT_LIST",
-                                "_NET_WM_PID",
-                                "WM_CHANGE_STATE",
-                                "_NET_WM_STATE",
-                                "_NET_WM_STATE_MAXIMIZED_VERT",
-                                "_NET_WM_STATE_MAXIMIZED_HORZ",
-                                "_NET_ACTIVE_WINDOW",
-                                "WM_STATE",
-                                "_NET_WM_STATE_HIDDEN"};
+    const char* const names[] = {"_NET_CLIENT_LIST",
+                                 "_NET_WM_PID",
+                                 "WM_CHANGE_STATE",
+                                 "_NET_WM_STATE",
+                                 "_NET_WM_STATE_MAXIMIZED_VERT",
+                                 "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                 "_NET_ACTIVE_WINDOW",
+                                 "WM_STATE",
+                                 "_NET_WM_STATE_HIDDEN"};
     quint32* targets[] = {&m_clientList,    &m_wmPid,        &m_changeState, &m_netWmState, &m_maximizedVert,
                           &m_maximizedHorz, &m_activeWindow, &m_wmState,     &m_stateHidden};
-    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    xcb_atom_t atoms[std::size(names)];
+    XcbConnection::internAtoms(m_connection, names, atoms, std::size(names));
     for (size_t i = 0; i < std::size(names); ++i)
-        cookies[i] = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(names[i].size()), names[i].constData());
-    for (size_t i = 0; i < std::size(names); ++i) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_connection, cookies[i], nullptr);
-        *targets[i] = reply ? reply->atom : 0;
-        free(reply);
-    }
+        *targets[i] = atoms[i];
 }
 
 void X11WindowState::checkResourceExtension()

@@ -1,5 +1,7 @@
 #include "platform/x11/XSettings.h"
 
+#include "platform/x11/XcbConnection.h"
+
 #include <QtEndian>
 #include <cstring>
 #include <optional>
@@ -67,15 +69,6 @@ enum SettingType : quint8
     Colour = 2
 };
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
-
 } // namespace
 
 std::optional<QHash<QByteArray, QVariant>> XSettings::parse(const QByteArray& data)
@@ -138,8 +131,8 @@ QHash<QByteArray, QVariant> XSettings::read(xcb_connection_t* connection, int sc
     if (!connection || xcb_connection_has_error(connection))
         return {};
     const QByteArray selectionName = "_XSETTINGS_S" + QByteArray::number(screenNumber);
-    const xcb_atom_t selection = internAtom(connection, selectionName.constData());
-    const xcb_atom_t property = internAtom(connection, "_XSETTINGS_SETTINGS");
+    const xcb_atom_t selection = XcbConnection::internAtom(connection, selectionName.constData());
+    const xcb_atom_t property = XcbConnection::internAtom(connection, "_XSETTINGS_SETTINGS");
     if (selection == XCB_ATOM_NONE || property == XCB_ATOM_NONE)
         return {};
     xcb_get_selection_owner_reply_t* owner =

@@ -3,6 +3,7 @@
 #include "data/ProgramInfo.h"
 #include "engine/Views.h"
 #include "platform/gui/HelpSystem.h"
+#include "platform/gui/OuterFrame.h"
 #include "platform/gui/Twips.h"
 
 #include <QApplication>
@@ -19,15 +20,6 @@ constexpr double buttonWidth = 960;
 constexpr double buttonHeight = 540;
 constexpr int helpTopic = 20;
 
-QMargins framedMargins(const QWidget* w)
-{
-    if (!w->isVisible())
-        return {};
-    const QRect frame = w->frameGeometry();
-    const QRect client = w->geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-            frame.bottom() - client.bottom()};
-}
 } // namespace
 
 frmAbout::frmAbout(HelpSystem& help, QWidget* parent)
@@ -80,28 +72,6 @@ void frmAbout::setAboutText(const QString& text)
     m_labelHeight = Twips::fromPixels(height);
 }
 
-QMargins frmAbout::frameExtents() const
-{
-    // Once the window manager has framed the window its own frame is the answer.
-    const QMargins own = framedMargins(this);
-    if (!own.isNull())
-        return own;
-    // Before that, another window of the program that is already framed has the same decorations.
-    for (QWidget* other : QApplication::topLevelWidgets()) {
-        if (other == this || !other->isVisible() || !other->isWindow())
-            continue;
-        if (other->windowFlags() & (Qt::Popup | Qt::ToolTip | Qt::FramelessWindowHint))
-            continue;
-        const QMargins margins = framedMargins(other);
-        if (!margins.isNull())
-            return margins;
-    }
-    // Nothing shown yet: estimate a thin border and a title bar as the style draws them.
-    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    return {border, titleBar + border, border, border};
-}
-
 void frmAbout::layOut(const ScreenInfo& screen)
 {
     // The window's size is its outer size, border and title bar included; the controls' places are inside
@@ -117,7 +87,7 @@ void frmAbout::layOut(const ScreenInfo& screen)
 
 void frmAbout::applyGeometry()
 {
-    m_appliedMargins = frameExtents();
+    m_appliedMargins = OuterFrame::marginsFor(this);
     const QSize outer = Twips::size(m_outerWidth, m_outerHeight);
     const QSize client(std::max(1, outer.width() - m_appliedMargins.left() - m_appliedMargins.right()),
                        std::max(1, outer.height() - m_appliedMargins.top() - m_appliedMargins.bottom()));
@@ -151,7 +121,7 @@ bool frmAbout::event(QEvent* event)
     // than estimated, lay the outer size out again with the real ones.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
         m_outerWidth > 0) {
-        const QMargins real = framedMargins(this);
+        const QMargins real = OuterFrame::framed(this);
         if (!real.isNull() && real != m_appliedMargins)
             applyGeometry();
     }

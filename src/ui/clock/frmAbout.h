@@ -34,10 +34,6 @@ public:
     // Sizes and places the window and its controls from the label's size (outer size in twips) on a screen.
     void layOut(const ScreenInfo& screen);
 
-    // Border and title bar of this window in pixels: what the window system reports once the window is
-    // framed, else an estimate from the style.
-    QMargins frameExtents() const;
-
     // True once the box has been closed: it is deleted as soon as control returns to the event loop.
     bool isDiscarded() const;
 

@@ -2,6 +2,7 @@
 
 #include "data/MessageBox.h"
 #include "data/ProgramInfo.h"
+#include "platform/gui/OuterFrame.h"
 #include "platform/gui/Twips.h"
 #include "platform/gui/WindowFlags.h"
 #include "time/DateStamp.h"
@@ -247,7 +248,7 @@ frmMsgOut::frmMsgOut(double tallestOuterHeight, const QMargins& frameEstimate)
     setFixedSize(Twips::size(ClientWidth, DesignHeight));
     m_clientWidth.keep(ClientWidth, width());
     m_clientHeight.keep(DesignHeight, height());
-    m_frameEstimate = frameEstimate.isNull() ? styleFrameEstimate(this) : frameEstimate;
+    m_frameEstimate = frameEstimate.isNull() ? OuterFrame::styleEstimate(this) : frameEstimate;
 
     m_textColour = QColor(0, 0, 0);
     m_tallestOuter = tallestOuterHeight;
@@ -325,39 +326,19 @@ double frmMsgOut::clientHeight() const
     return m_clientHeight.read(height());
 }
 
-std::optional<QMargins> frmMsgOut::shownFrame() const
-{
-    if (!testAttribute(Qt::WA_WState_Created) || !windowHandle())
-        return std::nullopt;
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    if (outer.size() == inner.size())
-        return std::nullopt;
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
-}
-
 bool frmMsgOut::frameKnown() const
 {
-    return shownFrame().has_value();
+    return OuterFrame::drawn(this).has_value();
 }
 
 QMargins frmMsgOut::frameMargins() const
 {
-    return shownFrame().value_or(m_frameEstimate);
+    return OuterFrame::drawn(this).value_or(m_frameEstimate);
 }
 
 void frmMsgOut::setFrameEstimate(const QMargins& margins)
 {
     m_frameEstimate = margins;
-}
-
-QMargins frmMsgOut::styleFrameEstimate(const QWidget* window)
-{
-    const QStyle* style = window->style();
-    const int titleBar = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
-    return QMargins(border, titleBar + border, border, border);
 }
 
 double frmMsgOut::frameWidth() const

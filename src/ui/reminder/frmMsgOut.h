@@ -66,7 +66,6 @@ public:
     // True once the window manager has framed this window, that is after it was first shown.
     bool frameKnown() const;
     void setFrameEstimate(const QMargins& margins);
-    static QMargins styleFrameEstimate(const QWidget* window);
 
     // Frame1 (twips, relative to the client area).
     double frameWidth() const;
@@ -152,7 +151,6 @@ private:
     int canvasBottom() const;
     int visibleRight() const;
     void updateScrolling();
-    std::optional<QMargins> shownFrame() const;
 
     QFrame* m_frame1 = nullptr;
     QPushButton* m_butOK = nullptr;

@@ -1,5 +1,7 @@
 #include "data/ProgramInfo.h"
+#include "platform/gui/OuterFrame.h"
 #include "platform/gui/Twips.h"
+#include "support/FixedScreen.h"
 #include "support/RecordingHelp.h"
 #include "ui/clock/frmAbout.h"
 
@@ -157,7 +159,7 @@ private slots:
 
         // The window's outer frame has the outer size and position; the client area is that less the border
         // and title bar.
-        const QMargins frame = box->frameExtents();
+        const QMargins frame = OuterFrame::marginsFor(box);
         const QSize outer = Twips::size(box->outerWidthTwips(), box->outerHeightTwips());
         QCOMPARE(box->size(),
                  QSize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom()));
@@ -176,7 +178,7 @@ private slots:
         QVERIFY(!box->isVisible());
         box->setAboutText(AboutOwner::aboutText());
         box->layOut(m_screen);
-        const QMargins estimate = box->frameExtents();
+        const QMargins estimate = OuterFrame::marginsFor(box);
         QVERIFY(estimate.top() > estimate.bottom()); // a title bar
         const QSize outer = Twips::size(box->outerWidthTwips(), box->outerHeightTwips());
         QCOMPARE(box->size().width(), outer.width() - estimate.left() - estimate.right());

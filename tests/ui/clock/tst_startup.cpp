@@ -5,6 +5,7 @@
 #include "platform/gui/Twips.h"
 #include "support/ClockShellFakes.h"
 #include "support/ClockTestFixtures.h"
+#include "support/FixedScreen.h"
 #include "support/ScheduleDataFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/clock/ClockShell.h"

@@ -1,4 +1,6 @@
+#include "platform/gui/OuterFrame.h"
 #include "platform/gui/Twips.h"
+#include "support/FixedScreen.h"
 #include "support/TestEnvironment.h"
 #include "ui/reminder/ReminderOwner.h"
 #include "ui/reminder/frmMsgOut.h"
@@ -408,7 +410,7 @@ void ReminderWindowTest::outerHeightSetsClientHeightAndKeepsWidth()
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         // Nothing tells the frame of a window that has never been shown: the style's title bar and border.
         QVERIFY(!w->frameKnown());
-        QCOMPARE(w->frameMargins(), frmMsgOut::styleFrameEstimate(w));
+        QCOMPARE(w->frameMargins(), OuterFrame::styleEstimate(w));
     } else {
         // A window manager may answer the request for the frame meanwhile; let it settle.
         QTest::qWait(300);
@@ -446,7 +448,7 @@ void ReminderWindowTest::frameSeenOnScreenIsUsedByTheNextWindow()
     const QRect outer = w->frameGeometry();
     QCOMPARE(m_owner->height(), Twips::fromPixels(outer.height()));
     QCOMPARE(m_owner->width(), Twips::fromPixels(outer.width()));
-    QVERIFY(seen != frmMsgOut::styleFrameEstimate(w));
+    QVERIFY(seen != OuterFrame::styleEstimate(w));
 
     // A fresh window has not been shown yet; its outer size comes from the frame seen before.
     m_owner->discard();

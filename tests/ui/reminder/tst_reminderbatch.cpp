@@ -2,6 +2,7 @@
 #include "engine/TickDriver.h"
 #include "platform/gui/Twips.h"
 #include "support/EngineFakes.h"
+#include "support/FixedScreen.h"
 #include "support/TestEnvironment.h"
 #include "ui/reminder/ReminderOwner.h"
 #include "ui/reminder/frmMsgOut.h"
