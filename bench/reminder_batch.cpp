@@ -5,6 +5,7 @@
 //   tickwell-bench-reminder [Google Benchmark options]   (any Qt platform; offscreen unless QT_QPA_PLATFORM is set)
 #include "engine/FiringActions.h"
 #include "platform/gui/Twips.h"
+#include "support/FixedScreen.h"
 #include "time/DateStamp.h"
 #include "ui/reminder/ReminderOwner.h"
 
