@@ -8,7 +8,7 @@ using namespace StampInternal;
 
 DateStamp SystemClock::now() const
 {
-    return stampFromDateTime(QDateTime::currentDateTime());
+    return stampFromUtcMSecs(QDateTime::currentMSecsSinceEpoch());
 }
 
 // A ManualClock may stand between two seconds (advanceSeconds(0.5)); readings round to the nearest

@@ -1,6 +1,7 @@
 #include "time/DateStamp.h"
 
 #include "time/DateParser.h"
+#include "time/LocalZone.h"
 #include "time/StampInternal.h"
 
 #include <QDate>
@@ -231,27 +232,24 @@ DateStamp stampFromDateTime(const QDateTime& dt)
 {
     if (!dt.isValid())
         return 0.0;
-    const QDateTime local = dt.toLocalTime();
-    const std::int64_t days = local.date().toJulianDay() - kJulianDayOfEpoch;
     // The second the clock is in, as a wall clock shows it: milliseconds are dropped, not rounded.
-    return stampFromParts(days, local.time().msecsSinceStartOfDay() / 1000);
+    const qint64 local = LocalZone::current().localFromUtc(floorDiv(dt.toMSecsSinceEpoch(), 1000));
+    return stampFromParts(floorDiv(local, kSecondsPerDay), floorMod(local, kSecondsPerDay));
+}
+
+DateStamp stampFromUtcMSecs(qint64 msecsSinceEpoch)
+{
+    const qint64 local = LocalZone::current().localFromUtc(floorDiv(msecsSinceEpoch, 1000));
+    return stampFromParts(floorDiv(local, kSecondsPerDay), floorMod(local, kSecondsPerDay));
 }
 
 QDateTime dateTimeFromStamp(DateStamp s)
 {
     const Parts p = splitStamp(s);
-    const QDate date = QDate::fromJulianDay(p.days + kJulianDayOfEpoch);
-    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(p.secondOfDay * 1000));
-    const QDateTime exact(date, time, Qt::LocalTime);
-    if (exact.isValid() || !date.isValid())
-        return exact;
-    // A wall-clock time skipped by a change to summer time: count the seconds from the day's midnight
-    // (or noon, where midnight is the skipped hour), so that 01:30 on the morning the clocks go forward
-    // at 01:00 is 02:30, the moment an alarm clock set to 01:30 would ring.
-    const QDateTime midnight(date, QTime(0, 0), Qt::LocalTime);
-    if (midnight.isValid())
-        return midnight.addSecs(p.secondOfDay);
-    return QDateTime(date, QTime(12, 0), Qt::LocalTime).addSecs(p.secondOfDay - 43200);
+    // A wall-clock time skipped by a change to summer time counts on from the day's midnight, so that 01:30 on
+    // the morning the clocks go forward at 01:00 is 02:30, the moment an alarm clock set to 01:30 would ring.
+    const qint64 utc = LocalZone::current().utcFromLocal(p.days * kSecondsPerDay + p.secondOfDay);
+    return QDateTime::fromSecsSinceEpoch(utc, Qt::LocalTime);
 }
 
 DateStamp minuteStamp(qint64 minute)

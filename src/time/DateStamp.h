@@ -92,9 +92,12 @@ QString normalStampText(DateStamp s);
 // The number picture "00": an integer with at least two digits (7 -> "07").
 QString formatNumber00(qint64 n);
 
-// Conversions to and from Qt's local date-time, to the whole second.
+// Conversions to and from Qt's date-times, to the whole second, through the zone's table (LocalZone): in the hour
+// the clocks go back a stamp names the first time the wall clock shows it.
 DateStamp stampFromDateTime(const QDateTime& dt);
 QDateTime dateTimeFromStamp(DateStamp s);
+// The wall clock at a moment given as milliseconds since 1970-01-01 00:00 UTC, to the whole second.
+DateStamp stampFromUtcMSecs(qint64 msecsSinceEpoch);
 
 // Minutes of the local wall clock, numbered: whole minutes since the epoch of DateStamp. DateStamp is naive local
 // time, so the hour that the clocks go back repeats minute numbers and the hour they skip leaves numbers unused.

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QDate>
 #include <QtGlobal>
 #include <optional>
 
 // Whether a local wall-clock minute (numbered as minuteNumber does) exists in the time zone: not in the hour that
-// the clocks skip when they go forward. Only days whose offset from UTC changes are looked at minute by minute;
-// the answer for the last day asked about is kept.
+// the clocks skip when they go forward. Answered from the zone's table of changes (LocalZone).
 class LocalMinutes
 {
 public:
@@ -17,8 +15,4 @@ public:
     // The first minute from `minute` up to `last` that exists, or nothing when none does: the minute in which the
     // running program runs the pass for `minute` (a minute the clocks skip is caught up at the end of the gap).
     std::optional<qint64> existingFrom(qint64 minute, qint64 last);
-
-private:
-    QDate m_day;
-    bool m_changes = false;
 };
