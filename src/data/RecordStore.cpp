@@ -3,6 +3,7 @@
 #include "data/ScheduleTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -180,7 +181,7 @@ QString sqlReason(const QSqlError& error)
 
 // An SQLite URI keeps a path's '?', '#' and '%' literal and lets the mode forbid creating a missing file,
 // which plain file names in Qt's driver cannot.
-QString databaseUri(const QString& path, RecordDatabase::Access access)
+QString databaseUri(const QString& path, RecordDatabase::Access access, bool immutable)
 {
     QString mode;
     switch (access) {
@@ -195,7 +196,38 @@ QString databaseUri(const QString& path, RecordDatabase::Access access)
         break;
     }
     const QUrl url = QUrl::fromLocalFile(path);
-    return url.toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + mode;
+    return url.toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + (immutable ? QStringLiteral("ro") : mode) +
+           (immutable ? QStringLiteral("&immutable=1") : QString());
+}
+
+// Whether the file's header says it is in write-ahead-log mode (its read and write versions, bytes 18 and 19,
+// are 2).
+bool isWalModeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3\0")) && header.at(18) == 2 &&
+           header.at(19) == 2;
+}
+
+// A file in write-ahead-log mode is read through two files beside it, -wal and -shm, that SQLite makes when
+// they are missing and that only a connection that may write removes again as it closes. Where they cannot be
+// made (a read-only folder) such a file could not be read at all; where a reader that never writes would make
+// them, it would leave them behind (a connection to a read-only file cannot take them away). In these cases the file is
+// read as it stands on the disk, without locks and without side files: with no -wal beside it, the file holds every
+// committed change.
+bool readAsImmutable(const QString& path, RecordDatabase::Access access)
+{
+    if (access == RecordDatabase::Access::ReadWriteCreate || !isWalModeFile(path))
+        return false;
+    const bool walThere = QFileInfo::exists(path + QStringLiteral("-wal"));
+    const bool shmThere = QFileInfo::exists(path + QStringLiteral("-shm"));
+    // A connection that may write takes the side files away as it closes, unless the file itself is read-only.
+    if (!walThere && !shmThere && (access == RecordDatabase::Access::ReadOnly || !QFileInfo(path).isWritable()))
+        return true;
+    return !shmThere && !QFileInfo(QFileInfo(path).absolutePath()).isWritable();
 }
 
 } // namespace
@@ -320,6 +352,7 @@ RecordDatabase::~RecordDatabase()
 bool RecordDatabase::OpenDatabase(const QString& path, Access access, int busyTimeoutMs, QString* error)
 {
     Close();
+    m_immutable = false;
     const QFileInfo info(path);
     if (access != Access::ReadWriteCreate) {
         if (!info.exists()) {
@@ -353,10 +386,11 @@ bool RecordDatabase::OpenDatabase(const QString& path, Access access, int busyTi
             if (absolute.startsWith(QLatin1String("//"))) {
                 db.setDatabaseName(absolute);
             } else {
-                db.setDatabaseName(databaseUri(absolute, access));
+                m_immutable = readAsImmutable(absolute, access);
+                db.setDatabaseName(databaseUri(absolute, access, m_immutable));
                 options << QStringLiteral("QSQLITE_OPEN_URI");
             }
-            if (access == Access::ReadOnly)
+            if (access == Access::ReadOnly || m_immutable)
                 options << QStringLiteral("QSQLITE_OPEN_READONLY");
             db.setConnectOptions(options.join(QLatin1Char(';')));
             opened = db.open();

@@ -79,10 +79,15 @@ public:
     const QString& connectionName() const { return m_connectionName; }
     // The connection itself, for callers that run their own fixed statements (the editor's navigator).
     QSqlDatabase connection() const;
+    // The file is in write-ahead-log mode and read as it stands on the disk, without locks and without the side
+    // files (-wal, -shm) that SQLite would make: a reader with no -wal beside the file, or a read-only folder.
+    // Nothing can be written through such a connection.
+    bool isImmutable() const { return m_immutable; }
 
 private:
     QString m_path;
     QString m_connectionName;
+    bool m_immutable = false;
 };
 
 // Table Schedules of an open RecordDatabase, read from its first row in table order (rowid order).

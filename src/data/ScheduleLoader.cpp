@@ -5,6 +5,7 @@
 #include "data/RecordStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <exception>
 #include <utility>
 
@@ -38,7 +39,12 @@ bool readTable(const QString& path, RecordDatabase::Access access, ScheduleGrid&
             count = rows;
     }
     recordset.Close();
+    const bool readWithoutLocks = database.isImmutable();
     database.Close();
+    // A file read without locks is read again the ordinary way when another program began writing to it
+    // meanwhile (its -wal came up): the rows may be half of its change.
+    if (read && readWithoutLocks && QFileInfo::exists(path + QStringLiteral("-wal")))
+        return readTable(path, access, grid, count, reason, needsJournalRollback);
     return read;
 }
 

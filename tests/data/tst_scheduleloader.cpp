@@ -42,6 +42,7 @@ private slots:
     void failedReloadKeepsTheSnapshot();
     void loadsBesideTheEditorsOpenConnection();
     void saveCutShortByACrashIsRolledBack();
+    void walFileIsReadWithoutSideFiles();
     void hundredThousandRowsLoadWhole();
 
 private:
@@ -495,6 +496,40 @@ void TestScheduleLoader::saveCutShortByACrashIsRolledBack()
     QCOMPARE(m_snapshot.ScheduleRowCount, 5000);
     QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 4999), Cell::text(QStringLiteral("Row 5000")));
     QVERIFY(!QFile::exists(dbPath() + QStringLiteral("-journal")));
+}
+
+// A file that another tool switched to write-ahead logging. Read while nobody writes to it, it is read as it
+// stands and nothing is left beside it (a reader that cannot write would leave -wal and -shm behind); read while
+// another program holds it open, the rows that program committed into its -wal are read too.
+void TestScheduleLoader::walFileIsReadWithoutSideFiles()
+{
+    QVERIFY(buildNumberedTable(dbPath(), 3));
+    QVERIFY(switchToWal(dbPath()));
+    QCOMPARE(filesInDir(), QStringList{QStringLiteral("TWell.mdb")});
+    const QByteArray before = fileHash(dbPath());
+
+    QVERIFY2(m_loader->LoadSchedules(), qPrintable(m_loader->lastError()));
+    QCOMPARE(m_snapshot.ScheduleRowCount, 3);
+    QCOMPARE(filesInDir(), QStringList{QStringLiteral("TWell.mdb")});
+    QCOMPARE(fileHash(dbPath()), before);
+
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        writer.setDatabaseName(dbPath());
+        QVERIFY(writer.open());
+        QSqlQuery q(writer);
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt) VALUES (1, 'in the log')")));
+        QVERIFY(QFile::exists(dbPath() + QStringLiteral("-wal")));
+        m_snapshot.ScheduleRowCount = 0;
+        QVERIFY2(m_loader->LoadSchedules(), qPrintable(m_loader->lastError()));
+        QCOMPARE(m_snapshot.ScheduleRowCount, 4);
+        QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 3), Cell::text(QStringLiteral("in the log")));
+        q.finish();
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    QCOMPARE(filesInDir(), QStringList{QStringLiteral("TWell.mdb")});
+    QVERIFY(m_messages.m_shown.isEmpty());
 }
 
 void TestScheduleLoader::hundredThousandRowsLoadWhole()

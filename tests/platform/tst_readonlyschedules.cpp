@@ -85,14 +85,24 @@ private slots:
     void readAndRefused_data()
     {
         QTest::addColumn<bool>("folderReadOnly");
+        QTest::addColumn<bool>("wal");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("read-only folder") << true << "folder";
-        QTest::newRow("read-only file") << false << "the file is read-only";
+        QTest::newRow("read-only folder") << true << false << "folder";
+        QTest::newRow("read-only file") << false << false << "the file is read-only";
+        // A file that another tool switched to write-ahead logging: reading it takes side files beside it
+        // (-wal, -shm), which a read-only folder cannot hold and which a reader must not leave behind.
+        QTest::newRow("read-only folder, WAL file") << true << true << "folder";
+        QTest::newRow("read-only file, WAL file") << false << true << "the file is read-only";
     }
     void readAndRefused()
     {
         QFETCH(bool, folderReadOnly);
+        QFETCH(bool, wal);
         QFETCH(QString, reason);
+        if (wal) {
+            QVERIFY(switchToWal(m_path));
+            QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("TWell.mdb")});
+        }
         makeReadOnly(folderReadOnly);
         const QByteArray before = fileHash(m_path);
 
@@ -136,6 +146,7 @@ private slots:
         editor.close();
 
         QCOMPARE(fileHash(m_path), before);
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("TWell.mdb")});
     }
 };
 

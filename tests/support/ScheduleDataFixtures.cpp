@@ -11,6 +11,24 @@
 
 namespace ScheduleDataFixtures {
 
+bool switchToWal(const QString& path)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture-wal"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            ok = query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && query.next() &&
+                 query.value(0).toString() == QLatin1String("wal");
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture-wal"));
+    return ok;
+}
+
 bool execSql(const QString& path, const QStringList& statements, QString* error)
 {
     static std::atomic<int> serial{0};

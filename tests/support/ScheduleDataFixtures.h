@@ -16,6 +16,8 @@ namespace ScheduleDataFixtures {
 // Runs statements, in order and in one transaction, on the SQLite file at path through a connection of its
 // own, creating the file if needed. Returns false (with the failing statement's error) on the first failure.
 bool execSql(const QString& path, const QStringList& statements, QString* error = nullptr);
+// Switches the file to write-ahead logging, as another SQLite tool may (outside a transaction, as SQLite asks).
+bool switchToWal(const QString& path);
 // The file's SHA-256, or an empty array when it cannot be read.
 QByteArray fileHash(const QString& path);
 // Writes bytes to path, replacing it.
