@@ -39,6 +39,6 @@ Application::Application(const ApplicationEnvironment& env)
     // the editor is not lost on the way, as far as it can be saved without asking. Close on the menu saves nothing.
     QObject::connect(&m_shell, &ClockShell::unloading, &m_editor, &EditorOwner::saveOnUnload);
     QObject::connect(&m_shell, &ClockShell::instanceUndecided, &m_clockWindow,
-                     [&messages = env.messages](const QString& text) { messages.show(text, ProgramInfo::title()); });
+                     [&messages = env.messages](const QString& text) { messages.post(text, ProgramInfo::title()); });
     QObject::connect(&m_shell, &ClockShell::ending, &m_clockWindow, [] { QCoreApplication::exit(0); });
 }

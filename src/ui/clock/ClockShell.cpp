@@ -73,11 +73,6 @@ ClockShell::Outcome ClockShell::start()
         m_ended = true;
         return Outcome::DuplicateInstance;
     }
-    // Ending on a guess could leave the user without reminders; running on it at worst shows them twice.
-    if (claim == SingleInstance::Claim::Failed)
-        emit instanceUndecided(
-            QStringLiteral("Tickwell cannot tell whether it is already running: %1.\nThis Tickwell runs all the same.")
-                .arg(m_instance.lastError()));
     // Shown; the first tick comes after the end of the sequence.
     TitleBar::keepTitleOnly(&m_clock);
     const double estimatedWidth = m_clock.view().width();
@@ -87,6 +82,13 @@ ClockShell::Outcome ClockShell::start()
     if (m_clock.view().width() != estimatedWidth)
         m_clock.view().setLeft(m_screen.widthTwips() - m_clock.view().width());
     m_clock.startTimer1();
+    // Ending on a guess could leave the user without reminders; running on it at worst shows them twice. Said
+    // once the clock is up, in a box that nothing waits for: another user who took the shared folder first
+    // must not hold the clock back.
+    if (claim == SingleInstance::Claim::Failed)
+        emit instanceUndecided(
+            QStringLiteral("Tickwell cannot tell whether it is already running: %1.\nThis Tickwell runs all the same.")
+                .arg(m_instance.lastError()));
     return Outcome::Running;
 }
 
