@@ -358,13 +358,24 @@ bool RecordDatabase::OpenDatabase(const QString& path, Access access, int busyTi
         if (!info.exists()) {
             if (error) {
                 const QDir folder = info.absoluteDir();
-                *error = folder.exists() ? QStringLiteral("the file does not exist") : missingFolderReason(folder);
+                const QFileInfo folderInfo(folder.absolutePath());
+                if (folderInfo.isDir() && !folderInfo.isExecutable())
+                    *error = QStringLiteral("you have no permission to open the folder %1")
+                                 .arg(QDir::toNativeSeparators(folder.absolutePath()));
+                else
+                    *error = folder.exists() ? QStringLiteral("the file does not exist") : missingFolderReason(folder);
             }
             return false;
         }
         if (!info.isFile()) {
             if (error)
                 *error = QStringLiteral("it is not a file");
+            return false;
+        }
+        // SQLite would say only that it is "unable to open database file".
+        if (!info.isReadable()) {
+            if (error)
+                *error = QStringLiteral("you have no permission to read the file");
             return false;
         }
     }

@@ -82,6 +82,11 @@ bool ScheduleLoader::LoadSchedules()
         m_snapshot.ScheduleRowCount = m_loadedCount;
         if (reason.isEmpty())
             reason = QStringLiteral("an unknown error");
+        // The folder held the file at the last load: it has been removed since, whatever its parent allows.
+        const QString folder = QFileInfo(m_databasePath).absolutePath();
+        if (m_everLoaded && !QFileInfo::exists(folder))
+            reason = QStringLiteral("the folder %1 has been removed since the schedules were last read from it")
+                         .arg(QDir::toNativeSeparators(folder));
         m_lastError = reason;
         const QString text = QStringLiteral("The schedules cannot be loaded from %1:\n%2.")
                                  .arg(QDir::toNativeSeparators(m_databasePath), reason);
@@ -103,6 +108,7 @@ bool ScheduleLoader::LoadSchedules()
     }
     m_snapshot.ScheduleRowCount = count;
     m_loadedCount = count;
+    m_everLoaded = true;
     m_snapshot.reloadWanted = false;
     m_caption.setCaption(QStringLiteral("Schedules: ") + QString::number(count));
     return true;

@@ -39,4 +39,6 @@ private:
     QString m_lastReported;
     // The row count of the last load that succeeded: what the snapshot holds.
     qint64 m_loadedCount = 0;
+    // A load has succeeded in this run.
+    bool m_everLoaded = false;
 };

@@ -96,6 +96,13 @@ bool ensureDatabase(const QString& path, QString* error)
         return true;
 
     const QDir folder = target.absoluteDir();
+    // A folder the user may not look into hides whether the file is there; nothing is made in it.
+    if (const QFileInfo folderInfo(folder.absolutePath()); folderInfo.isDir() && !folderInfo.isExecutable()) {
+        if (error)
+            *error = QStringLiteral("you have no permission to open the folder %1")
+                         .arg(QDir::toNativeSeparators(folder.absolutePath()));
+        return false;
+    }
     if (!folder.exists() && !QDir().mkpath(folder.absolutePath())) {
         if (error)
             *error = QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(folder.path()));

@@ -35,6 +35,7 @@ private slots:
     void missingFileIsCreatedByEnsureDatabase();
     void missingFileIsNotCreatedByTheLoader();
     void folderThatCannotBeCreatedIsSaidSo();
+    void folderRemovedDuringTheRunIsSaidSo();
     void unreadableFileIsToldOnceAndLeftAlone_data();
     void unreadableFileIsToldOnceAndLeftAlone();
     void aNewFailureIsToldAgain();
@@ -299,6 +300,28 @@ void TestScheduleLoader::folderThatCannotBeCreatedIsSaidSo()
              qPrintable(m_messages.m_shown.last().text));
     QCOMPARE(QFileInfo(blocker).isFile(), true);
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("removed"))));
+}
+
+// The data folder is removed while the program runs: the box says it has been removed, not that it cannot be
+// created or was never there, however the folders above it may be written to.
+void TestScheduleLoader::folderRemovedDuringTheRunIsSaidSo()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("data/tickwell"));
+    const QString path = folder + QStringLiteral("/TWell.mdb");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(buildNumberedTable(path, 2));
+    ScheduleLoader loader(path, m_snapshot, m_caption, m_messages);
+    QVERIFY(loader.LoadSchedules());
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(!loader.LoadSchedules());
+    QCOMPARE(m_messages.m_shown.size(), 1);
+    const QString text = m_messages.m_shown[0].text;
+    QVERIFY2(text.contains(QStringLiteral("the folder %1 has been removed").arg(QDir::toNativeSeparators(folder))),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("cannot be created")), qPrintable(text));
+    // The rows of the last load go on firing, and nothing is made in the folder's place.
+    QCOMPARE(m_snapshot.ScheduleRowCount, 2);
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 void TestScheduleLoader::unreadableFileIsToldOnceAndLeftAlone_data()

@@ -148,6 +148,43 @@ private slots:
         QCOMPARE(fileHash(m_path), before);
         QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("TWell.mdb")});
     }
+
+    // A file or folder the user may not read at all: the loader's box and the editor both say so in those
+    // words, not SQLite's "unable to open database file", and nothing is changed or made.
+    void unreadableSaysNoPermission_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unreadable file") << false << "you have no permission to read the file";
+        QTest::newRow("folder that cannot be opened") << true << "you have no permission to open the folder";
+    }
+    void unreadableSaysNoPermission()
+    {
+        QFETCH(bool, folder);
+        QFETCH(QString, reason);
+        if (folder)
+            QVERIFY(QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner));
+        else
+            QVERIFY(QFile::setPermissions(m_path, QFile::WriteOwner));
+
+        ScheduleSnapshot snapshot;
+        RecordingCaption caption;
+        RecordingMessageBox messages;
+        ScheduleLoader loader(m_path, snapshot, caption, messages);
+        QVERIFY(!loader.LoadSchedules());
+        QCOMPARE(messages.m_shown.size(), 1);
+        QVERIFY2(messages.m_shown[0].text.contains(reason), qPrintable(messages.m_shown[0].text));
+        QVERIFY2(!messages.m_shown[0].text.contains(QLatin1String("unable to open")),
+                 qPrintable(messages.m_shown[0].text));
+
+        Recordset editor;
+        QVERIFY(!editor.open(m_path));
+        QVERIFY2(editor.lastError().contains(QStringLiteral("no permission")), qPrintable(editor.lastError()));
+
+        QVERIFY(QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("TWell.mdb")});
+    }
 };
 
 // Under root, runs again as user nobody through setpriv, so that the permissions mean what they say.
