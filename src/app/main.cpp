@@ -1,6 +1,9 @@
+#include "data/HistoryFile.h"
 #include "data/LedgerStateFile.h"
 #include "data/ProgramInfo.h"
 #include "data/Settings.h"
+#include "data/SnoozeFile.h"
+#include "data/StateFiles.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/DisplayProbe.h"
 #include "platform/gui/NativeProgramStarter.h"
@@ -192,9 +195,10 @@ int main(int argc, char* argv[])
     QtFileDialog files;
     // With the window state of started programs honoured through the window system.
     const std::unique_ptr<ProgramStarter> starter = createNativeProgramStarter();
-    Application application({clock, screen, messages, *beeper, files, SettingsStore::defaultPath(),
-                             ProgramInfo::databasePath(), ProgramInfo::findHelpFile(),
-                             SingleInstance::defaultServerName(), *starter, LedgerStateFile::defaultPath()});
+    Application application(
+        {clock, screen, messages, *beeper, files, SettingsStore::defaultPath(), ProgramInfo::databasePath(),
+         ProgramInfo::findHelpFile(), SingleInstance::defaultServerName(), *starter, LedgerStateFile::defaultPath(),
+         HistoryFile::defaultPath(), SnoozeFile::defaultPath(), StateFiles::folder() + QStringLiteral("/seen")});
 
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &application.shell(),

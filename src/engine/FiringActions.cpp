@@ -1,6 +1,7 @@
 #include "engine/FiringActions.h"
 
 #include "data/ProgramInfo.h"
+#include "engine/RowDecision.h"
 
 #include <cmath>
 
@@ -49,6 +50,14 @@ QString DueMark(DateStamp dueAt, DateStamp passMoment)
                              ? FormatStamp(dueAt, u"hh:mm")
                              : FormatStamp(dueAt, u"short date") + QStringLiteral(" ") + FormatStamp(dueAt, u"hh:mm");
     return QStringLiteral("  (due ") + when + QStringLiteral(")");
+}
+
+// A minute as an entry names it: the time alone on the day of the pass, with the date before it on another day.
+QString MinuteMark(DateStamp minute, DateStamp passMoment)
+{
+    return sameSecond(DateOf(minute), DateOf(passMoment))
+               ? FormatStamp(minute, u"hh:mm")
+               : FormatStamp(minute, u"short date") + QStringLiteral(" ") + FormatStamp(minute, u"hh:mm");
 }
 
 bool isBlank(QChar c)
@@ -162,19 +171,83 @@ FiringActions::FiringActions(EngineState& state, const ScheduleSnapshot& snapsho
 {
 }
 
+void FiringActions::startBatchIfNone()
+{
+    if (m_state.PassMessageCount != 0)
+        return;
+    // A batch starts on a fresh window, so it never lists the reminders of an earlier pass.
+    if (m_log)
+        m_log->batchStarts(m_state.PassMinute);
+    m_reminder.discard();
+    const double seconds = leadingNumber(m_editor.displayTimeText());
+    m_state.DisplayCountdown = seconds > 0.0 ? seconds : DefaultDisplaySeconds;
+    m_reminder.setOuterHeight(m_screen.heightTwips());
+}
+
 void FiringActions::ShowReminder(qsizetype row, const EvaluatedRow& evaluated)
 {
-    if (m_state.PassMessageCount == 0) {
-        // A batch starts on a fresh window, so it never lists the reminders of an earlier pass.
-        m_reminder.discard();
-        const double seconds = leadingNumber(m_editor.displayTimeText());
-        m_state.DisplayCountdown = seconds > 0.0 ? seconds : DefaultDisplaySeconds;
-        m_reminder.setOuterHeight(m_screen.heightTwips());
-    }
-    ++m_state.PassMessageCount;
-
     const auto& grid = m_snapshot.ScheduleRows;
     const QString message = row >= 0 && row < grid.rows() ? grid.at(Col::MessageTxt, row).toText() : QString();
+    writeEntry(row, evaluated, message, DueMark(m_state.PassMoment, m_state.PassMinute), m_state.PassMoment);
+}
+
+void FiringActions::ShowSnoozed(const PendingSnooze& snooze)
+{
+    const auto& grid = m_snapshot.ScheduleRows;
+    EvaluatedRow evaluated;
+    QString message = snooze.text;
+    if (snooze.row >= 0 && snooze.row < grid.rows()) {
+        const DecodedRow decoded = decodeRow(grid, snooze.row);
+        evaluated = {decoded.StartAt, decoded.EndAt, decoded.RepeatSpan, decoded.CycleNo, decoded.CyclePeriod, false};
+        message = grid.at(Col::MessageTxt, snooze.row).toText();
+    }
+    evaluated.IsFinal = snooze.IsFinal;
+    writeEntry(snooze.row, evaluated, message,
+               DueMark(m_state.PassMoment, m_state.PassMinute) + QStringLiteral("  (snoozed from ") +
+                   MinuteMark(snooze.due, m_state.PassMinute) + QStringLiteral(")"),
+               snooze.due);
+}
+
+void FiringActions::WriteNote(const QString& text)
+{
+    if (m_state.PassMessageCount == 0)
+        return;
+    m_reminder.setBold(false);
+    m_reminder.setTextColour(0, 0, 0);
+    m_reminder.writeAt(2, text, true);
+}
+
+bool FiringActions::ShowAgain(const HistoryEntry& entry, DateStamp now)
+{
+    if (m_state.passRunning)
+        return false;
+    m_state.PassMessageCount = 0;
+    m_state.PassMoment = m_state.PassMinute = minuteStamp(minuteNumber(now));
+    const auto& grid = m_snapshot.ScheduleRows;
+    EvaluatedRow evaluated{entry.due, entry.due, 0.0, 0.0, Cell(), false};
+    // The row as it stands now, where it still holds this text.
+    if (entry.row >= 0 && entry.row < grid.rows() && grid.at(Col::MessageTxt, entry.row).toText() == entry.text) {
+        const DecodedRow decoded = decodeRow(grid, entry.row);
+        if (decoded.readable)
+            evaluated = {decoded.StartAt, decoded.EndAt,       decoded.RepeatSpan,
+                         decoded.CycleNo, decoded.CyclePeriod, false};
+    }
+    writeEntry(entry.row, evaluated, entry.text,
+               QStringLiteral("  (shown again; due ") + MinuteMark(entry.due, m_state.PassMinute) + QStringLiteral(")"),
+               entry.due);
+    m_quiet = true;
+    FinishPass();
+    m_quiet = false;
+    m_state.PassMessageCount = 0;
+    return true;
+}
+
+void FiringActions::writeEntry(qsizetype row, const EvaluatedRow& evaluated, const QString& message,
+                               const QString& marks, DateStamp firstDue)
+{
+    startBatchIfNone();
+    ++m_state.PassMessageCount;
+
     const QString space = QStringLiteral(" ");
 
     m_reminder.setTextColour(DatesColour.red, DatesColour.green, DatesColour.blue);
@@ -195,11 +268,18 @@ void FiringActions::ShowReminder(qsizetype row, const EvaluatedRow& evaluated)
     const Rgb messageColour = evaluated.IsFinal ? FinalMessageColour : MessageColour;
     m_reminder.setTextColour(messageColour.red, messageColour.green, messageColour.blue);
     m_reminder.setBold(true);
-    m_reminder.writeAt(5, message + DueMark(m_state.PassMoment, m_state.PassMinute), true);
+    m_reminder.writeAt(5, message + marks, true);
 
     m_reminder.setBold(false);
     m_reminder.setTextColour(RuleColour.red, RuleColour.green, RuleColour.blue);
     m_reminder.writeAt(2, QString(RuleLength, QLatin1Char('-')), true);
+
+    if (m_log) {
+        const auto& grid = m_snapshot.ScheduleRows;
+        m_log->entryShown({row, minuteStamp(minuteNumber(m_state.PassMoment)),
+                           minuteStamp(minuteNumber(m_state.PassMinute)), firstDue, message, rowFingerprint(grid, row),
+                           evaluated.IsFinal});
+    }
 }
 
 void FiringActions::LaunchProgram(qsizetype row, const EvaluatedRow&)
@@ -214,7 +294,11 @@ void FiringActions::LaunchProgram(qsizetype row, const EvaluatedRow&)
     const QString folder = programFolderOf(programPathOf(commandLine), m_windowsRules);
 
     QString error;
-    if (!m_starter.start(commandLine, folder, showCode, &error))
+    const bool started = m_starter.start(commandLine, folder, showCode, &error);
+    if (m_log)
+        m_log->programRun(row, minuteStamp(minuteNumber(m_state.PassMoment)),
+                          minuteStamp(minuteNumber(m_state.PassMinute)), commandLine, started);
+    if (!started)
         reportFailedStart(commandLine);
 }
 
@@ -231,7 +315,8 @@ void FiringActions::FinishPass()
     const int count = m_state.PassMessageCount;
     if (count == 0)
         return;
-    m_beeper.beep(BeepCount);
+    if (!m_quiet)
+        m_beeper.beep(BeepCount);
     const double frameHeight = m_reminder.frameHeight();
     const double outerHeight = EntryHeightTwips * count + frameHeight + WindowAllowanceTwips;
     m_reminder.setOuterHeight(outerHeight);

@@ -6,6 +6,7 @@
 #include "engine/EngineState.h"
 #include "engine/EvaluatedRow.h"
 #include "engine/ProgramStarter.h"
+#include "engine/ReminderLog.h"
 #include "engine/Views.h"
 
 #include <QStringList>
@@ -41,8 +42,21 @@ inline constexpr bool WindowsPathRulesByDefault = true;
 inline constexpr bool WindowsPathRulesByDefault = false;
 #endif
 
+// The entries of a batch that no row's rules fire: a snoozed reminder back at its minute, and a line that tells of
+// minutes a catch-up left out.
+class ReturningEntries
+{
+public:
+    virtual ~ReturningEntries() = default;
+    // Appends the snoozed entry (its row as it stands now) to the pass's batch, PassMoment at the minute it comes
+    // back, marked "(snoozed from hh:mm)".
+    virtual void ShowSnoozed(const PendingSnooze& snooze) = 0;
+    // One more line at the end of the pass's batch, when the pass has one.
+    virtual void WriteNote(const QString& text) = 0;
+};
+
 // What a due row does, and the end of every minute pass.
-class FiringActions final : public RowActions, public PassFinisher
+class FiringActions final : public RowActions, public PassFinisher, public ReturningEntries
 {
 public:
     FiringActions(EngineState& state, const ScheduleSnapshot& snapshot, const ScreenInfo& screen,
@@ -52,12 +66,23 @@ public:
     void ShowReminder(qsizetype row, const EvaluatedRow& evaluated) override;
     void LaunchProgram(qsizetype row, const EvaluatedRow& evaluated) override;
     void FinishPass() override;
+    void ShowSnoozed(const PendingSnooze& snooze) override;
+    void WriteNote(const QString& text) override;
+
+    // Where the outcome of every entry is recorded; none: nothing is.
+    void setReminderLog(ReminderLog* log) { m_log = log; }
+    // A reminder of the history on the window again, now, as a batch of its own (without the beeps: the user asked
+    // for it). False while a minute pass runs.
+    bool ShowAgain(const HistoryEntry& entry, DateStamp now);
 
     // Lets the tests exercise the path rules of the other platform.
     void setWindowsPathRules(bool windowsRules) { m_windowsRules = windowsRules; }
 
 private:
     void reportFailedStart(const QString& commandLine);
+    void startBatchIfNone();
+    void writeEntry(qsizetype row, const EvaluatedRow& evaluated, const QString& message, const QString& marks,
+                    DateStamp firstDue);
 
     EngineState& m_state;
     const ScheduleSnapshot& m_snapshot;
@@ -68,4 +93,6 @@ private:
     MessageBox& m_messages;
     ProgramStarter& m_starter;
     bool m_windowsRules = WindowsPathRulesByDefault;
+    ReminderLog* m_log = nullptr;
+    bool m_quiet = false;
 };

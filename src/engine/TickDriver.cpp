@@ -1,6 +1,9 @@
 #include "engine/TickDriver.h"
 
 #include "data/LedgerStateFile.h"
+#include "engine/CatchUpCut.h"
+#include "engine/FiringActions.h"
+#include "engine/ReminderLog.h"
 
 #include <QtGlobal>
 #include <algorithm>
@@ -161,11 +164,59 @@ void TickDriver::finishPass()
     } running(m_state.passRunning);
 
     const DateStamp passMoment = range.exactMoment ? *range.exactMoment : minuteStamp(range.last);
-    FireDue(firings, passMoment, m_state, m_rows, &m_finisher);
+    // The minutes the catch-up limit left out: from the one after the last pass to the one before the range.
+    std::optional<qint64> notRunFrom;
+    if (const std::optional<qint64>& last = m_ledger.lastPassMinute();
+        last && !range.exactMoment && *last + 1 < range.first)
+        notRunFrom = *last + 1;
+    if (!m_log || !m_returning) {
+        FireDue(firings, passMoment, m_state, m_rows, &m_finisher);
+    } else {
+        // A row that fires by its own rules shows itself: its snoozes are not shown besides.
+        guarded("dropping the snoozes of the rows due", [&] {
+            for (const DueFiring& firing : firings)
+                m_log->rowFired(m_snapshot.ScheduleRows, firing.row);
+        });
+        FireDue(firings, passMoment, m_state, m_rows, nullptr);
+        guarded("showing the snoozed reminders", [&] { returnSnoozes(range, notRunFrom, passMoment); });
+        if (notRunFrom)
+            guarded("recording the minutes not caught up", [&] { noteCutCatchUp(range, *notRunFrom); });
+        m_state.PassMoment = passMoment;
+        guarded("finishing the minute pass", [&] { m_finisher.FinishPass(); });
+    }
     // The minute is done before anything is written: a store that fails changes nothing in this run.
     m_ledger.setLastPassMinute(range.last);
     if (m_store)
         guarded("writing the minute ledger", [&] { m_store->writeLastPassMinute(minuteStamp(range.last)); });
+}
+
+void TickDriver::returnSnoozes(const MinuteRange& range, std::optional<qint64> notRunFrom, DateStamp passMoment)
+{
+    const std::vector<PendingSnooze> due =
+        m_log->takeDue(range.last, m_snapshot.ScheduleRows, static_cast<qsizetype>(m_snapshot.ScheduleRowCount));
+    m_state.PassMinute = passMoment;
+    for (const PendingSnooze& snooze : due) {
+        // Back in the minutes the catch-up limit left out: never shown, like a row due then.
+        if (notRunFrom && minuteNumber(snooze.back) < range.first) {
+            m_log->missed(snooze.row, snooze.back, minuteStamp(range.last), snooze.text, true);
+            continue;
+        }
+        m_state.PassMoment = minuteNumber(snooze.back) < minuteNumber(passMoment) ? snooze.back : passMoment;
+        guarded("showing a snoozed reminder", [&] { m_returning->ShowSnoozed(snooze); });
+    }
+    m_state.PassMoment = passMoment;
+}
+
+void TickDriver::noteCutCatchUp(const MinuteRange& range, qint64 notRunFrom)
+{
+    const auto& grid = m_snapshot.ScheduleRows;
+    for (const DueFiring& firing : latestFiringsBetween(m_snapshot, notRunFrom, range.first - 1)) {
+        if (firing.row >= grid.rows())
+            continue;
+        m_log->missed(firing.row, firing.moment, minuteStamp(range.last), grid.at(Col::MessageTxt, firing.row).toText(),
+                      grid.at(Col::MsgFlag, firing.row).isTrue());
+    }
+    m_returning->WriteNote(catchUpCutNote(notRunFrom, range.last, range.first));
 }
 
 void TickDriver::countDown()
@@ -174,8 +225,11 @@ void TickDriver::countDown()
         return;
     m_reminder.setTimeoutCaption(countdownText(m_state.DisplayCountdown));
     // At or below 0 rather than exactly 0: a display time that is no multiple of the step (7.3) ends too.
-    if (m_state.DisplayCountdown <= 0.0)
+    if (m_state.DisplayCountdown <= 0.0) {
         m_reminder.discard();
+        if (m_log)
+            m_log->batchClosed(FiringOutcome::Timeout, NowStamp(m_clock));
+    }
     m_state.DisplayCountdown -= TickSeconds;
 }
 

@@ -11,6 +11,8 @@
 #include <functional>
 
 class LedgerStore;
+class ReminderLog;
+class ReturningEntries;
 
 // The 500 ms tick of the clock window's Timer1: keeps the windows on the screen, writes the clock labels,
 // counts the reminder window down, keeps the navigator caption current, reloads the snapshot when asked and
@@ -40,6 +42,13 @@ public:
     // Where the ledger lasts across runs; read at the first tick, written after every pass. Without one, the
     // ledger lives for this run only; a record that cannot be written back counts as none.
     void setLedgerStore(LedgerStore* store) { m_store = store; }
+    // Where each entry's outcome goes and the snoozes wait (log), and what writes the snoozed entries into a pass's
+    // batch (returning). Without them, nothing is recorded and nothing comes back.
+    void setReminderLog(ReminderLog* log, ReturningEntries* returning)
+    {
+        m_log = log;
+        m_returning = returning;
+    }
     // Whether a catch-up is spread over ticks and not finished yet.
     bool catchingUp() const { return m_scan.active(); }
     // On (the default), a catch-up of more than a few minutes is answered by the occurrence search in one tick;
@@ -52,6 +61,8 @@ private:
     void reloadIfAsked();
     void restoreLedger();
     void finishPass();
+    void returnSnoozes(const MinuteRange& range, std::optional<qint64> notRunFrom, DateStamp passMoment);
+    void noteCutCatchUp(const MinuteRange& range, qint64 notRunFrom);
 
     const Clock& m_clock;
     EngineState& m_state;
@@ -74,4 +85,6 @@ private:
     LedgerStore* m_store = nullptr;
     bool m_ledgerRestored = false;
     LatestDueScan m_scan;
+    ReminderLog* m_log = nullptr;
+    ReturningEntries* m_returning = nullptr;
 };

@@ -10,8 +10,9 @@ Application::Application(const ApplicationEnvironment& env)
                                             : std::make_unique<LedgerStateFile>(env.ledgerPath, &env.messages)),
       m_help(env.helpFilePath),
       m_editor(env.databasePath, m_settings, env.messages, env.files, m_help, env.clock, env.screen),
-      m_reminder(env.screen), m_about(env.screen, m_help),
-      m_loader(env.databasePath, m_snapshot, m_clockWindow.captionSink(), env.messages), m_fileWatch(env.databasePath),
+      m_reminder(env.screen), m_log(env.messages, env.historyPath, env.snoozePath, env.seenPath),
+      m_about(env.screen, m_help), m_loader(env.databasePath, m_snapshot, m_clockWindow.captionSink(), env.messages),
+      m_fileWatch(env.databasePath),
       m_actions(m_state, m_snapshot, env.screen, m_reminder, m_editor, env.beeper, env.messages, env.starter),
       // The rows are decided with the date and time of the minute a pass stands for, caught-up minutes included.
       m_rows(m_snapshot, m_state, m_actions),
@@ -22,12 +23,41 @@ Application::Application(const ApplicationEnvironment& env)
               return m_loader.LoadSchedules();
           },
           m_rows, m_actions),
-      m_option(m_editor), m_commands(m_editor, m_help, m_about, env.messages), m_instance(env.instanceName),
-      m_shell(m_clockWindow, env.screen, m_settings, m_help, m_option, m_commands, m_instance, m_snapshot,
-              env.databasePath)
+      m_option(m_editor), m_commands(m_editor, m_help, m_about, env.messages),
+      m_recent(
+          env.screen, m_log, [&clock = env.clock] { return NowStamp(clock); },
+          [this, &clock = env.clock](const HistoryEntry& entry) {
+              return m_actions.ShowAgain(entry, NowStamp(clock));
+          }),
+      m_instance(env.instanceName), m_shell(m_clockWindow, env.screen, m_settings, m_help, m_option, m_commands,
+                                            m_instance, m_snapshot, env.databasePath)
 {
     m_tick.ledger().setCatchUpMinutes(ReadCatchUpMinutes(m_settings));
     m_tick.setLedgerStore(m_ledgerFile.get());
+    // Every entry's outcome goes into the history; Snooze brings a batch back through the minute passes.
+    m_log.setHistoryDays(ReadHistoryDays(m_settings));
+    m_log.setSnoozeMinutes(ReadSnoozeMinutes(m_settings));
+    m_reminder.setSnoozeMinutes(m_log.snoozeMinutes());
+    m_actions.setReminderLog(&m_log);
+    m_tick.setReminderLog(&m_log, &m_actions);
+    m_commands.setRecent(&m_recent);
+    m_reminder.setUserActionListener([this, &clock = env.clock](ReminderOwner::UserAction action, int minutes) {
+        if (action == ReminderOwner::UserAction::Snooze)
+            m_log.snoozeBatch(minutes, NowStamp(clock));
+        else
+            m_log.batchClosed(FiringOutcome::Ok, NowStamp(clock));
+    });
+    m_log.setChangedListener([this, &clock = env.clock] {
+        // While the window is open, what it lists counts as seen.
+        if (m_recent.window() && m_log.unseenCount() > 0)
+            m_log.markSeen(NowStamp(clock));
+        m_clockWindow.setUnseenReminders(m_log.unseenCount());
+        m_recent.refresh();
+    });
+    m_clockWindow.setUnseenReminders(m_log.unseenCount());
+    // A batch still on the window when the program ends was not answered: it closed unseen.
+    QObject::connect(&m_shell, &ClockShell::ending, &m_clockWindow,
+                     [this, &clock = env.clock] { m_log.batchClosed(FiringOutcome::Timeout, NowStamp(clock)); });
     QObject::connect(&m_clockWindow, &frmClock::timer1Fired, &m_clockWindow, [this] { m_tick.tick(); });
     // Changed rows reach the engine at the next tick, not only once the user clicks the clock: the editor's
     // own writes at once, any other program's through the file watch.

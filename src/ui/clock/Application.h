@@ -8,6 +8,7 @@
 #include "engine/EngineState.h"
 #include "engine/FiringActions.h"
 #include "engine/MinuteLedger.h"
+#include "engine/ReminderLog.h"
 #include "engine/SnapshotEvaluator.h"
 #include "engine/TickDriver.h"
 #include "platform/gui/SingleInstance.h"
@@ -16,6 +17,7 @@
 #include "ui/clock/ShellServices.h"
 #include "ui/clock/frmAbout.h"
 #include "ui/clock/frmClock.h"
+#include "ui/clock/frmRecent.h"
 #include "ui/editor/EditorOwner.h"
 #include "ui/reminder/ReminderOwner.h"
 
@@ -46,6 +48,11 @@ struct ApplicationEnvironment
     ProgramStarter& starter;
     // The minute ledger's state file; empty: the ledger lasts for this run only.
     QString ledgerPath;
+    // The history of firings, the pending snoozes and the minute Recent Reminders was last opened; empty: kept
+    // for this run only.
+    QString historyPath = QString();
+    QString snoozePath = QString();
+    QString seenPath = QString();
 };
 
 // The whole program: every window and subsystem, wired together in the order they depend on each other.
@@ -65,6 +72,9 @@ public:
     TickDriver& tick() { return m_tick; }
     EditorOwner& editor() { return m_editor; }
     ReminderOwner& reminder() { return m_reminder; }
+    ReminderLog& reminderLog() { return m_log; }
+    RecentOwner& recent() { return m_recent; }
+    FiringActions& actions() { return m_actions; }
     HelpViewer& help() { return m_help; }
     AboutOwner& about() { return m_about; }
     ScheduleSnapshot& snapshot() { return m_snapshot; }
@@ -86,6 +96,7 @@ private:
     HelpViewer m_help;
     EditorOwner m_editor;
     ReminderOwner m_reminder;
+    ReminderLog m_log;
     AboutOwner m_about;
     ScheduleLoader m_loader;
     ScheduleFileWatch m_fileWatch;
@@ -94,6 +105,7 @@ private:
     TickDriver m_tick;
     EditorAlwaysOnTop m_option;
     ClockMenuCommands m_commands;
+    RecentOwner m_recent;
     SingleInstance m_instance;
     ClockShell m_shell;
 };

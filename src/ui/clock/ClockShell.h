@@ -27,10 +27,11 @@ class MenuCommands
 {
 public:
     virtual ~MenuCommands() = default;
-    virtual void showHelpContents() = 0; // mnuHelp
-    virtual void openSchedules() = 0;    // mnuSchedules
-    virtual void setTimeDate() = 0;      // mnuTime
-    virtual void showAbout() = 0;        // mnuAbout
+    virtual void showHelpContents() = 0;    // mnuHelp
+    virtual void openSchedules() = 0;       // mnuSchedules
+    virtual void showRecentReminders() = 0; // mnuRecent
+    virtual void setTimeDate() = 0;         // mnuTime
+    virtual void showAbout() = 0;           // mnuAbout
 };
 
 // Start-up, focus and the end of the program, around the clock window: runs the start-up sequence while the

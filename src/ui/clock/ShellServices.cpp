@@ -3,6 +3,7 @@
 #include "platform/gui/HelpSystem.h"
 #include "ui/clock/TimeDateSettings.h"
 #include "ui/clock/frmAbout.h"
+#include "ui/clock/frmRecent.h"
 #include "ui/editor/EditorOwner.h"
 
 void EditorAlwaysOnTop::setAlwaysOnTopValue(int value)
@@ -34,4 +35,10 @@ void ClockMenuCommands::setTimeDate()
 void ClockMenuCommands::showAbout()
 {
     m_about.showAbout();
+}
+
+void ClockMenuCommands::showRecentReminders()
+{
+    if (m_recent)
+        m_recent->showRecent();
 }

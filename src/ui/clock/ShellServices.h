@@ -6,6 +6,7 @@ class AboutOwner;
 class EditorOwner;
 class HelpSystem;
 class MessageBox;
+class RecentOwner;
 
 // The editor's option box chkAlwaysOnTop, as start-up puts the setting into it.
 class EditorAlwaysOnTop final : public AlwaysOnTopOption
@@ -33,8 +34,12 @@ public:
     void openSchedules() override;
     void setTimeDate() override;
     void showAbout() override;
+    void showRecentReminders() override;
+    // The Recent Reminders window; without one the entry does nothing.
+    void setRecent(RecentOwner* recent) { m_recent = recent; }
 
 private:
+    RecentOwner* m_recent = nullptr;
     EditorOwner& m_editor;
     HelpSystem& m_help;
     AboutOwner& m_about;

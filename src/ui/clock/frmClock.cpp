@@ -121,10 +121,7 @@ frmClock::frmClock(QWidget* parent)
     timeFont.setBold(true);
     m_lblTime->setFont(timeFont);
 
-    // The clock has no buttons and no menu bar: the labels, which fill it, tell how to reach the menu and help.
-    const QString usage = QStringLiteral("Right-click for the menu, F1 for help");
-    m_lblDate->setToolTip(usage);
-    m_lblTime->setToolTip(usage);
+    updateToolTip();
 
     // The labels do not take the press themselves, so that all three places open the same menu.
     m_lblDate->installEventFilter(this);
@@ -134,6 +131,27 @@ frmClock::frmClock(QWidget* parent)
 }
 
 frmClock::~frmClock() = default;
+
+void frmClock::setUnseenReminders(int count)
+{
+    if (count == m_unseenReminders)
+        return;
+    m_unseenReminders = count;
+    updateToolTip();
+}
+
+void frmClock::updateToolTip()
+{
+    // The clock has no buttons and no menu bar: the labels, which fill it, tell how to reach the menu and help,
+    // and what closed while no one was looking.
+    QString tip = QStringLiteral("Right-click for the menu, F1 for help");
+    if (m_unseenReminders > 0)
+        tip = (m_unseenReminders == 1 ? QStringLiteral("1 reminder closed unseen")
+                                      : QStringLiteral("%1 reminders closed unseen").arg(m_unseenReminders)) +
+              QStringLiteral(": right-click and choose Recent Reminders\n") + tip;
+    m_lblDate->setToolTip(tip);
+    m_lblTime->setToolTip(tip);
+}
 
 ClockView& frmClock::view()
 {
@@ -164,6 +182,7 @@ void frmClock::buildMenu()
     separator("Spacer1");
     m_mnuSchedules = entry("mnuSchedules", QStringLiteral("&Schedules"));
     m_mnuSchedules->setProperty("helpTopic", SchedulesHelpTopic);
+    m_mnuRecent = entry("mnuRecent", QStringLiteral("&Recent Reminders"));
     m_mnuTime = entry("mnuTime", QStringLiteral("Set &Time/Date"));
     separator("Spacer2");
     m_mnuClose = entry("mnuClose", QStringLiteral("&Close"));

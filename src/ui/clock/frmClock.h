@@ -42,10 +42,16 @@ public:
     QMenu* mnuFile() const { return m_mnuFile; }
     QAction* mnuHelp() const { return m_mnuHelp; }
     QAction* mnuSchedules() const { return m_mnuSchedules; }
+    QAction* mnuRecent() const { return m_mnuRecent; }
     QAction* mnuTime() const { return m_mnuTime; }
     QAction* mnuClose() const { return m_mnuClose; }
     QAction* mnuAbout() const { return m_mnuAbout; }
     QTimer* Timer1() const { return m_timer1; }
+
+    // How many reminders closed unseen since Recent Reminders was last opened: the labels' tooltip says so, and
+    // where to look, while there are any.
+    void setUnseenReminders(int count);
+    int unseenReminders() const { return m_unseenReminders; }
 
     // F1 asks this help system for topics; none until start-up hands it over.
     void setHelpSystem(HelpSystem* help) { m_help = help; }
@@ -83,6 +89,7 @@ private:
     class Caption;
 
     void buildMenu();
+    void updateToolTip();
     void onTimer1();
     void showHelpTopic(int topic);
     // True when a press with this button opens the menu.
@@ -93,6 +100,8 @@ private:
     QMenu* m_mnuFile = nullptr;
     QAction* m_mnuHelp = nullptr;
     QAction* m_mnuSchedules = nullptr;
+    QAction* m_mnuRecent = nullptr;
+    int m_unseenReminders = 0;
     QAction* m_mnuTime = nullptr;
     QAction* m_mnuClose = nullptr;
     QAction* m_mnuAbout = nullptr;

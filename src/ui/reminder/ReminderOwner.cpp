@@ -17,9 +17,20 @@ frmMsgOut* ReminderOwner::window()
 {
     if (!m_window) {
         auto* created = new frmMsgOut(m_screen.heightTwips(), m_knownFrame.value_or(QMargins()));
+        created->setSnoozeMinutes(m_snoozeMinutes);
         QObject::connect(created, &frmMsgOut::discardRequested, created, [this, created] {
-            if (m_window == created)
-                release(true);
+            if (m_window != created)
+                return;
+            if (m_listener)
+                m_listener(UserAction::Ok, 0);
+            release(true);
+        });
+        QObject::connect(created, &frmMsgOut::snoozeRequested, created, [this, created](int minutes) {
+            if (m_window != created)
+                return;
+            if (m_listener)
+                m_listener(UserAction::Snooze, minutes);
+            release(true);
         });
         m_window = created;
         if (!m_frameProbe) {
@@ -34,6 +45,13 @@ frmMsgOut* ReminderOwner::window()
         }
     }
     return m_window;
+}
+
+void ReminderOwner::setSnoozeMinutes(int minutes)
+{
+    m_snoozeMinutes = minutes;
+    if (m_window)
+        m_window->setSnoozeMinutes(minutes);
 }
 
 std::optional<QMargins> ReminderOwner::knownFrame()
@@ -67,6 +85,7 @@ void ReminderOwner::release(bool deferred)
     noteFrame();
     m_window = nullptr;
     QObject::disconnect(gone, &frmMsgOut::discardRequested, nullptr, nullptr);
+    QObject::disconnect(gone, &frmMsgOut::snoozeRequested, nullptr, nullptr);
     gone->hide();
     if (deferred)
         gone->deleteLater();

@@ -5,6 +5,7 @@
 
 #include <QMargins>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,20 @@ public:
     // The window, created when there is none.
     frmMsgOut* window();
     bool exists() const;
+    // What the user did to the shown batch: OK (the button, Enter, Escape, Space, or a close), or Snooze with its
+    // minutes. Told before the window is discarded.
+    enum class UserAction
+    {
+        Ok,
+        Snooze
+    };
+    void setUserActionListener(std::function<void(UserAction, int minutes)> listener)
+    {
+        m_listener = std::move(listener);
+    }
+    // The Snooze button's own interval, for this window and every later one.
+    void setSnoozeMinutes(int minutes);
+
     // The frame the window manager gives a reminder window, once it has told it or shown one.
     std::optional<QMargins> knownFrame();
 
@@ -60,6 +75,8 @@ private:
 
     const ScreenInfo& m_screen;
     QPointer<frmMsgOut> m_window;
+    std::function<void(UserAction, int)> m_listener;
+    int m_snoozeMinutes = 10;
     std::optional<QMargins> m_knownFrame;
     // A native window of the reminder window's kind, never shown, whose frame the window manager is asked for.
     // The reminder window itself keeps no native window until it is shown: Qt places a window by its frame only

@@ -16,12 +16,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolButton>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -163,6 +165,13 @@ QFont messageFont(const QFont& buttonFont, const QFont& fitted)
     return font;
 }
 
+QString intervalText(int minutes)
+{
+    if (minutes % 60 == 0)
+        return minutes == 60 ? QStringLiteral("1 hour") : QStringLiteral("%1 hours").arg(minutes / 60);
+    return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+}
+
 QString appNameCaption()
 {
     return ProgramInfo::productName() + QStringLiteral(" v") + QString::number(ProgramInfo::versionMajor()) +
@@ -238,11 +247,28 @@ frmMsgOut::frmMsgOut(double tallestOuterHeight, const QMargins& frameEstimate)
     m_scroll->hide();
     connect(m_scroll, &QScrollBar::valueChanged, this, [this] { update(); });
 
-    m_frame1->setGeometry(Twips::rect(96, 384, 5004, 684));
+    // Snooze, under OK: the whole batch comes back after the default interval, or after one chosen from its arrow.
+    // The arrow is a glyph of the caption, and its menu is made when first asked for: a button that the style draws
+    // with a menu arrow holds on to memory with every reminder window, and a window is made every minute.
+    m_butSnooze = new QToolButton(m_frame1);
+    m_butSnooze->setObjectName(QStringLiteral("butSnooze"));
+    m_butSnooze->setText(QStringLiteral("&Snooze  \u25BE"));
+    m_butSnooze->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Reached by Tab once the window is active; a click gives it the focus too.
+    m_butSnooze->setFocusPolicy(Qt::StrongFocus);
+    m_butSnooze->setGeometry(Twips::rect(3168, 660, 1644, 396));
+    connect(m_butSnooze, &QToolButton::clicked, this, [this] {
+        m_snoozed = true;
+        emit snoozeRequested(m_snoozeMinutes);
+    });
+    m_butSnooze->installEventFilter(this);
+    setSnoozeMinutes(m_snoozeMinutes);
+
+    m_frame1->setGeometry(Twips::rect(96, 384, 5004, FrameHeightTwips));
     m_frameLeft.keep(96, m_frame1->x());
     m_frameTop.keep(384, m_frame1->y());
     m_frameWidth.keep(5004, m_frame1->width());
-    m_frameHeight.keep(684, m_frame1->height());
+    m_frameHeight.keep(FrameHeightTwips, m_frame1->height());
 
     // Fixed border: the client area takes no size from the user, only from setOuterHeight.
     setFixedSize(Twips::size(ClientWidth, DesignHeight));
@@ -258,6 +284,12 @@ frmMsgOut::frmMsgOut(double tallestOuterHeight, const QMargins& frameEstimate)
     setOuterLeft(0);
     setOuterTop(0);
     m_lblAppName->setText(appNameCaption());
+
+    // The window itself holds the keyboard focus when it becomes active, not Snooze: the keys then go where they
+    // went before there was a Snooze button (OK's keys once the window is active), and Tab moves
+    // on to Snooze.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
 }
 
 frmMsgOut::~frmMsgOut() = default;
@@ -380,6 +412,71 @@ void frmMsgOut::setTimeoutCaption(const QString& text)
     if (font != m_lblTimeout->font())
         m_lblTimeout->setFont(font);
     m_lblTimeout->setText(text);
+}
+
+void frmMsgOut::setSnoozeMinutes(int minutes)
+{
+    m_snoozeMinutes = minutes;
+    m_butSnooze->setToolTip(QStringLiteral("Snooze (Alt+S): all these reminders come back in %1; the arrow (Alt+Down) "
+                                           "offers other times")
+                                .arg(intervalText(minutes)));
+}
+
+QMenu* frmMsgOut::snoozeMenu()
+{
+    if (!m_mnuSnooze) {
+        m_mnuSnooze = new QMenu(this);
+        m_mnuSnooze->setObjectName(QStringLiteral("mnuSnooze"));
+        for (const int minutes : SnoozeChoices) {
+            QAction* choice = m_mnuSnooze->addAction(intervalText(minutes));
+            choice->setObjectName(QStringLiteral("mnuSnooze%1").arg(minutes));
+            connect(choice, &QAction::triggered, this, [this, minutes] {
+                m_snoozed = true;
+                emit snoozeRequested(minutes);
+            });
+        }
+    }
+    return m_mnuSnooze;
+}
+
+void frmMsgOut::showSnoozeMenu()
+{
+    // Not modal: the ticks go on, and the countdown may still close the window with the menu open.
+    snoozeMenu()->popup(m_butSnooze->mapToGlobal(QPoint(0, m_butSnooze->height())));
+}
+
+bool frmMsgOut::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_butSnooze) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            // The arrow at the button's right end, or a right click anywhere on it: the other intervals.
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton ||
+                (mouse->button() == Qt::LeftButton &&
+                 mouse->position().x() >= m_butSnooze->width() - ArrowZonePixels)) {
+                showSnoozeMenu();
+                return true;
+            }
+        } else if (event->type() == QEvent::KeyPress) {
+            // Keys reach Snooze only in the active window, and only after Tab has put the focus on it.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+            if (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && modifiers == Qt::AltModifier)) {
+                showSnoozeMenu();
+                return true;
+            }
+            const bool presses =
+                key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            // A key held down from before (its repeats) presses nothing, as for OK.
+            if (presses && key->isAutoRepeat())
+                return true;
+            if (presses && modifiers == Qt::NoModifier && key->key() != Qt::Key_Space) {
+                m_butSnooze->click();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmMsgOut::setTextColour(const QColor& colour)
@@ -719,5 +816,7 @@ void frmMsgOut::showEvent(QShowEvent* event)
 void frmMsgOut::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    emit discardRequested();
+    // A snooze has been told already; the close that follows it is no OK.
+    if (!m_snoozed)
+        emit discardRequested();
 }

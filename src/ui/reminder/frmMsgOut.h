@@ -13,8 +13,10 @@
 
 class QFrame;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QScrollBar;
+class QToolButton;
 
 // The reminder window: a topmost text canvas that keeps what is written on it, with Frame1 (OK, the program's
 // name and version, the countdown) lying above the canvas. The canvas keeps the texts themselves, with their
@@ -39,6 +41,12 @@ public:
     static constexpr double DesignHeight = 2925.0;
     // The height of one canvas line that the engine's sizing allows for: 600 twips an entry of three lines.
     static constexpr double LineTwips = 200.0;
+    // Frame1 holds a second row under OK: the Snooze button, with the other intervals on its arrow.
+    static constexpr double FrameHeightTwips = 1152.0;
+    // The intervals on the Snooze button's arrow, in minutes.
+    static constexpr int SnoozeChoices[] = {5, 10, 15, 30, 60};
+    // How wide the arrow at the Snooze button's right end is, in pixels: a click there opens the menu.
+    static constexpr int ArrowZonePixels = 22;
     // The tallest window X11 can map.
     static constexpr int MaxClientPixels = 32767;
 
@@ -75,6 +83,11 @@ public:
     void setFramePosition(double left, double top);
 
     void setTimeoutCaption(const QString& text);
+    // The interval of the Snooze button itself ("SnoozeMinutes").
+    void setSnoozeMinutes(int minutes);
+    int snoozeMinutes() const { return m_snoozeMinutes; }
+    // The menu of the other intervals, made at its first use.
+    QMenu* snoozeMenu();
 
     // The canvas.
     void setTextColour(const QColor& colour);
@@ -107,6 +120,9 @@ public:
 signals:
     // OK was pressed or the window was closed: whoever owns the window discards it.
     void discardRequested();
+    // Snooze was pressed, or one of its intervals chosen: the batch comes back after minutes; whoever owns the
+    // window discards it.
+    void snoozeRequested(int minutes);
 
 protected:
     bool event(QEvent* event) override;
@@ -116,6 +132,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // A twips value written into a widget, kept while the widget still has the pixel value it produced.
@@ -151,11 +168,16 @@ private:
     int canvasBottom() const;
     int visibleRight() const;
     void updateScrolling();
+    void showSnoozeMenu();
 
     QFrame* m_frame1 = nullptr;
     QPushButton* m_butOK = nullptr;
     QLabel* m_lblAppName = nullptr;
     QLabel* m_lblTimeout = nullptr;
+    QToolButton* m_butSnooze = nullptr;
+    QMenu* m_mnuSnooze = nullptr;
+    int m_snoozeMinutes = 10;
+    bool m_snoozed = false;
 
     QMargins m_frameEstimate;
     KeptTwips m_left;

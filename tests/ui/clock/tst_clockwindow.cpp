@@ -63,6 +63,35 @@ private slots:
         QToolTip::hideText();
     }
 
+    // Reminders that closed while no one looked: the tooltip counts them and says where they are, until the
+    // count is 0 again.
+    void tooltipCountsUnseenReminders_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("tip");
+        const QString usage = QStringLiteral("Right-click for the menu, F1 for help");
+        QTest::newRow("none") << 0 << usage;
+        QTest::newRow("one") << 1
+                             << QStringLiteral("1 reminder closed unseen: right-click and choose Recent Reminders\n") +
+                                    usage;
+        QTest::newRow("three") << 3
+                               << QStringLiteral("3 reminders closed unseen: right-click and choose Recent "
+                                                 "Reminders\n") +
+                                      usage;
+    }
+    void tooltipCountsUnseenReminders()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, tip);
+        frmClock clock;
+        clock.setUnseenReminders(count);
+        QCOMPARE(clock.lblDate()->toolTip(), tip);
+        QCOMPARE(clock.lblTime()->toolTip(), tip);
+        // Seen again: back to the plain text.
+        clock.setUnseenReminders(0);
+        QCOMPARE(clock.lblTime()->toolTip(), QStringLiteral("Right-click for the menu, F1 for help"));
+    }
+
     void labels_data()
     {
         QTest::addColumn<QString>("name");
@@ -117,9 +146,11 @@ private slots:
             const char* name;
             const char* caption; // null for a separator
         };
-        const Entry expected[] = {{"mnuHelp", "&Help"},          {"Spacer1", nullptr},  {"mnuSchedules", "&Schedules"},
-                                  {"mnuTime", "Set &Time/Date"}, {"Spacer2", nullptr},  {"mnuClose", "&Close"},
-                                  {"spacer4", nullptr},          {"mnuAbout", "&About"}};
+        const Entry expected[] = {{"mnuHelp", "&Help"},           {"Spacer1", nullptr},
+                                  {"mnuSchedules", "&Schedules"}, {"mnuRecent", "&Recent Reminders"},
+                                  {"mnuTime", "Set &Time/Date"},  {"Spacer2", nullptr},
+                                  {"mnuClose", "&Close"},         {"spacer4", nullptr},
+                                  {"mnuAbout", "&About"}};
         const QList<QAction*> actions = menu->actions();
         QCOMPARE(actions.size(), qsizetype(std::size(expected)));
         for (qsizetype i = 0; i < actions.size(); ++i) {

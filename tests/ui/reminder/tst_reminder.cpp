@@ -123,6 +123,8 @@ private slots:
     void keysPressOkOnceActive_data();
     void keysPressOkOnceActive();
     void showDoesNotTakeTheKeyboard();
+    void snoozeFromKeyboardAndMouse_data();
+    void snoozeFromKeyboardAndMouse();
 
 private:
     std::unique_ptr<FixedScreen> m_screen;
@@ -185,9 +187,9 @@ void ReminderWindowTest::creationValues()
     auto* frame = w->findChild<QFrame*>(QStringLiteral("Frame1"));
     QVERIFY(frame);
     QCOMPARE(frame->parentWidget(), w);
-    QCOMPARE(frame->geometry(), QRect(6, 26, 334, 46));
+    QCOMPARE(frame->geometry(), QRect(6, 26, 334, 77));
     QCOMPARE(m_owner->frameWidth(), 5004.0);
-    QCOMPARE(m_owner->frameHeight(), 684.0);
+    QCOMPARE(m_owner->frameHeight(), 1152.0);
     QCOMPARE(frame->palette().color(QPalette::Window), QColor(192, 192, 192));
     QCOMPARE(frame->palette().color(QPalette::WindowText), QColor(255, 255, 255));
     QVERIFY(frame->autoFillBackground());
@@ -204,6 +206,9 @@ void ReminderWindowTest::controlsOfFrame1_data()
     QTest::newRow("butOK") << "butOK" << QRect(211, 13, 52, 26) << "OK" << QColor();
     QTest::newRow("lblAppName") << "lblAppName" << QRect(13, 13, 186, 26) << "TICKWELL v1.1.0" << QColor(0, 0, 192);
     QTest::newRow("lblTimeout") << "lblTimeout" << QRect(288, 19, 33, 20) << "" << QColor(255, 0, 0);
+    // Under OK, in a row of its own: 3168, 660, 1644 x 396 twips.
+    QTest::newRow("butSnooze") << "butSnooze" << QRect(211, 44, 110, 26) << QStringLiteral("&Snooze  \u25BE")
+                               << QColor();
 }
 
 void ReminderWindowTest::controlsOfFrame1()
@@ -218,8 +223,14 @@ void ReminderWindowTest::controlsOfFrame1()
     QVERIFY(control);
     QCOMPARE(control->parentWidget()->objectName(), QStringLiteral("Frame1"));
     QCOMPARE(control->geometry(), geometry);
-    if (auto* button = qobject_cast<QPushButton*>(control)) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         QCOMPARE(button->text(), text);
+        // Nothing of Frame1 overlaps another control, and every control lies inside the frame.
+        for (QWidget* other : control->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QVERIFY(control->parentWidget()->rect().contains(other->geometry()));
+            if (other != control)
+                QVERIFY2(!other->geometry().intersects(control->geometry()), qPrintable(other->objectName()));
+        }
         return;
     }
     auto* label = qobject_cast<QLabel*>(control);
@@ -515,7 +526,7 @@ void ReminderWindowTest::batchOfTwoEntriesIsSizedAndFramed()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->windowTitle(), QStringLiteral("Current Reminders:  2"));
     QCOMPARE(w->frameLeft(), 78.0);
-    QCOMPARE(w->frameTop(), m_owner->clientHeight() - 784);
+    QCOMPARE(w->frameTop(), m_owner->clientHeight() - 1252);
     auto* frame = w->findChild<QFrame*>(QStringLiteral("Frame1"));
     QCOMPARE(frame->x(), 5);
     QVERIFY(frame->geometry().bottom() < w->height());
@@ -942,6 +953,94 @@ void ReminderWindowTest::keysPressOkOnceActive()
     QCOMPARE(!m_owner->exists(), pressesOk);
     if (pressesOk)
         QVERIFY(w.isNull() || !w->isVisible());
+}
+
+void ReminderWindowTest::snoozeFromKeyboardAndMouse_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("Alt+S") << QStringLiteral("alt+s") << 25;
+    QTest::newRow("a click on Snooze") << QStringLiteral("click") << 25;
+    QTest::newRow("Tab to Snooze, then Space") << QStringLiteral("tab space") << 25;
+    QTest::newRow("Tab to Snooze, then Enter") << QStringLiteral("tab enter") << 25;
+    QTest::newRow("the arrow's 5 minutes") << QStringLiteral("menu 5") << 5;
+    QTest::newRow("the arrow's 1 hour") << QStringLiteral("menu 60") << 60;
+    QTest::newRow("a click on the arrow, then 15 minutes") << QStringLiteral("arrow 15") << 15;
+    QTest::newRow("Alt+Down on Snooze, then 30 minutes") << QStringLiteral("alt+down 30") << 30;
+    // The window is active but the user has not reached for it: Space and Enter press nothing, OK or Snooze.
+    QTest::newRow("Space and Enter before reaching for the window") << QStringLiteral("keys only") << 0;
+    QTest::newRow("OK is still OK") << QStringLiteral("ok") << -1;
+}
+
+void ReminderWindowTest::snoozeFromKeyboardAndMouse()
+{
+    QFETCH(QString, how);
+    QFETCH(int, minutes);
+    QList<std::pair<ReminderOwner::UserAction, int>> told;
+    m_owner->setUserActionListener([&told](ReminderOwner::UserAction action, int interval) {
+        told.append({action, interval});
+    });
+    m_owner->setSnoozeMinutes(25);
+    QPointer<frmMsgOut> w = m_owner->window();
+    m_owner->setOuterHeight(2400);
+    m_owner->writeAt(2, QStringLiteral("1st: 05/01/1997 09:30"), true);
+    m_owner->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.data()));
+    auto* snooze = w->findChild<QToolButton*>(QStringLiteral("butSnooze"));
+    QVERIFY(snooze);
+    QVERIFY(snooze->toolTip().contains(QStringLiteral("25 minutes")));
+    // Becoming active does not put the focus on Snooze.
+    QVERIFY(!snooze->hasFocus());
+
+    if (how == QLatin1String("alt+s")) {
+        QTest::keyClick(w.data(), Qt::Key_S, Qt::AltModifier);
+    } else if (how == QLatin1String("click")) {
+        QTest::mouseClick(snooze, Qt::LeftButton, {}, QPoint(10, snooze->height() / 2));
+    } else if (how.startsWith(QLatin1String("tab"))) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(snooze->hasFocus());
+        QTest::keyClick(snooze, how.endsWith(QLatin1String("space")) ? Qt::Key_Space : Qt::Key_Return);
+    } else if (how.startsWith(QLatin1String("menu"))) {
+        auto* choice = w->snoozeMenu()->findChild<QAction*>(QStringLiteral("mnuSnooze") + how.mid(5));
+        QVERIFY(choice);
+        choice->trigger();
+    } else if (how.startsWith(QLatin1String("arrow")) || how.startsWith(QLatin1String("alt+down"))) {
+        if (how.startsWith(QLatin1String("arrow"))) {
+            QTest::mouseClick(snooze, Qt::LeftButton, {}, QPoint(snooze->width() - 6, snooze->height() / 2));
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(snooze, Qt::Key_Down, Qt::AltModifier);
+        }
+        // The menu opens; nothing is snoozed until a time is chosen.
+        QTRY_VERIFY(w->snoozeMenu()->isVisible());
+        QVERIFY(m_owner->exists());
+        QVERIFY(told.isEmpty());
+        auto* choice = w->snoozeMenu()->findChild<QAction*>(QStringLiteral("mnuSnooze") + how.section(u' ', 1));
+        QVERIFY(choice);
+        choice->trigger();
+    } else if (how == QLatin1String("keys only")) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w.data();
+        QTest::keyClick(target, Qt::Key_Space);
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(snooze, Qt::Key_Space);
+    } else {
+        w->findChild<QPushButton*>(QStringLiteral("butOK"))->click();
+    }
+    QTRY_VERIFY(minutes == 0 || !m_owner->exists());
+    if (minutes == 0) {
+        QVERIFY(m_owner->exists());
+        QVERIFY(told.isEmpty());
+        return;
+    }
+    QCOMPARE(told.size(), 1);
+    if (minutes < 0) {
+        QCOMPARE(told.first().first, ReminderOwner::UserAction::Ok);
+    } else {
+        QCOMPARE(told.first().first, ReminderOwner::UserAction::Snooze);
+        QCOMPARE(told.first().second, minutes);
+    }
+    QVERIFY(w.isNull() || !w->isVisible());
 }
 
 void ReminderWindowTest::showDoesNotTakeTheKeyboard()

@@ -127,7 +127,7 @@ void ReminderBatchTest::batchIsShownLaidOutAndCountedDown()
     // Frame1 centred at the bottom of the client area, 100 twips above its edge.
     auto* frame = w->findChild<QFrame*>(QStringLiteral("Frame1"));
     QCOMPARE(frame->x(), Twips::toPixels((5160 - 5004) / 2.0));
-    QCOMPARE(frame->y(), Twips::toPixels(rig.reminder.clientHeight() - 784));
+    QCOMPARE(frame->y(), Twips::toPixels(rig.reminder.clientHeight() - 1252));
     QVERIFY(frame->geometry().bottom() < w->height());
 
     // Six lines above the frame: the two entries, nothing after them.
