@@ -4,6 +4,7 @@
 #include "engine/OccurrenceSearch.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -19,36 +20,29 @@ QString minuteMark(qint64 minute, qint64 passMinute)
 
 std::vector<DueFiring> latestFiringsBetween(ScheduleSnapshot& snapshot, qint64 first, qint64 last)
 {
-    std::vector<DueFiring> result;
     first = std::max(first, last - static_cast<qint64>(MaxCatchUpMinutes));
     if (last < first)
-        return result;
+        return {};
     OccurrenceSearch search(snapshot);
     const qsizetype rows = search.rowCount();
-    std::vector<char> found(static_cast<size_t>(rows), 0);
+    LatestFirings latest;
+    latest.reset(rows);
     qsizetype left = rows;
     for (qint64 end = last; end >= first && left > 0; end -= MinutesPerDay) {
         const qint64 begin = std::max(first, end - MinutesPerDay + 1);
-        // Minute order within the day: a later firing of a row replaces an earlier one.
-        std::vector<DueFiring> day(static_cast<size_t>(rows));
-        std::vector<char> inDay(static_cast<size_t>(rows), 0);
+        // A row found on a later day keeps that day's minute; within a day, the later firing replaces the earlier.
+        std::vector<DueFiring> day;
         for (const Firing& firing : search.firingsBetween(begin, end)) {
-            const auto row = static_cast<size_t>(firing.row);
-            if (row >= found.size() || found[row])
-                continue;
-            inDay[row] = 1;
-            day[row] = {firing.row, minuteStamp(firing.minute)};
+            if (firing.row < rows && !latest.noted(firing.row))
+                day.push_back({firing.row, minuteStamp(firing.minute), firing.IsFinal});
         }
-        for (size_t row = 0; row < inDay.size(); ++row) {
-            if (inDay[row]) {
-                found[row] = 1;
+        for (const DueFiring& firing : day) {
+            if (!latest.noted(firing.row))
                 --left;
-                result.push_back(day[row]);
-            }
+            latest.note(firing.row, firing.moment, firing.IsFinal);
         }
     }
-    std::sort(result.begin(), result.end(), [](const DueFiring& a, const DueFiring& b) { return a.row < b.row; });
-    return result;
+    return latest.inRowOrder();
 }
 
 QString catchUpCutNote(qint64 notRunFrom, qint64 passMinute, qint64 firstCaughtUp)

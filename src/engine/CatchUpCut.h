@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/ScheduleSnapshot.h"
-#include "engine/CatchUp.h"
+#include "engine/LatestDueScan.h"
 
 #include <QString>
 #include <vector>

@@ -3,8 +3,8 @@
 #include "data/SnoozeFile.h"
 #include "engine/FiringActions.h"
 #include "engine/MinuteLedger.h"
-#include "engine/OccurrenceRules.h"
 #include "engine/ReminderLog.h"
+#include "engine/SnapshotEvaluator.h"
 #include "engine/TickDriver.h"
 #include "platform/gui/Twips.h"
 #include "support/EngineFakes.h"
@@ -54,7 +54,6 @@ struct Run
     ManualClock& clock;
     ScheduleSnapshot& snapshot;
     EngineState state;
-    PassMomentClock passClock{state};
     FixedScreen screen{12000, 9000};
     RecordingClockView clockWindow;
     RecordingReminderView reminder;
@@ -64,7 +63,7 @@ struct Run
     RecordingProgramStarter starter;
     ReminderLog log;
     FiringActions actions{state, snapshot, screen, reminder, editor, beeper, messages, starter};
-    OccurrenceRules rules{snapshot, state, passClock, actions};
+    SnapshotEvaluator rules{snapshot, state, actions};
     TickDriver driver{clock,
                       state,
                       snapshot,
