@@ -6,8 +6,8 @@
 #include "engine/ReminderLog.h"
 #include "engine/SnapshotEvaluator.h"
 #include "engine/TickDriver.h"
-#include "platform/gui/Twips.h"
 #include "support/EngineFakes.h"
+#include "support/FixedScreen.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TestEnvironment.h"
 

@@ -1,5 +1,5 @@
 #include "engine/ReminderLog.h"
-#include "platform/gui/Twips.h"
+#include "support/FixedScreen.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TestEnvironment.h"
 #include "ui/clock/frmRecent.h"

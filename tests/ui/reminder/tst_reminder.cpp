@@ -967,8 +967,10 @@ void ReminderWindowTest::snoozeFromKeyboardAndMouse_data()
     QTest::newRow("the arrow's 1 hour") << QStringLiteral("menu 60") << 60;
     QTest::newRow("a click on the arrow, then 15 minutes") << QStringLiteral("arrow 15") << 15;
     QTest::newRow("Alt+Down on Snooze, then 30 minutes") << QStringLiteral("alt+down 30") << 30;
-    // The window is active but the user has not reached for it: Space and Enter press nothing, OK or Snooze.
-    QTest::newRow("Space and Enter before reaching for the window") << QStringLiteral("keys only") << 0;
+    // The window has just become active: the keyboard is the window's, not Snooze's, so Space is OK as before.
+    QTest::newRow("Space in the window is OK, not Snooze") << QStringLiteral("space") << -1;
+    // A Space held down from before the window came up presses nothing, on Snooze either.
+    QTest::newRow("a held-down Space on Snooze") << QStringLiteral("repeat") << 0;
     QTest::newRow("OK is still OK") << QStringLiteral("ok") << -1;
 }
 
@@ -1019,11 +1021,14 @@ void ReminderWindowTest::snoozeFromKeyboardAndMouse()
         auto* choice = w->snoozeMenu()->findChild<QAction*>(QStringLiteral("mnuSnooze") + how.section(u' ', 1));
         QVERIFY(choice);
         choice->trigger();
-    } else if (how == QLatin1String("keys only")) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w.data();
-        QTest::keyClick(target, Qt::Key_Space);
-        QTest::keyClick(target, Qt::Key_Return);
-        QTest::keyClick(snooze, Qt::Key_Space);
+    } else if (how == QLatin1String("space")) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.data(), Qt::Key_Space);
+    } else if (how == QLatin1String("repeat")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+        QApplication::sendEvent(snooze, &held);
+        QKeyEvent heldEnter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(snooze, &heldEnter);
     } else {
         w->findChild<QPushButton*>(QStringLiteral("butOK"))->click();
     }
