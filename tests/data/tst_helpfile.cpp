@@ -54,6 +54,7 @@ private slots:
             {"cycle number and period", 209},
             {"message display time", 210},
             {"Always on Top", 211},
+            {"weekdays, n-th weekday, last day", 212},
         };
         for (const auto& [name, number] : required)
             QTest::newRow(name) << number;

@@ -299,6 +299,8 @@ bool RecordNavigator::writeControls()
         }
         }
     }
+    if (m_rowCompleter)
+        m_rowCompleter(m_recordset);
     return true;
 }
 
@@ -510,6 +512,8 @@ void RecordNavigator::showRow()
             break;
         }
     }
+    if (hasRow)
+        emit rowShown();
     // What the controls show once every reaction has run is the row as the user sees it; a change is what
     // differs from this.
     for (Binding& b : m_bindings)

@@ -104,6 +104,9 @@ public:
     // checked); returning false holds the operation. Asked, too, before a click on a navigator button acts.
     void setSaveCheck(std::function<bool()> check) { m_saveCheck = std::move(check); }
     void setClickGuard(std::function<bool()> guard) { m_clickGuard = std::move(guard); }
+    // Called once the changed controls have been written into the row and before the row is saved: the window
+    // may put values of its own into columns that no control shows as they are stored.
+    void setRowCompleter(std::function<void(Recordset&)> completer) { m_rowCompleter = std::move(completer); }
 
 signals:
     // About to save, leave or delete the current row (also the pending new row). save is non-zero when
@@ -117,6 +120,9 @@ signals:
     void saveRefused();
     // A row was written to the table or deleted from it: what the engine has loaded is out of date.
     void Stored();
+    // The bound controls show the current row: a control that shows a column in a form of its own may set
+    // itself now; what the controls then show counts as the row unchanged.
+    void rowShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -164,6 +170,7 @@ private:
     QToolButton* m_last = nullptr;
     std::function<bool()> m_saveCheck;
     std::function<bool()> m_clickGuard;
+    std::function<void(Recordset&)> m_rowCompleter;
     bool m_showing = false;
     QString m_openProblem;
     bool m_toldThisShowing = false;

@@ -14,8 +14,10 @@
 #include "time/Clock.h"
 #include "time/DateStamp.h"
 #include "time/LocalMinutes.h"
+#include "time/RecurrenceRule.h"
 #include "ui/editor/EditorControls.h"
 #include "ui/editor/RecordNavigator.h"
+#include "ui/editor/RepeatChoice.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,6 +35,7 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QWhatsThis>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -48,6 +51,9 @@ const QString LastProgramWords = QStringLiteral("Last Run:");
 // CycleNo is a numeric column: like a field bound to a number, txtCycle does not save a text that is none.
 const QString CycleNotNumber = QStringLiteral("The repeat cycle must be a number, for example 2.");
 constexpr int EnterSelection = 400;
+// The top of the band of the repeat's own controls, under the Next line, and its height.
+constexpr double RuleBandTop = 4590;
+constexpr double RuleBandHeight = 420;
 constexpr int RefusedSelection = 30;
 
 QFont sansSerif(double points, bool bold)
@@ -276,7 +282,8 @@ void frmSchedItem::createControls()
     m_txtCycle = field(m_frame1, "txtCycle", QStringLiteral("1"), {3360, 1365, 495, 345});
     m_txtCycle->setFont(sansSerif(8.25, true));
     m_cmbCycle =
-        combo(m_frame1, "cmbCycle", {QStringLiteral("days"), QStringLiteral("months"), QStringLiteral("years")},
+        combo(m_frame1, "cmbCycle",
+              {QStringLiteral("days"), QStringLiteral("months"), QStringLiteral("years"), QStringLiteral("weeks")},
               {3990, 1365, 1335, 360});
     m_cmbCycle->setFont(sansSerif(9.75, false));
     m_butAdd = button(m_frame1, "butAdd", QStringLiteral("Add"), {420, 1365, 972, 396});
@@ -294,6 +301,23 @@ void frmSchedItem::createControls()
     // Beside it, shown while a deleted row can be put back.
     m_butUndoDelete = button(this, "butUndoDelete", QStringLiteral("Undo Delete"), {4665, 4230, 1440, 270});
     m_butUndoDelete->hide();
+
+    // The repeat beside the plain cycles, in a band of its own under the Next line, so that the controls above
+    // keep their places: seven weekday boxes for weeks, the place in the month for months and years, or a rule
+    // that these cannot show, as text. The rule itself stands in a hidden field bound to column Rule.
+    m_txtRule = made(new QLineEdit(this), "txtRule", {315, RuleBandTop, 5790, 285});
+    m_txtRule->hide();
+    static const char* const weekdayNames[7] = {"chkMon", "chkTue", "chkWed", "chkThu", "chkFri", "chkSat", "chkSun"};
+    for (int d = 0; d < 7; ++d)
+        m_chkWeekday[static_cast<size_t>(d)] = check(this, weekdayNames[d], RepeatChoice::weekdayShortName(d), false,
+                                                     {315.0 + d * 810, RuleBandTop, 780, 300});
+    m_cmbCycleOn = made(new QComboBox(this), "cmbCycleOn", {315, RuleBandTop, 3900, 330});
+    m_lblRule = label(this, "lblRule", QString(), {315, RuleBandTop, 5790, 420});
+    m_lblRule->setWordWrap(true);
+    for (QWidget* w : {static_cast<QWidget*>(m_cmbCycleOn), static_cast<QWidget*>(m_lblRule)})
+        w->hide();
+    for (TwoStateCheckBox* c : m_chkWeekday)
+        c->hide();
 }
 
 void frmSchedItem::fitCaptions()
@@ -337,15 +361,22 @@ void frmSchedItem::setHelpTopics()
     m_lblDisplayTime->setProperty("helpTopic", 210);
     m_lblDisplaySecs->setProperty("helpTopic", 210);
     m_chkAlwaysOnTop->setProperty("helpTopic", 211);
+    for (TwoStateCheckBox* c : m_chkWeekday)
+        c->setProperty("helpTopic", RepeatRuleTopic);
+    m_cmbCycleOn->setProperty("helpTopic", RepeatRuleTopic);
+    m_lblRule->setProperty("helpTopic", RepeatRuleTopic);
 }
 
 void frmSchedItem::setFocusOrder()
 {
     // Focus order; Qt skips the hidden ones. The last reminder follows the first, which it copies on entering.
-    const QList<QWidget*> order{m_butClose,  m_chkMessage, m_chkProgram,     m_cmbRunWindow,
-                                m_txtMsg,    m_txtDate1st, m_txtDateLast,    m_txtFreq,
-                                m_txtCycle,  m_cmbCycle,   m_txtDisplayTime, m_chkAlwaysOnTop,
-                                m_butBrowse, m_butAdd,     m_butDelete,      m_butUndoDelete};
+    // The repeat's own controls come right after the cycle they belong to.
+    QList<QWidget*> order{m_butClose,   m_chkMessage,  m_chkProgram, m_cmbRunWindow, m_txtMsg,
+                          m_txtDate1st, m_txtDateLast, m_txtFreq,    m_txtCycle,     m_cmbCycle};
+    for (TwoStateCheckBox* c : m_chkWeekday)
+        order << c;
+    order << m_cmbCycleOn << m_txtDisplayTime << m_chkAlwaysOnTop << m_butBrowse << m_butAdd << m_butDelete
+          << m_butUndoDelete;
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
     m_data1->setFocusPolicy(Qt::NoFocus);
@@ -425,7 +456,37 @@ void frmSchedItem::connectReactions()
         });
         connect(f, &FieldEdit::focusLeft, this, [this] { showNextFiring(); });
     }
-    connect(m_cmbCycle, &QComboBox::currentTextChanged, this, [this] { showNextFiring(); });
+    connect(m_cmbCycle, &QComboBox::currentTextChanged, this, [this] {
+        if (m_data1->isShowingRow())
+            updateRuleControls();
+        else
+            ruleControlsChanged();
+        showNextFiring();
+    });
+    // The repeat's controls: what the user picks becomes the rule; a row the navigator shows sets them.
+    connect(m_txtRule, &QLineEdit::textChanged, this, [this] { showNextFiring(); });
+    connect(m_data1, &RecordNavigator::rowShown, this, [this] {
+        showRule();
+        showNextFiring();
+    });
+    connect(m_txtCycle, &QLineEdit::textChanged, this, [this] {
+        if (!m_data1->isShowingRow())
+            ruleControlsChanged();
+    });
+    connect(m_txtDate1st, &QLineEdit::textChanged, this, [this] {
+        if (m_foreignRule || !ParseStamp(m_txtDate1st->text(), m_services.clock))
+            return;
+        // The n-th and the last weekday are those of the 1st reminder.
+        fillPlaces(std::nullopt, std::nullopt, std::nullopt);
+        if (!m_data1->isShowingRow())
+            ruleControlsChanged();
+    });
+    for (TwoStateCheckBox* c : m_chkWeekday)
+        connect(c, &QCheckBox::stateChanged, this, [this] {
+            if (!m_data1->isShowingRow())
+                ruleControlsChanged();
+        });
+    connect(m_cmbCycleOn, &QComboBox::activated, this, [this] { ruleControlsChanged(); });
     connect(m_butAdd, &QPushButton::clicked, this, [this] { butAdd_Click(); });
     connect(m_butDelete, &QPushButton::clicked, this, [this] { butDelete_Click(); });
     connect(m_butBrowse, &QPushButton::clicked, this, [this] { butBrowse_Click(); });
@@ -464,6 +525,7 @@ void frmSchedItem::connectNavigator()
     });
     m_data1->setSaveCheck([this] { return settleFocusedField(); });
     m_data1->setClickGuard([this] { return !commandsHeld(); });
+    m_data1->setRowCompleter([this](Recordset& row) { writeFallbackCycle(row); });
 }
 
 void frmSchedItem::bindColumns()
@@ -476,13 +538,14 @@ void frmSchedItem::bindColumns()
     m_data1->bind(m_txtDateLast, Col::EndTime);
     m_data1->bind(m_txtCycle, Col::CycleNo);
     m_data1->bind(m_cmbCycle, Col::CyclePeriod);
+    m_data1->bind(m_txtRule, Col::Rule);
 }
 
 void frmSchedItem::creationSteps(const QString& databasePath)
 {
     // The height follows from the options frame, so the window ends just below it; the design height is not used.
     const QRectF options = m_frameOptions->property("twips").toRectF();
-    m_height = options.top() + options.height() + 600;
+    m_height = options.top() + options.height() + 600 + RuleBandHeight;
     // Centred, halves kept until the one conversion to pixels.
     m_left = (m_services.screen.widthTwips() - m_width) / 2;
     m_top = (m_services.screen.heightTwips() - m_height) / 2;
@@ -537,6 +600,8 @@ void frmSchedItem::showNextFiring()
     row.at(Col::EndTime, 0) = cell(m_txtDateLast->text());
     row.at(Col::CycleNo, 0) = cell(m_txtCycle->text());
     row.at(Col::CyclePeriod, 0) = cell(m_cmbCycle->currentText());
+    row.addColumn(Col::Rule);
+    row.at(Col::Rule, 0) = cell(m_txtRule->text());
     const std::optional<qint64> next = nextFiring(decodeRow(row, 0), firstMinuteNotBegun(NowStamp(m_services.clock)));
     if (!next) {
         m_lblNextFiring->setText(QStringLiteral("Does not fire again"));
@@ -547,6 +612,148 @@ void frmSchedItem::showNextFiring()
     m_lblNextFiring->setText(QStringLiteral("Next: %1 %2 %3")
                                  .arg(FormatStamp(moment, u"ddd, ").left(3), FormatStamp(moment, u"normal date"),
                                       FormatStamp(moment, u"short time")));
+}
+
+void frmSchedItem::showRule()
+{
+    const QString text = m_txtRule->text();
+    m_foreignRule = false;
+    if (text.trimmed().isEmpty()) {
+        m_cmbCycleOn->setCurrentIndex(0);
+        for (TwoStateCheckBox* c : m_chkWeekday)
+            c->setCheckState(Qt::Unchecked);
+        updateRuleControls();
+        return;
+    }
+    const std::optional<RepeatChoice::Choice> choice = RepeatChoice::choiceOfRule(text);
+    if (!choice) {
+        m_foreignRule = true;
+        constexpr qsizetype shownLength = 160;
+        const QString shown = text.size() > shownLength ? text.left(shownLength) + QStringLiteral("…") : text;
+        m_lblRule->setText(QStringLiteral("Repeats by the rule %1, kept as it stands.").arg(shown));
+        updateRuleControls();
+        return;
+    }
+    static const QString units[] = {QStringLiteral("weeks"), QStringLiteral("months"), QStringLiteral("years")};
+    m_cmbCycle->setEditText(units[static_cast<int>(choice->unit)]);
+    m_txtCycle->setText(QString::number(choice->interval));
+    for (int d = 0; d < 7; ++d)
+        m_chkWeekday[static_cast<size_t>(d)]->setCheckState(((choice->weekdays >> d) & 1U) ? Qt::Checked
+                                                                                           : Qt::Unchecked);
+    const bool byWeekday =
+        choice->place == RepeatChoice::Place::NthWeekday || choice->place == RepeatChoice::Place::LastWeekday;
+    fillPlaces(choice->place == RepeatChoice::Place::NthWeekday ? std::optional<int>(choice->ordinal) : std::nullopt,
+               byWeekday ? std::optional<int>(choice->weekday) : std::nullopt,
+               choice->unit == RepeatChoice::Choice::Unit::Years ? std::optional<int>(choice->month) : std::nullopt);
+    m_cmbCycleOn->setCurrentIndex(static_cast<int>(choice->place));
+    updateRuleControls();
+}
+
+void frmSchedItem::fillPlaces(const std::optional<int>& ordinal, const std::optional<int>& weekday,
+                              const std::optional<int>& month)
+{
+    RepeatChoice::Places places;
+    if (const auto start = ParseStamp(m_txtDate1st->text(), m_services.clock))
+        places = RepeatChoice::placesOfDay(static_cast<std::int64_t>(std::floor(DateOf(*start))));
+    places.ordinal = ordinal.value_or(places.ordinal);
+    places.weekday = weekday.value_or(places.weekday);
+    places.month = month.value_or(places.month);
+    m_placeOrdinal = places.ordinal;
+    m_placeWeekday = places.weekday;
+    m_placeMonth = places.month;
+    m_placeDay = places.day;
+    updateRuleControls();
+}
+
+void frmSchedItem::updateRuleControls()
+{
+    const QString period = m_cmbCycle->currentText();
+    const bool weeks = !m_foreignRule && period == QLatin1String("weeks");
+    const bool years = period == QLatin1String("years");
+    const bool place = !m_foreignRule && (years || period == QLatin1String("months"));
+    for (TwoStateCheckBox* c : m_chkWeekday)
+        c->setVisible(weeks);
+    if (place) {
+        RepeatChoice::Places places;
+        places.day = m_placeDay;
+        places.ordinal = m_placeOrdinal;
+        places.weekday = m_placeWeekday;
+        places.month = m_placeMonth;
+        const QStringList captions = RepeatChoice::placeCaptions(places, years ? RepeatChoice::Choice::Unit::Years
+                                                                               : RepeatChoice::Choice::Unit::Months);
+        const int index = std::max(0, m_cmbCycleOn->currentIndex());
+        for (int i = 0; i < captions.size(); ++i) {
+            if (i < m_cmbCycleOn->count())
+                m_cmbCycleOn->setItemText(i, captions[i]);
+            else
+                m_cmbCycleOn->addItem(captions[i]);
+        }
+        m_cmbCycleOn->setCurrentIndex(index);
+    }
+    m_cmbCycleOn->setVisible(place);
+    m_lblRule->setVisible(m_foreignRule);
+}
+
+void frmSchedItem::ruleControlsChanged()
+{
+    // A rule of another program stays as it is, whatever else the user changes.
+    if (m_foreignRule || m_settingRule)
+        return;
+    m_settingRule = true;
+    const QString period = m_cmbCycle->currentText();
+    RepeatChoice::Choice choice;
+    // The cycle's number is the rule's interval: a whole number from 1; blank is 1, anything else no rule.
+    const QString number = m_txtCycle->text().trimmed();
+    bool whole = number.isEmpty();
+    choice.interval = 1;
+    if (!whole) {
+        bool ok = false;
+        const int n = number.toInt(&ok);
+        whole = ok && n >= 1;
+        choice.interval = whole ? n : 1;
+    }
+    QString rule;
+    if (whole && period == QLatin1String("weeks")) {
+        choice.unit = RepeatChoice::Choice::Unit::Weeks;
+        // A first choice of weeks starts from the 1st reminder's weekday.
+        bool any = false;
+        for (TwoStateCheckBox* c : m_chkWeekday)
+            any = any || c->checkState() == Qt::Checked;
+        if (!any)
+            m_chkWeekday[static_cast<size_t>(m_placeWeekday)]->setCheckState(Qt::Checked);
+        for (int d = 0; d < 7; ++d)
+            if (m_chkWeekday[static_cast<size_t>(d)]->checkState() == Qt::Checked)
+                choice.weekdays |= static_cast<std::uint8_t>(1U << d);
+        rule = RepeatChoice::ruleTextOf(choice);
+    } else if (whole && (period == QLatin1String("months") || period == QLatin1String("years"))) {
+        choice.unit =
+            period == QLatin1String("years") ? RepeatChoice::Choice::Unit::Years : RepeatChoice::Choice::Unit::Months;
+        choice.place = static_cast<RepeatChoice::Place>(std::clamp(m_cmbCycleOn->currentIndex(), 0, 3));
+        choice.ordinal = m_placeOrdinal;
+        choice.weekday = m_placeWeekday;
+        choice.month = m_placeMonth;
+        rule = RepeatChoice::ruleTextOf(choice);
+    }
+    if (m_txtRule->text() != rule)
+        m_txtRule->setText(rule);
+    updateRuleControls();
+    m_settingRule = false;
+}
+
+void frmSchedItem::writeFallbackCycle(Recordset& row)
+{
+    // Only beside a rule that these controls made: another program's rule and cycle are left as they stand.
+    const QString text = m_txtRule->text();
+    if (text.trimmed().isEmpty() || !RepeatChoice::choiceOfRule(text))
+        return;
+    const auto start = ParseStamp(m_txtDate1st->text(), m_services.clock);
+    Recurrence::Rule rule;
+    if (!start || !Recurrence::parseRule(text, &rule, nullptr))
+        return;
+    const Recurrence::Cycle cycle =
+        Recurrence::fallbackCycle(rule, static_cast<std::int64_t>(std::floor(DateOf(*start))));
+    row.setValue(Col::CycleNo, Cell::number(cycle.count));
+    row.setValue(Col::CyclePeriod, Cell::text(cycle.periodText()));
 }
 
 QCheckBox* frmSchedItem::chkAlwaysOnTop() const

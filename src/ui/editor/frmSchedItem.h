@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
+#include <array>
+#include <optional>
 #include <vector>
 
 class FieldEdit;
@@ -16,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class Recordset;
 class RecordNavigator;
 class TwoStateCheckBox;
 
@@ -30,6 +33,8 @@ class frmSchedItem : public QWidget
 
 public:
     static constexpr int HelpTopic = 200;
+    // The topic of the repeats on weekdays, n-th weekdays and month ends.
+    static constexpr int RepeatRuleTopic = 212;
 
     frmSchedItem(const QString& databasePath, const EditorServices& services, QWidget* parent = nullptr);
     ~frmSchedItem() override;
@@ -143,6 +148,20 @@ private:
     // The folder Browse opens in: that of the program named in txtMsg when it exists, else the user's home.
     QString browseFolder() const;
 
+    // The repeat beside the plain cycles (weeks on weekdays; months and years on the n-th or last weekday, or on
+    // the last day), kept in the hidden field txtRule that is bound to column Rule.
+    // The navigator has put a row's rule into txtRule: the controls show it.
+    void showRule();
+    // Shows the weekday boxes, the place in the month or the rule as text, as cmbCycle and the rule ask.
+    void updateRuleControls();
+    // The places of cmbCycleOn from the 1st reminder's day (or, where given, from the row's rule).
+    void fillPlaces(const std::optional<int>& ordinal, const std::optional<int>& weekday,
+                    const std::optional<int>& month);
+    // The user changed a control of the repeat: txtRule takes the rule they stand for, or none.
+    void ruleControlsChanged();
+    // Before a row with an editor's rule is saved: the plain cycle beside it, for older copies.
+    void writeFallbackCycle(Recordset& row);
+
     void showHelpFor(QWidget* widget, const QPoint& globalPos);
     // The next firing of the row as the fields now stand, from the clock's next minute, in lblNextFiring.
     void showNextFiring();
@@ -199,6 +218,18 @@ private:
     std::vector<DeletedItem> m_deleted;
     // A date or repeat field of a pending new row that the focus left for Cancel or Close, unchecked.
     QPointer<FieldEdit> m_skippedField;
+    QLineEdit* m_txtRule = nullptr;
+    std::array<TwoStateCheckBox*, 7> m_chkWeekday{};
+    QComboBox* m_cmbCycleOn = nullptr;
+    QLabel* m_lblRule = nullptr;
+    // The row's rule is none that the controls can show: it is kept as it stands.
+    bool m_foreignRule = false;
+    bool m_settingRule = false;
+    // The day, the weekday's place, the weekday and the month that cmbCycleOn offers.
+    int m_placeDay = 1;
+    int m_placeOrdinal = 1;
+    int m_placeWeekday = 0;
+    int m_placeMonth = 1;
 
     // A field whose check failed on leaving it: its message is on the way, and until the focus is back in
     // it no command acts and no other field is checked.

@@ -129,16 +129,17 @@ void TestEditorWindow::creationGeometry()
     frmSchedItem* w = m_bed->owner().window();
     QVERIFY(!w->isVisible());
     QCOMPARE(w->widthTwips(), 6390.0);
-    QCOMPARE(w->heightTwips(), 4815.0);
+    // The designed height with the band of the repeat's own controls under the Next line.
+    QCOMPARE(w->heightTwips(), 5235.0);
     QCOMPARE(w->Left(), 2805.0);
-    QCOMPARE(w->Top(), 2092.5);
-    // 15 twips a pixel at 96 DPI; 2092.5 twips is 139.5 pixels and rounds once, at the end.
-    QCOMPARE(w->pos(), QPoint(187, 140));
+    QCOMPARE(w->Top(), 1882.5);
+    // 15 twips a pixel at 96 DPI; 1882.5 twips is 125.5 pixels and rounds once, at the end.
+    QCOMPARE(w->pos(), QPoint(187, 126));
     // Width and Height are the outer size: the client area is that less the border and title bar (estimated
     // here, before any window is framed).
     const QMargins frame = w->appliedFrame();
     QVERIFY(frame.top() > 0);
-    QCOMPARE(w->size(), QSize(426 - frame.left() - frame.right(), 321 - frame.top() - frame.bottom()));
+    QCOMPARE(w->size(), QSize(426 - frame.left() - frame.right(), 349 - frame.top() - frame.bottom()));
     QCOMPARE(w->minimumSize(), w->maximumSize());
 
     // Another screen, another centre.
@@ -147,7 +148,7 @@ void TestEditorWindow::creationGeometry()
     flushDeletes();
     frmSchedItem* again = m_bed->owner().window();
     QCOMPARE(again->Left(), 1605.0);
-    QCOMPARE(again->Top(), 1192.5);
+    QCOMPARE(again->Top(), 982.5);
 }
 
 void TestEditorWindow::windowFlagsAndCaption()
@@ -264,7 +265,7 @@ void TestEditorWindow::fontsColoursAndLists()
     for (int i = 0; i < cmbCycle->count(); ++i)
         cycleItems << cmbCycle->itemText(i);
     QCOMPARE(runItems, (QStringList{"Normal window", "Minimized", "Maximized"}));
-    QCOMPARE(cycleItems, (QStringList{"days", "months", "years"}));
+    QCOMPARE(cycleItems, (QStringList{"days", "months", "years", "weeks"}));
     QVERIFY(cmbRun->isEditable());
     QVERIFY(cmbCycle->isEditable());
     QVERIFY(child<QLabel>("lbl1stRem")->wordWrap());
