@@ -6,6 +6,7 @@
 #include "engine/OccurrenceSearch.h"
 #include "engine/SnapshotEvaluator.h"
 #include "time/LocalMinutes.h"
+#include "time/RecurrenceRule.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -166,6 +167,10 @@ void listSilentRows(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out
     const qint64 first = minuteNumber(from);
     for (qsizetype row = 0; row < search.rowCount(); ++row) {
         const DecodedRow& decoded = search.decoded(row);
+        // A rule that cannot be read is named even where the cycle it falls back to still fires.
+        if (const std::optional<SilentRow> rule = unreadableRule(snapshot.ScheduleRows, row))
+            out << row << '\t' << Col::name(rule->column) << '\t'
+                << silentRowText(snapshot.ScheduleRows, row, decoded, *rule) << '\n';
         if (const std::optional<SilentRow> silent = silentRow(snapshot.ScheduleRows, row, decoded, first))
             out << row << '\t' << Col::name(silent->column) << '\t'
                 << silentRowText(snapshot.ScheduleRows, row, decoded, *silent) << '\n';
@@ -176,6 +181,12 @@ void listSilentRows(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out
 QString silentRowText(const ScheduleGrid& grid, qsizetype row, const DecodedRow& decoded, const SilentRow& silent)
 {
     const auto cellText = [&](int column) { return grid.at(column, row).toText().trimmed(); };
+    // A rule text, cut short: a cell may hold any amount of text.
+    const auto ruleText = [&] {
+        constexpr qsizetype Shown = 60;
+        const QString text = grid.cell(Col::Rule, row).toText().trimmed();
+        return text.size() > Shown ? text.left(Shown) + QStringLiteral("…") : text;
+    };
     const QString passed =
         QStringLiteral("its last date-time, %1, has passed")
             .arg(normalStampText(decoded.endSeconds >= decoded.startSeconds ? decoded.EndAt : decoded.StartAt));
@@ -222,6 +233,24 @@ QString silentRowText(const ScheduleGrid& grid, qsizetype row, const DecodedRow&
     case SilentReason::EndDaysBeforeStart:
         return QStringLiteral("EndTime lies days before StartTime, so the occurrences hold no minute, and %1")
             .arg(passed);
+    case SilentReason::RuleGivesNoDay:
+        return QStringLiteral("Rule \"%1\" gives no day on or after StartTime's day").arg(ruleText());
+    case SilentReason::RuleGivesNoDayAhead:
+        return QStringLiteral("Rule \"%1\" gives no more days").arg(ruleText());
+    case SilentReason::RuleEndBeforeStart:
+        return QStringLiteral("EndTime lies on a day before StartTime, so the days of Rule \"%1\" have no window")
+            .arg(ruleText());
+    case SilentReason::RuleNoMinute:
+        return QStringLiteral("RepeatTime leads from StartTime to no minute up to EndTime's time of day, so the days "
+                              "of Rule \"%1\" have no minute")
+            .arg(ruleText());
+    case SilentReason::RuleUnreadable: {
+        QString why;
+        Recurrence::parseRule(grid.cell(Col::Rule, row).toText(), nullptr, &why);
+        return QStringLiteral("Rule \"%1\" cannot be read (%2), so the row repeats by its CycleNo and CyclePeriod "
+                              "instead")
+            .arg(ruleText(), why);
+    }
     }
     return QString();
 }

@@ -313,6 +313,23 @@ void dailyCandidates(const DecodedRow& row, qint64 first, qint64 last, std::vect
     addMinutes(set, windows.list(), out);
 }
 
+// Rule: the days the rule gives, each with a day window of ruleSpan days more, and the daily rule's minutes in them.
+void ruleCandidates(const DecodedRow& row, qint64 first, qint64 last, std::vector<qint64>& out)
+{
+    const MinuteSet set = dailyMinutes(row);
+    if (set.empty() || row.ruleSpan < 0 || !row.ruleGivesDay)
+        return;
+    Windows windows(first, last);
+    const qint64 firstDay = floorDiv(first, MinutesPerDay);
+    const qint64 lastDay = floorDiv(last, MinutesPerDay);
+    const Recurrence::Rule& rule = *row.rule;
+    for (std::optional<std::int64_t> day = Recurrence::nextOnOrAfter(
+             rule, row.ruleAnchor, std::max<std::int64_t>(row.ruleFirstDay, firstDay - row.ruleSpan));
+         day && *day <= lastDay; day = Recurrence::nextOnOrAfter(rule, row.ruleAnchor, *day + 1))
+        windows.add(*day * MinutesPerDay, (*day + row.ruleSpan) * MinutesPerDay + MinutesPerDay - 1);
+    addMinutes(set, windows.list(), out);
+}
+
 } // namespace
 
 void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vector<qint64>& out)
@@ -325,8 +342,13 @@ void candidateMinutes(const DecodedRow& row, qint64 first, qint64 last, std::vec
     if (first > last)
         return;
 
-    momentCandidates(row, first, last, out);
-    if (row.CycleNo == 0 && row.repeatMinutes > 0)
+    // With a rule, the first and last moments count only where the rule gives the first day, and the cycle is
+    // not used.
+    if (!row.rule || row.ruleGivesStart)
+        momentCandidates(row, first, last, out);
+    if (row.rule)
+        ruleCandidates(row, first, last, out);
+    else if (row.CycleNo == 0 && row.repeatMinutes > 0)
         repeatWindowCandidates(row, first, last, out);
     else if (row.CycleNo > 0 && row.unit == CycleUnit::Years)
         yearlyCandidates(row, first, last, out);
@@ -346,6 +368,8 @@ namespace {
 // and repeat-window rules, inside its first and last moments.
 bool cycleCanFire(const DecodedRow& row)
 {
+    if (row.rule)
+        return row.ruleGivesDay && row.ruleSpan >= 0 && !dailyMinutes(row).empty();
     if (!(row.CycleNo > 0))
         return false;
     switch (row.unit) {
@@ -371,6 +395,19 @@ bool cycleCanFire(const DecodedRow& row)
 // The last minute in which the row can fire, or nothing when its cycle leaves that open.
 std::optional<qint64> lastPossibleMinute(const DecodedRow& row)
 {
+    if (row.rule) {
+        // A rule that gives no day fires in no minute at all; one with UNTIL up to the window of its last day.
+        if (!cycleCanFire(row))
+            return minuteNumber(row.startDate) - 1;
+        if (!row.rule->until)
+            return std::nullopt;
+        const std::optional<std::int64_t> lastDay =
+            Recurrence::latestOnOrBefore(*row.rule, row.ruleAnchor, *row.rule->until);
+        if (!lastDay)
+            return minuteNumber(row.startDate) - 1;
+        return std::max<qint64>((*lastDay + row.ruleSpan + 1) * MinutesPerDay - 1,
+                                floorDiv(std::max(row.startSeconds, row.endSeconds), 60));
+    }
     if (cycleCanFire(row))
         return std::nullopt;
     return floorDiv(std::max(row.startSeconds, row.endSeconds), 60);
@@ -573,6 +610,16 @@ std::optional<SilentRow> silentRow(const ScheduleGrid& grid, qsizetype row, cons
     if (nextFiring(decoded, from))
         return std::nullopt;
 
+    if (decoded.rule) {
+        if (!decoded.ruleGivesDay)
+            return SilentRow{Col::Rule, R::RuleGivesNoDay};
+        if (decoded.ruleSpan < 0)
+            return SilentRow{Col::EndTime, R::RuleEndBeforeStart};
+        if (dailyMinutes(decoded).empty())
+            return SilentRow{Col::RepeatTime, R::RuleNoMinute};
+        return SilentRow{Col::Rule, R::RuleGivesNoDayAhead};
+    }
+
     const Cell& cycleCell = grid.at(Col::CycleNo, row);
     const Cell& periodCell = grid.at(Col::CyclePeriod, row);
     const bool cycleGiven = !cycleCell.isAbsent() || !periodCell.isAbsent();
@@ -600,4 +647,12 @@ std::optional<SilentRow> silentRow(const ScheduleGrid& grid, qsizetype row, cons
     if (decoded.endSeconds == decoded.startSeconds)
         return SilentRow{Col::StartTime, R::SecondsWithoutEnd};
     return SilentRow{Col::EndTime, R::EndDaysBeforeStart};
+}
+
+std::optional<SilentRow> unreadableRule(const ScheduleGrid& grid, qsizetype row)
+{
+    const Cell& cell = grid.cell(Col::Rule, row);
+    if (cell.isAbsent() || Recurrence::parseRule(cell.toText(), nullptr, nullptr))
+        return std::nullopt;
+    return SilentRow{Col::Rule, SilentReason::RuleUnreadable};
 }

@@ -61,7 +61,12 @@ enum class SilentReason : std::uint8_t
     DailyNoMinute,           // a daily cycle whose RepeatTime leads to no minute up to EndTime's time of day
     RepeatUnderAMinute,      // a yearly or monthly cycle with a RepeatTime under a minute
     SecondsWithoutEnd,       // a yearly or monthly cycle at a second that is no second 00, without EndTime
-    EndDaysBeforeStart       // a yearly or monthly cycle whose EndTime lies days before StartTime
+    EndDaysBeforeStart,      // a yearly or monthly cycle whose EndTime lies days before StartTime
+    RuleGivesNoDay,          // the Rule gives no day on or after StartTime's day
+    RuleGivesNoDayAhead,     // the Rule gives no day at or after the moment asked about
+    RuleEndBeforeStart,      // a Rule row whose EndTime lies on a day before StartTime
+    RuleNoMinute,            // a Rule row whose RepeatTime leads to no minute up to EndTime's time of day
+    RuleUnreadable           // the Rule cannot be read: the row falls back to CycleNo and CyclePeriod
 };
 struct SilentRow
 {
@@ -69,6 +74,11 @@ struct SilentRow
     SilentReason reason = SilentReason::NoStartTime;
 };
 std::optional<SilentRow> silentRow(const ScheduleGrid& grid, qsizetype row, const DecodedRow& decoded, qint64 from);
+// A Rule that cannot be read (RuleUnreadable): the row then repeats by its CycleNo and CyclePeriod, which may well
+// fire, so this is asked apart from silentRow.
+std::optional<SilentRow> unreadableRule(const ScheduleGrid& grid, qsizetype row);
+// A Rule that cannot be read, with the reason: the row then falls back to its CycleNo and CyclePeriod.
+std::optional<SilentRow> unreadableRule(const ScheduleGrid& grid, qsizetype row);
 
 // The search over the rows of one snapshot, each decoded once.
 class OccurrenceSearch

@@ -1,6 +1,7 @@
 #include "engine/RowDecision.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -60,7 +61,56 @@ int MonthIndex(DateStamp x)
     return YearOf(x) * 12 + MonthOf(x);
 }
 
+// The rule of a Rule cell, or null where the cell is absent or does not read. Rows of a table share a few rule
+// texts (the loader hands the same text of consecutive rows over as one string): the last one read is kept.
+std::shared_ptr<const Recurrence::Rule> readRule(const Cell& cell)
+{
+    if (cell.isAbsent())
+        return nullptr;
+    const QString text = cell.toText();
+    struct Last
+    {
+        QString text;
+        std::shared_ptr<const Recurrence::Rule> rule;
+    };
+    thread_local Last last;
+    if (!last.text.isNull() && text.size() == last.text.size() && text == last.text)
+        return last.rule;
+    Recurrence::Rule rule;
+    std::shared_ptr<const Recurrence::Rule> read;
+    if (Recurrence::parseRule(text, &rule, nullptr))
+        read = std::make_shared<const Recurrence::Rule>(std::move(rule));
+    // A text too long to be a rule is not kept: it is refused unread each time.
+    if (text.size() <= Recurrence::MaxRuleLength)
+        last = {text, read};
+    return read;
+}
+
 } // namespace
+
+namespace RowDecisionDetail {
+
+bool inRuleWindow(const DecodedRow& row, const PassValues& pass)
+{
+    if (!row.ruleGivesDay || !(std::abs(pass.Today) < 1.0e9))
+        return false;
+    const auto today = static_cast<std::int64_t>(std::floor(pass.Today));
+    const std::int64_t back = std::min(row.ruleSpan, today - row.ruleAnchor);
+    if (back < 0 || today < row.ruleFirstDay)
+        return false;
+    // Nearly every window is a day or two: the days themselves are asked; a long one looks back for the latest.
+    constexpr std::int64_t AskedDays = 62;
+    if (back <= AskedDays) {
+        for (std::int64_t k = 0; k <= back; ++k)
+            if (Recurrence::occursOn(*row.rule, row.ruleAnchor, today - k))
+                return true;
+        return false;
+    }
+    const std::optional<std::int64_t> latest = Recurrence::latestOnOrBefore(*row.rule, row.ruleAnchor, today);
+    return latest && today - *latest <= back;
+}
+
+} // namespace RowDecisionDetail
 
 DecodedRow decodeRow(const ScheduleGrid& grid, qsizetype row)
 {
@@ -135,6 +185,20 @@ DecodedRow decodeRow(const ScheduleGrid& grid, qsizetype row)
         out.cycleDays = static_cast<std::int32_t>(cycleDays);
         out.startDayNumber = static_cast<std::int32_t>(startDay);
         out.endDayNumber = static_cast<std::int32_t>(endDay);
+    }
+
+    // A rule only for a row whose days the calendar can number.
+    if (std::abs(out.startDate) < 1.0e7 && std::abs(out.endDate) < 1.0e7) {
+        out.rule = readRule(grid.cell(Col::Rule, row));
+        if (out.rule) {
+            out.ruleAnchor = static_cast<std::int64_t>(std::floor(out.startDate));
+            out.ruleSpan = static_cast<std::int64_t>(std::floor(out.endDate)) - out.ruleAnchor;
+            if (const auto first = Recurrence::nextOnOrAfter(*out.rule, out.ruleAnchor, out.ruleAnchor)) {
+                out.ruleGivesDay = true;
+                out.ruleFirstDay = *first;
+                out.ruleGivesStart = *first == out.ruleAnchor;
+            }
+        }
     }
     return out;
 }

@@ -4,10 +4,12 @@
 #include "engine/EvaluatedRow.h"
 #include "time/Cell.h"
 #include "time/DateStamp.h"
+#include "time/RecurrenceRule.h"
 
 #include <QtGlobal>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 // The occurrence rules as one pure decision: whether a decoded row fires in the pass of a given moment, from
 // the row's decoded cells and the values the pass reads (PassMoment, Today, TimeNow), with no clock, snapshot
@@ -30,6 +32,12 @@
 // - Stamps are compared at whole seconds: "equal" is sameSecond, "not after" compares the whole seconds.
 // - Enabled (an optional column): a false value (0) pauses the row, which then fires in no pass, no catch-up
 //   and no search; null, absent, true or any other value leaves the row on, as a copy without the column has it.
+// - Rule: a recurrence rule (RecurrenceRule.h) that reads gives the days of the row's occurrences in place of
+//   CycleNo and CyclePeriod, which are then not used: on each day the rule gives, on or after StartTime's day, the
+//   row fires as on a day of a daily cycle (its day window runs from that day to as many days on as EndTime's day
+//   lies after StartTime's; the time of StartTime, or the repeat up to EndTime's time, over midnight too).
+//   StartTime's own moment and EndTime's fire only when the rule gives StartTime's day. A Rule that cannot be
+//   read is no rule: the row repeats by its cycle, as a copy of the program that knows no Rule column does.
 
 enum class CycleUnit : std::uint8_t
 {
@@ -83,6 +91,14 @@ struct DecodedRow
     DateStamp EndAt = 0.0;
     DateStamp RepeatSpan = 0.0; // TimeOf(RepeatTime), 0 when absent
     Cell CyclePeriod;           // the cell as it stands, handed on in EvaluatedRow
+
+    // The row's Rule where it reads, else null. Rows with the same rule text one after another share one.
+    std::shared_ptr<const Recurrence::Rule> rule;
+    std::int64_t ruleAnchor = 0;   // StartTime's day number, from which the rule counts
+    std::int64_t ruleSpan = 0;     // the days from StartTime's day to EndTime's day (below 0: no window at all)
+    std::int64_t ruleFirstDay = 0; // the first day the rule gives, where ruleGivesDay
+    bool ruleGivesDay = false;     // the rule gives a day at all, on or after the anchor
+    bool ruleGivesStart = false;   // the rule gives StartTime's own day
 };
 
 // Decodes row `row` of `grid` without changing it.
@@ -157,6 +173,9 @@ inline bool inDayWindow(const DecodedRow& row, const PassValues& pass, double da
            stampSeconds(today) <= stampSeconds(row.endDate + cycleOffset);
 }
 
+// The day window of a row with a rule: a day the rule gives lies on Today or up to ruleSpan days before it.
+bool inRuleWindow(const DecodedRow& row, const PassValues& pass);
+
 // MinuteOfDay, inline.
 inline int minuteOfDay(DateStamp s)
 {
@@ -183,12 +202,30 @@ inline Outcome outcome(const DecodedRow& row, const PassValues& pass)
     if (daysSinceStart < 0)
         return none;
 
-    // Moment rule: the first or the last moment itself.
+    // Moment rule: the first or the last moment itself; with a rule, only where the rule gives the first day.
     const bool atEnd = pass.seconds == row.endSeconds;
-    if (pass.seconds == row.startSeconds || atEnd)
+    if ((pass.seconds == row.startSeconds || atEnd) && (!row.rule || row.ruleGivesStart))
         return atEnd ? Outcome::FiresFinal : Outcome::Fires;
 
     int nowMinute = pass.nowMinute;
+
+    // The days of a rule, each as a day of a daily cycle.
+    if (row.rule) {
+        int endMinute = row.endMinute;
+        if (row.dailyWrap) {
+            if (nowMinute <= endMinute)
+                nowMinute += MinutesPerDay;
+            endMinute += MinutesPerDay;
+        }
+        if (!inRuleWindow(row, pass))
+            return none;
+        if (row.repeatMinutes == 0)
+            return row.startMinute == minuteOfDay(pass.TimeNow) ? Outcome::Fires : none;
+        if (row.startMinute <= nowMinute && nowMinute <= endMinute &&
+            (nowMinute - row.startMinute) % row.repeatMinutes == 0)
+            return Outcome::Fires;
+        return none;
+    }
 
     // Repeat-window rule: no cycle, a repeat, and the pass moment between the first and the last moment.
     if (row.CycleNo == 0 && row.repeatMinutes > 0 && row.startSeconds <= pass.seconds &&

@@ -618,6 +618,7 @@ void frmSchedItem::showRule()
 {
     const QString text = m_txtRule->text();
     m_foreignRule = false;
+    m_lastPeriod = m_cmbCycle->currentText();
     if (text.trimmed().isEmpty()) {
         m_cmbCycleOn->setCurrentIndex(0);
         for (TwoStateCheckBox* c : m_chkWeekday)
@@ -646,6 +647,7 @@ void frmSchedItem::showRule()
                byWeekday ? std::optional<int>(choice->weekday) : std::nullopt,
                choice->unit == RepeatChoice::Choice::Unit::Years ? std::optional<int>(choice->month) : std::nullopt);
     m_cmbCycleOn->setCurrentIndex(static_cast<int>(choice->place));
+    m_lastPeriod = m_cmbCycle->currentText();
     updateRuleControls();
 }
 
@@ -715,16 +717,18 @@ void frmSchedItem::ruleControlsChanged()
     QString rule;
     if (whole && period == QLatin1String("weeks")) {
         choice.unit = RepeatChoice::Choice::Unit::Weeks;
-        // A first choice of weeks starts from the 1st reminder's weekday.
+        // Weeks just chosen start from the 1st reminder's weekday; a box the user clears stays clear.
         bool any = false;
         for (TwoStateCheckBox* c : m_chkWeekday)
             any = any || c->checkState() == Qt::Checked;
-        if (!any)
+        if (!any && m_lastPeriod != period)
             m_chkWeekday[static_cast<size_t>(m_placeWeekday)]->setCheckState(Qt::Checked);
         for (int d = 0; d < 7; ++d)
             if (m_chkWeekday[static_cast<size_t>(d)]->checkState() == Qt::Checked)
                 choice.weekdays |= static_cast<std::uint8_t>(1U << d);
-        rule = RepeatChoice::ruleTextOf(choice);
+        // Without a day ticked there is no weekly rule.
+        if (choice.weekdays != 0)
+            rule = RepeatChoice::ruleTextOf(choice);
     } else if (whole && (period == QLatin1String("months") || period == QLatin1String("years"))) {
         choice.unit =
             period == QLatin1String("years") ? RepeatChoice::Choice::Unit::Years : RepeatChoice::Choice::Unit::Months;
@@ -736,6 +740,7 @@ void frmSchedItem::ruleControlsChanged()
     }
     if (m_txtRule->text() != rule)
         m_txtRule->setText(rule);
+    m_lastPeriod = period;
     updateRuleControls();
     m_settingRule = false;
 }

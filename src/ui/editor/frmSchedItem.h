@@ -225,6 +225,8 @@ private:
     // The row's rule is none that the controls can show: it is kept as it stands.
     bool m_foreignRule = false;
     bool m_settingRule = false;
+    // cmbCycle's period when the repeat's controls last took it in.
+    QString m_lastPeriod;
     // The day, the weekday's place, the weekday and the month that cmbCycleOn offers.
     int m_placeDay = 1;
     int m_placeOrdinal = 1;

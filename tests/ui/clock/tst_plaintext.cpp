@@ -42,9 +42,9 @@ private slots:
                          qPrintable(window->objectName() + QLatin1Char('/') + label->objectName()));
             }
         }
-        // The clock's two labels, the reminder's two, the editor's ten, its next-firing line and its navigator's
-        // caption.
-        QCOMPARE(labels, 16);
+        // The clock's two labels, the reminder's two, the editor's ten, its next-firing line, its line for a rule
+        // it keeps as text and its navigator's caption.
+        QCOMPARE(labels, 17);
         auto* lbl1stRem = editor->findChild<QLabel*>(QStringLiteral("lbl1stRem"));
         QVERIFY(lbl1stRem);
         QCOMPARE(lbl1stRem->text(), QStringLiteral("1st Reminder:"));
