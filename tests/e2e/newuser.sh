@@ -109,7 +109,8 @@ editor_mapped() { editor=$(xdotool search --all --onlyvisible --pid "$clock_pid"
 check "Schedules opens the editor" retry 50 editor_mapped
 [ -n "$editor" ] || finish
 sleep 0.5
-# Its designed size, 6390 x 4815 twips (426 x 321 pixels), is the outer size, title bar included, centred.
+# Its designed size, 6390 x 5235 twips (426 x 349 pixels, with the band of the repeat's own controls), is the
+# outer size, title bar included, centred.
 outer_of() { # window: left top width height of the frame
     local extents x y w h
     extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
@@ -122,10 +123,10 @@ outer_of() { # window: left top width height of the frame
 }
 editor_outer_is_designed() {
     read -r ox oy ow oh <<<"$(outer_of "$editor")"
-    [ "$ow" -eq 426 ] && [ "$oh" -eq 321 ] && [ $((ox - (1024 - 426) / 2)) -le 1 ] && [ $((ox - (1024 - 426) / 2)) -ge -1 ] &&
-        [ $((oy - (768 - 321) / 2)) -le 1 ] && [ $((oy - (768 - 321) / 2)) -ge -1 ]
+    [ "$ow" -eq 426 ] && [ "$oh" -eq 349 ] && [ $((ox - (1024 - 426) / 2)) -le 1 ] && [ $((ox - (1024 - 426) / 2)) -ge -1 ] &&
+        [ $((oy - (768 - 349) / 2)) -le 1 ] && [ $((oy - (768 - 349) / 2)) -ge -1 ]
 }
-check "the editor's outer size is 426 x 321 pixels, centred (left top width height: $(outer_of "$editor"))" \
+check "the editor's outer size is 426 x 349 pixels, centred (left top width height: $(outer_of "$editor"))" \
     retry 20 editor_outer_is_designed
 
 # A reminder. On an empty table the editor opens ready for the first item, the focus in its text: the text is
