@@ -5,12 +5,18 @@
 #include "data/ScheduleTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <optional>
+#include <utility>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 // The statements are built from the fixed column names of the table: the eight, then the optional columns
@@ -73,12 +79,34 @@ Recordset::Row newRow()
     return row;
 }
 
+// The file a path names now: its device and inode, which another program's replacement (a rename over it)
+// or removal changes while an open connection keeps the old file. Nothing where the system has no such numbers.
+std::optional<std::pair<quint64, quint64>> fileIdentity(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::pair<quint64, quint64>{0, 0};
+    return std::pair<quint64, quint64>{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
+#else
+    Q_UNUSED(path);
+    return std::nullopt;
+#endif
+}
+
 // A schedule file that may be read but not changed (a copy brought on read-only media, a program folder the
 // user may not write to) refuses every write; SQLite's "attempt to write a readonly database" or "unable to
 // open database file" (the journal beside it) would not tell the user why. A rollback journal is made beside
 // the file, so the folder must be writable too.
-QString writeRefusal(const QString& path, const QString& databaseReason)
+QString writeRefusal(const QString& path, bool replaced, const QString& databaseReason)
 {
+    // SQLite takes a file that was renamed or deleted under its connection for read-only.
+    if (replaced)
+        return QFileInfo::exists(path)
+                   ? QStringLiteral("another program has replaced the file since the editor opened it")
+                   : QStringLiteral("another program has removed the file since the editor opened it");
     const QFileInfo file(path);
     if (file.exists() && !file.isWritable())
         return QStringLiteral("the file is read-only; it can be read, but no change can be saved in it");
@@ -111,10 +139,13 @@ bool Recordset::open(const QString& databasePath)
     QString error;
     if (!ScheduleTable::ensureDatabase(databasePath, &error))
         return fail(QStringLiteral("The schedule file %1 cannot be created").arg(databasePath), error);
+    // Taken before the connection first reads the file: a replacement after this is seen, at worst one too early.
+    const std::optional<std::pair<quint64, quint64>> identity = fileIdentity(databasePath);
     if (!m_database.OpenDatabase(databasePath, RecordDatabase::Access::ReadWrite, RecordStore::EditorBusyTimeoutMs,
                                  &error))
         return fail(QStringLiteral("The schedule file %1 cannot be opened").arg(databasePath), error);
     m_open = true;
+    m_fileIdentity = identity;
     m_optional = editedColumnsOf(m_database.connection());
     if (!readRowIds()) {
         const QString reason = m_lastError;
@@ -130,6 +161,7 @@ void Recordset::close()
 {
     m_database.Close();
     m_open = false;
+    m_fileIdentity.reset();
     m_rowIds.clear();
     m_index = -1;
     m_indexBeforeAdd = -1;
@@ -203,14 +235,14 @@ bool Recordset::addMissingColumns()
         if (m_row[static_cast<size_t>(c)].isAbsent() ||
             std::find(m_optional.begin(), m_optional.end(), c) != m_optional.end())
             continue;
-        const QString refusal = writeRefusal(m_path, QString());
+        const QString refusal = writeRefusal(m_path, fileReplaced(), QString());
         if (!refusal.isEmpty())
             return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path), refusal);
         QString reason;
         if (!ScheduleTable::addOptionalColumn(m_database.connection(), c, &reason))
             return fail(
                 QStringLiteral("The column %1 cannot be added to %2").arg(ScheduleTable::optionalColumnName(c), m_path),
-                writeRefusal(m_path, reason));
+                writeRefusal(m_path, fileReplaced(), reason));
         m_optional = editedColumnsOf(m_database.connection());
     }
     return true;
@@ -304,6 +336,13 @@ void Recordset::AddNew()
     m_row = newRow();
 }
 
+bool Recordset::fileReplaced() const
+{
+    if (!m_open || !m_fileIdentity)
+        return false;
+    return fileIdentity(m_path) != m_fileIdentity;
+}
+
 bool Recordset::Update()
 {
     if (!m_open)
@@ -320,7 +359,7 @@ bool Recordset::Update()
     query.addBindValue(m_rowIds[static_cast<size_t>(m_index)]);
     if (!query.exec())
         return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path),
-                    writeRefusal(m_path, query.lastError().text()));
+                    writeRefusal(m_path, fileReplaced(), query.lastError().text()));
     if (query.numRowsAffected() == 0) {
         // Another program removed the row while it stood here. The user's edit is newer than that: it
         // becomes a row of its own rather than vanishing (or holding the window for ever).
@@ -342,7 +381,7 @@ bool Recordset::insertPending()
     bindRow(query);
     if (!query.exec())
         return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path),
-                    writeRefusal(m_path, query.lastError().text()));
+                    writeRefusal(m_path, fileReplaced(), query.lastError().text()));
     const qint64 id = query.lastInsertId().toLongLong();
     const auto at = std::lower_bound(m_rowIds.begin(), m_rowIds.end(), id);
     m_index = at - m_rowIds.begin();
@@ -379,7 +418,7 @@ bool Recordset::Delete(StoredRow* removed)
     // The values kept are those of the row that goes: read and removed in one transaction.
     if (removed && !db.transaction())
         return fail(QStringLiteral("The row cannot be deleted from %1").arg(m_path),
-                    writeRefusal(m_path, db.lastError().text()));
+                    writeRefusal(m_path, fileReplaced(), db.lastError().text()));
     StoredRow kept;
     if (removed) {
         QSqlQuery select(db);
@@ -403,11 +442,13 @@ bool Recordset::Delete(StoredRow* removed)
         if (!deleted || !db.commit()) {
             const QString why = deleted ? db.lastError().text() : reason;
             db.rollback();
-            return fail(QStringLiteral("The row cannot be deleted from %1").arg(m_path), writeRefusal(m_path, why));
+            return fail(QStringLiteral("The row cannot be deleted from %1").arg(m_path),
+                        writeRefusal(m_path, fileReplaced(), why));
         }
         *removed = kept;
     } else if (!deleted) {
-        return fail(QStringLiteral("The row cannot be deleted from %1").arg(m_path), writeRefusal(m_path, reason));
+        return fail(QStringLiteral("The row cannot be deleted from %1").arg(m_path),
+                    writeRefusal(m_path, fileReplaced(), reason));
     }
     m_rowIds.erase(m_rowIds.begin() + m_index);
     if (m_index >= RecordCount())
@@ -450,7 +491,7 @@ bool Recordset::Restore(const StoredRow& row)
         query.addBindValue(value);
     if (!query.exec())
         return fail(QStringLiteral("The row cannot be saved in %1").arg(m_path),
-                    writeRefusal(m_path, query.lastError().text()));
+                    writeRefusal(m_path, fileReplaced(), query.lastError().text()));
     const qint64 id = taken ? query.lastInsertId().toLongLong() : row.rowId;
     m_adding = false;
     if (!readRowIds())

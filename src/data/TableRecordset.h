@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantList>
 #include <array>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // The editor's recordset over table Schedules: one current row at a time, rows in rowid order (the order
@@ -48,6 +50,9 @@ public:
     bool isOpen() const { return m_open; }
     const QString& databasePath() const { return m_path; }
     const QString& lastError() const { return m_lastError; }
+    // Another program has replaced the file (moved another one into its place) or removed it since it was
+    // opened: the connection still holds the old file, which no longer stands under the name.
+    bool fileReplaced() const;
 
     // 0-based position of the current row; -1 while a new row is being added and when there is no
     // current row (an empty table).
@@ -107,6 +112,7 @@ private:
     QString m_path;
     QString m_lastError;
     bool m_open = false;
+    std::optional<std::pair<quint64, quint64>> m_fileIdentity;
     std::vector<int> m_optional;  // the optional columns the file has
     std::vector<qint64> m_rowIds; // rowid order
     qint64 m_index = -1;          // into m_rowIds; -1 without a current saved row

@@ -62,7 +62,10 @@ Application::Application(const ApplicationEnvironment& env)
     // Changed rows reach the engine at the next tick, not only once the user clicks the clock: the editor's
     // own writes at once, any other program's through the file watch.
     QObject::connect(&m_editor, &EditorOwner::schedulesStored, &m_clockWindow, [this] { requestReload(); });
-    QObject::connect(&m_fileWatch, &ScheduleFileWatch::changed, &m_clockWindow, [this] { requestReload(); });
+    QObject::connect(&m_fileWatch, &ScheduleFileWatch::changed, &m_clockWindow, [this] {
+        m_editor.scheduleFileChanged();
+        requestReload();
+    });
     // Leaves every event loop, nested ones (a modal message box) included. Unlike QCoreApplication::quit, this
     // closes no window on the way: the editor asks nothing and saves nothing, and no close can be refused.
     // The system ends the program (the end of the session, a window manager's close of the clock): input in

@@ -140,3 +140,9 @@ QString EditorOwner::displayTimeText()
 {
     return window()->txtDisplayTime()->text();
 }
+
+void EditorOwner::scheduleFileChanged()
+{
+    if (built())
+        m_window->Data1()->followReplacedFile();
+}

@@ -45,6 +45,8 @@ public:
     void openSchedules();
     // The program ends through the system: the open editor saves what it can without a question.
     void saveOnUnload();
+    // The schedule file changed on the disk: an editor that has it open follows a replacement or a removal.
+    void scheduleFileChanged();
 
     // EditorView
     bool isVisible() override;

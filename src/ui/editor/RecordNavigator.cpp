@@ -235,6 +235,83 @@ bool RecordNavigator::ensureOpen(bool* reopened)
     return false;
 }
 
+void RecordNavigator::followReplacedFile()
+{
+    if (!m_recordset.isOpen() || !m_recordset.fileReplaced())
+        return;
+    const bool adding = m_recordset.isAdding();
+    const bool pending = hasPendingChanges();
+    const qint64 rowId = m_recordset.currentRowId();
+    const qint64 position = std::max<qint64>(0, adding ? 0 : m_recordset.AbsolutePosition());
+    // What the row showed when it was put into the controls, and what the controls show now.
+    const std::vector<Binding> shownBefore = m_bindings;
+    std::vector<Binding> typed = m_bindings;
+    for (Binding& b : typed)
+        keepShown(b);
+
+    const QString file = QDir::toNativeSeparators(m_databaseName);
+    m_recordset.close();
+    if (!QFileInfo::exists(m_databaseName)) {
+        // Opening would make a new, empty file where another program has just removed one.
+        m_openProblem =
+            QStringLiteral("The schedules in %1 cannot be edited:\nanother program has removed the file.").arg(file);
+        showRow();
+        if (pending)
+            m_messages.post(QStringLiteral("Another program has removed the schedule file %1 while you were "
+                                           "changing a row. Your change cannot be saved in it.")
+                                .arg(file),
+                            ProgramInfo::title());
+        return;
+    }
+    if (!Refresh()) {
+        m_toldThisShowing = true;
+        m_messages.post(m_openProblem, ProgramInfo::title());
+        return;
+    }
+    bool same = true;
+    if (adding) {
+        if (pending)
+            m_recordset.AddNew();
+    } else if (m_recordset.RecordCount() > 0) {
+        m_recordset.MoveToRowId(rowId, position);
+    }
+    showRow();
+    // The row now shown is the one the user was changing when every control shows what it showed before.
+    for (size_t i = 0; i < m_bindings.size() && i < shownBefore.size(); ++i) {
+        const Binding& now = m_bindings[i];
+        const Binding& before = shownBefore[i];
+        if (now.shownText != before.shownText || now.shownState != before.shownState)
+            same = false;
+    }
+    if (!pending)
+        return;
+    if (!same || !m_recordset.hasCurrentRow()) {
+        m_messages.post(QStringLiteral("Another program has replaced the schedule file %1 while you were changing a "
+                                       "row, and the new file does not hold that row as it was. Your change has not "
+                                       "been saved; the editor shows the new file.")
+                            .arg(file),
+                        ProgramInfo::title());
+        return;
+    }
+    // The user's change stands, now against the row of the new file.
+    for (size_t i = 0; i < m_bindings.size() && i < typed.size(); ++i) {
+        const Binding& t = typed[i];
+        if (!t.control)
+            continue;
+        switch (t.kind) {
+        case Binding::Kind::Edit:
+            static_cast<QLineEdit*>(t.control.data())->setText(t.shownText);
+            break;
+        case Binding::Kind::Combo:
+            static_cast<QComboBox*>(t.control.data())->setCurrentText(t.shownText);
+            break;
+        case Binding::Kind::Check:
+            static_cast<QCheckBox*>(t.control.data())->setCheckState(static_cast<Qt::CheckState>(t.shownState));
+            break;
+        }
+    }
+}
+
 void RecordNavigator::hideEvent(QHideEvent* event)
 {
     // The window is put away (not merely minimised): its next showing tells of a closed table again.

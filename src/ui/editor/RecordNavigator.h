@@ -58,6 +58,11 @@ public:
     bool ensureOpen(bool* reopened = nullptr);
     // A new showing of the window begins: a table that still cannot be opened is told of again.
     void beginShowing() { m_toldThisShowing = false; }
+    // Something changed the file on the disk. When another program has replaced it (a synced copy moved into
+    // its place) or removed it, the navigator lets go of the old file and opens the one that now stands under
+    // the name, on the same row. A change the user is making is kept when that row is in the new file as it
+    // was; otherwise, and when the file is gone, a box says plainly that the change cannot be saved.
+    void followReplacedFile();
 
     QString Caption() const;
     void setCaption(const QString& caption);
