@@ -10,6 +10,7 @@
 #include "platform/gui/SingleInstance.h"
 #include "platform/gui/SystemBeeper.h"
 #include "platform/gui/TerminationSignals.h"
+#include "platform/gui/ToolkitStart.h"
 #include "platform/gui/Twips.h"
 #include "time/CachedClock.h"
 #include "time/Clock.h"
@@ -22,30 +23,6 @@
 #include <optional>
 
 namespace {
-// The clock places its windows on the screen and keeps them above others, which a Wayland client may not do:
-// under a Wayland session it runs through XWayland, unless the user chose a platform.
-void preferX11UnderWayland()
-{
-#ifdef Q_OS_LINUX
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return;
-    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
-        qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
-#endif
-}
-
-// The clock repaints a window of a few thousand pixels once a second. Through shared memory every repaint
-// waits for a round trip to the X server before it may draw (the server could still be reading the segment);
-// sent with the request instead, it costs no wait and no extra wake-up. A user's own choice is kept.
-void preferPlainImageTransfer()
-{
-#ifdef Q_OS_LINUX
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
-#endif
-}
-
 QByteArray versionLine()
 {
     return QStringLiteral("tickwell %1.%2.%3")
@@ -128,10 +105,8 @@ std::optional<int> refuseWithoutDisplay(const ToolkitArguments& toolkit)
     QStringList platforms = toolkit.platforms;
     if (platforms.isEmpty())
         platforms = qEnvironmentVariable("QT_QPA_PLATFORM").split(QLatin1Char(';'), Qt::SkipEmptyParts);
-#ifndef Q_OS_WIN
     if (platforms.isEmpty())
-        platforms = {QStringLiteral("xcb")};
-#endif
+        platforms = ToolkitStart::defaultPlatforms();
     if (platforms.isEmpty() || DisplayProbe::desktopReachable(platforms, toolkit.display))
         return std::nullopt;
     std::fprintf(stderr, "Tickwell needs a graphical desktop: no display found\n");
@@ -173,8 +148,7 @@ int main(int argc, char* argv[])
     ToolkitArguments toolkit;
     if (const std::optional<int> refused = refuseUnknownArguments(argc, argv, toolkit))
         return *refused;
-    preferX11UnderWayland();
-    preferPlainImageTransfer();
+    ToolkitStart::chooseEnvironment();
     if (const std::optional<int> refused = refuseWithoutDisplay(toolkit))
         return *refused;
     QApplication app(argc, argv);

@@ -1,12 +1,12 @@
 #include "data/LedgerStateFile.h"
 
 #include "data/ProgramInfo.h"
+#include "data/StateFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <algorithm>
 #include <utility>
 
@@ -20,16 +20,7 @@ constexpr qint64 MaxFileBytes = 4096;
 
 QString LedgerStateFile::defaultPath()
 {
-#ifdef Q_OS_WIN
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-#else
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // XDG base directories must be absolute paths; a relative one is ignored, as the XDG rules say.
-    if (state.isEmpty() || QDir::isRelativePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    const QString folder = state + QStringLiteral("/tickwell");
-#endif
-    return folder + QStringLiteral("/ledger");
+    return StateFiles::folder() + QStringLiteral("/ledger");
 }
 
 LedgerStateFile::LedgerStateFile(QString path, MessageBox* messages) : m_path(std::move(path)), m_messages(messages) {}

@@ -5,11 +5,7 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
-
-#ifndef Q_OS_WIN
 #include <unistd.h>
-#endif
 
 namespace StateFiles {
 
@@ -25,10 +21,8 @@ QString foreignReason(const QString& path)
         return QString();
     if (!info.isFile())
         return QStringLiteral("%1 is no regular file").arg(QDir::toNativeSeparators(path));
-#ifndef Q_OS_WIN
     if (info.ownerId() != static_cast<uint>(::geteuid()))
         return QStringLiteral("%1 belongs to another user").arg(QDir::toNativeSeparators(path));
-#endif
     return QString();
 }
 
@@ -47,15 +41,11 @@ QString makeFolderFor(const QString& path)
 
 QString folder()
 {
-#ifdef Q_OS_WIN
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-#else
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     // XDG base directories must be absolute paths; a relative one is ignored, as the XDG rules say.
     if (state.isEmpty() || QDir::isRelativePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QStringLiteral("/tickwell");
-#endif
 }
 
 ReadResult read(const QString& path, qint64 maxBytes)

@@ -10,7 +10,7 @@
 // never one that another user owns) and the way a line carries a text.
 namespace StateFiles {
 
-// $XDG_STATE_HOME/tickwell (by default ~/.local/state/tickwell); on Windows the per-user application data folder.
+// $XDG_STATE_HOME/tickwell (by default ~/.local/state/tickwell), the minute ledger's folder too.
 QString folder();
 
 // What reading a state file gave.

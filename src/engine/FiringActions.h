@@ -35,13 +35,6 @@ int showCodeOf(const Cell& runWindow);
 // text that does not begin with a number reads as 0.
 double leadingNumber(const QString& text);
 
-// Whether LaunchProgram derives folders with the Windows rules on this build.
-#ifdef Q_OS_WIN
-inline constexpr bool WindowsPathRulesByDefault = true;
-#else
-inline constexpr bool WindowsPathRulesByDefault = false;
-#endif
-
 // The entries of a batch that no row's rules fire: a snoozed reminder back at its minute, and a line that tells of
 // minutes a catch-up left out.
 class ReturningEntries
@@ -92,7 +85,7 @@ private:
     Beeper& m_beeper;
     MessageBox& m_messages;
     ProgramStarter& m_starter;
-    bool m_windowsRules = WindowsPathRulesByDefault;
+    bool m_windowsRules = false;
     ReminderLog* m_log = nullptr;
     bool m_quiet = false;
 };

@@ -16,13 +16,7 @@ bool Fail(QString* error, const QString& reason)
 
 bool hasFolderPart(const QString& program)
 {
-    if (program.contains(QLatin1Char('/')))
-        return true;
-#ifdef Q_OS_WIN
-    return program.contains(QLatin1Char('\\')) || program.contains(QLatin1Char(':'));
-#else
-    return false;
-#endif
+    return program.contains(QLatin1Char('/'));
 }
 
 } // namespace

@@ -7,10 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-
-#ifndef Q_OS_WIN
 #include <unistd.h>
-#endif
 
 // The history of firings and the pending snoozes in the state folder: what a line keeps, how a damaged line or
 // a foreign file is passed over without losing the rest, and how the history sheds its old lines.
@@ -273,9 +270,6 @@ void TestReminderStateFiles::foreignFilesAreNotRead_data()
 // reminders, and a link cannot make the program write elsewhere.
 void TestReminderStateFiles::foreignFilesAreNotRead()
 {
-#ifdef Q_OS_WIN
-    QSKIP("links and owners are checked on Unix");
-#else
     QFETCH(QString, file);
     QFETCH(bool, link);
     const QByteArray snoozeLine = "2026-12-21T09:40\t2026-12-21T09:30\t3\tab12\t-\tplanted\n";
@@ -316,7 +310,6 @@ void TestReminderStateFiles::foreignFilesAreNotRead()
         QVERIFY(real.open(QIODevice::ReadOnly));
         QCOMPARE(real.readAll(), line);
     }
-#endif
 }
 
 // A state folder that cannot be made (a file stands where it would go): the failure is told, not hidden.

@@ -8,10 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-
-#ifdef Q_OS_UNIX
 #include <unistd.h>
-#endif
 
 using namespace ScheduleDataFixtures;
 
@@ -112,10 +109,8 @@ void TestScheduleTable::existingFileIsNeverTouched()
 
 void TestScheduleTable::unwritableFolderFailsWithAReason()
 {
-#ifdef Q_OS_UNIX
     if (geteuid() == 0)
         QSKIP("the superuser writes into any folder");
-#endif
     const QString folder = m_dir->filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));

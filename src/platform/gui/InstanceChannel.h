@@ -8,8 +8,7 @@
 
 // The local channel of the single-instance rule: the end a running instance listens on, and the question a
 // second start asks through it. On Unix a Unix-domain socket made with the system's own calls, so that the
-// program needs no network library; on Windows a named pipe through Qt's QLocalServer. One implementation per
-// platform.
+// program needs no network library (platform/unix); one implementation per system, chosen by the build.
 //
 // The exchange is one line each way: the second start sends RaiseRequest, the running instance answers
 // RaiseReply once it has come forward and closes the connection. Anything else, anything longer than

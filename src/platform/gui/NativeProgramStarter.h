@@ -5,7 +5,7 @@
 #include <memory>
 
 // The program starter of this platform, with the window state of started programs honoured as far as the
-// window system lets: on X11 through the window manager, on Windows through the start-up information of the
-// new process. One implementation per platform (platform/x11, platform/windows), chosen by the build.
+// window system lets (on X11 through the window manager). One implementation per window system (platform/x11),
+// chosen by the build.
 // Call it after the QApplication exists, on the user-interface thread.
 std::unique_ptr<ProgramStarter> createNativeProgramStarter();

@@ -8,11 +8,8 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QThread>
-
-#ifndef Q_OS_WIN
 #include <pwd.h>
 #include <unistd.h>
-#endif
 
 // Off unless asked for (QT_LOGGING_RULES="tickwell.instance.info=true"): says when this instance starts
 // listening, when it is asked to come forward and when it turns a request away.
@@ -23,10 +20,8 @@ namespace {
 QString userName()
 {
     QString name;
-#ifndef Q_OS_WIN
     if (const passwd* entry = ::getpwuid(::getuid()))
         name = QString::fromLocal8Bit(entry->pw_name);
-#endif
     if (name.isEmpty())
         name = qEnvironmentVariable("USER");
     if (name.isEmpty())
@@ -47,9 +42,6 @@ QString userName()
 
 QString SingleInstance::defaultServerName()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("tickwell-") + userName();
-#else
     const QString name = QStringLiteral("tickwell-%1-%2").arg(userName()).arg(::getuid());
     // The runtime folder belongs to the user alone and is emptied at log-out. Without XDG_RUNTIME_DIR, Qt
     // makes one for the user (in the temporary folder, private to the user) and refuses one that another user
@@ -58,7 +50,6 @@ QString SingleInstance::defaultServerName()
     if (runtime.isEmpty())
         return QString();
     return QDir(runtime).filePath(name);
-#endif
 }
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
@@ -79,9 +70,6 @@ QString SingleInstance::placeProblem() const
         return QStringLiteral("there is no folder for it that only you can use (XDG_RUNTIME_DIR is not set or not "
                               "usable, and the folder in %1 that would stand in for it is not yours alone)")
             .arg(QDir::toNativeSeparators(QDir::tempPath()));
-#ifdef Q_OS_WIN
-    return QString();
-#else
     const QString absolute = QFileInfo(m_serverName).isAbsolute() ? m_serverName : QDir::temp().filePath(m_serverName);
     if (QString problem = privateFolderProblem(QFileInfo(absolute).absolutePath()); !problem.isEmpty())
         return problem;
@@ -90,7 +78,6 @@ QString SingleInstance::placeProblem() const
             return problem;
     }
     return QString();
-#endif
 }
 
 SingleInstance::Claim SingleInstance::claim(int replyTimeoutMs)

@@ -63,7 +63,6 @@ QString commandLine(const TimeDateProgram& program, const QStringList& folders)
     return parts.join(QLatin1Char(' '));
 }
 
-#ifndef Q_OS_WIN
 bool startCommand(const QString& command, MessageBox& messages)
 {
     QStringList parts = QProcess::splitCommand(command);
@@ -78,7 +77,6 @@ bool startCommand(const QString& command, MessageBox& messages)
                   ProgramInfo::title());
     return false;
 }
-#endif
 } // namespace
 
 QString findTimeDateProgram(const QString& pathEnv)
@@ -116,32 +114,6 @@ bool startTimeDateSettings(MessageBox& messages)
                                  env.value(QStringLiteral("XDG_CURRENT_DESKTOP")));
 }
 
-#ifdef Q_OS_WIN
-bool startTimeDateSettings(MessageBox& messages, const QString&, const QString&)
-{
-    // The control panel's date and time applet, in a normal window.
-    const QString windows = QProcessEnvironment::systemEnvironment().value(QStringLiteral("windir"));
-    if (windows.isEmpty()) {
-        messages.show(QStringLiteral("The Windows folder is not known (the variable windir is not set), so the "
-                                     "date and time settings cannot be started."),
-                      ProgramInfo::title());
-        return false;
-    }
-    // The applet sits in "system" on the old releases and only in "System32" on current ones.
-    QString applet = windows + QStringLiteral("\\system\\timedate.cpl");
-    if (!QFileInfo::exists(applet) && QFileInfo::exists(windows + QStringLiteral("\\System32\\timedate.cpl")))
-        applet = windows + QStringLiteral("\\System32\\timedate.cpl");
-    QProcess process;
-    process.setProgram(windows + QStringLiteral("\\control.exe"));
-    process.setArguments({applet});
-    if (process.startDetached())
-        return true;
-    messages.show(
-        QStringLiteral("The date and time settings could not be started:\n%1\\control.exe %2").arg(windows, applet),
-        ProgramInfo::title());
-    return false;
-}
-#else
 bool startTimeDateSettings(MessageBox& messages, const QString& pathEnv, const QString& currentDesktop)
 {
     const QString command = findTimeDateProgram(pathEnv, currentDesktop);
@@ -152,4 +124,3 @@ bool startTimeDateSettings(MessageBox& messages, const QString& pathEnv, const Q
     }
     return startCommand(command, messages);
 }
-#endif

@@ -25,9 +25,8 @@ QString findTimeDateProgram(const QString& pathEnv);
 // separated by ':') come first, so a KDE session with GNOME installed too opens KDE's settings.
 QString findTimeDateProgram(const QString& pathEnv, const QString& currentDesktop);
 
-// Starts the settings without waiting for them. On Windows: the control panel's date and time applet; elsewhere
-// the program findTimeDateProgram finds on PATH. When there is none or it cannot be started, says so in a
-// message box with the program title as caption and returns false.
+// Starts the settings without waiting for them: the program findTimeDateProgram finds on PATH. When there is none or it
+// cannot be started, says so in a message box with the program title as caption and returns false.
 bool startTimeDateSettings(MessageBox& messages);
 // The same with the environment given (PATH and XDG_CURRENT_DESKTOP), for tests and callers that hold it.
 bool startTimeDateSettings(MessageBox& messages, const QString& pathEnv, const QString& currentDesktop);

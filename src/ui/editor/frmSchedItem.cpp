@@ -141,11 +141,7 @@ void fitCaption(QCheckBox* check)
 // can pick out: there the first entry lists the files the user may run, whatever their names.
 QStringList browseFilters()
 {
-#ifdef Q_OS_WIN
-    return {QStringLiteral("Applications (*.exe *.com *.bat *.pif)"), QStringLiteral("All files (*)")};
-#else
     return {FileDialog::programsFilter(), QStringLiteral("All files (*)")};
-#endif
 }
 } // namespace
 

@@ -110,9 +110,6 @@ void TestBrowseFilter::filtersAFileSystemModel()
 
 void TestBrowseFilter::dialogListsProgramsUntilAllFilesIsChosen()
 {
-#ifdef Q_OS_WIN
-    QSKIP("Windows programs are picked out by their extensions");
-#else
     const QStringList filters{FileDialog::programsFilter(), QStringLiteral("All files (*)")};
     QCOMPARE(filters.first().section(QLatin1Char(' '), 0, 0), QStringLiteral("Applications"));
     QFileDialog dialog(nullptr, QStringLiteral("Select Application to run"), m_dir.path());
@@ -147,7 +144,6 @@ void TestBrowseFilter::dialogListsProgramsUntilAllFilesIsChosen()
     emit dialog.filterSelected(filters.first());
     QVERIFY(filter->isActive());
     QTRY_COMPARE(namesUnder(view->model(), view->rootIndex()), m_programs);
-#endif
 }
 
 void TestBrowseFilter::filtersWithoutTheProgramEntryAreNamePatterns()

@@ -277,12 +277,8 @@ void TestEditorCommands::browseOffersTheProgramTypes()
     const auto& call = m_bed->m_files.m_calls.first();
     QCOMPARE(call.title, QStringLiteral("Select Application to run"));
     QCOMPARE(call.filters.size(), 2);
-#ifdef Q_OS_WIN
-    QCOMPARE(call.filters[0], QStringLiteral("Applications (*.exe *.com *.bat *.pif)"));
-#else
     // Programs here have no extension: the entry that the dialog turns into the executable files.
     QCOMPARE(call.filters[0], FileDialog::programsFilter());
-#endif
     QCOMPARE(call.filters[1], QStringLiteral("All files (*)"));
     // Cancelled: nothing changed.
     QCOMPARE(child<QLineEdit>("txtMsg")->text(), QStringLiteral("\"/usr/bin/xclock\""));
