@@ -1,6 +1,6 @@
 // The occurrence search over 100,000 mixed rows: every firing of 1, 7, 30 and 365 days, and the next firing of
-// every row. The cost should follow the rows and the firings, not the minutes of the range. For comparison, the
-// minute walk of one hour of the same rows.
+// every row; each also with a fifth of the rows repeating by a Rule. The cost should follow the rows and the firings,
+// not the minutes of the range. For comparison, the minute walk of one hour of the same rows.
 
 #include "engine/EngineState.h"
 #include "engine/OccurrenceSearch.h"
@@ -132,10 +132,65 @@ ScheduleSnapshot& snapshot100k()
     return snapshot;
 }
 
-// Decoding and searching, as the agenda does it for one range.
+// The same rows with a fifth of them (every fifth row) repeating by a Rule instead: weekdays (also 09:00 to 17:00
+// hourly), every other week on two days, the last day, the last Friday, the second Tuesday, the fourth Thursday of
+// November, weekends over midnight, and every third day until a date; each with the cycle an editor writes beside
+// it.
+ScheduleGrid searchRowsWithRules(qsizetype count)
+{
+    ScheduleGrid grid = searchRows(count);
+    grid.addColumn(Col::Rule);
+    static const char* const rules[] = {
+        "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH",
+        "FREQ=MONTHLY;BYMONTHDAY=-1",       "FREQ=MONTHLY;BYDAY=-1FR",          "FREQ=MONTHLY;BYDAY=2TU",
+        "FREQ=YEARLY;BYMONTH=11;BYDAY=4TH", "FREQ=WEEKLY;BYDAY=SA,SU",          "FREQ=DAILY;INTERVAL=3;UNTIL=20271231"};
+    constexpr qsizetype kinds = static_cast<qsizetype>(std::size(rules));
+    for (qsizetype i = 0; i < count; i += 5) {
+        const int minute = static_cast<int>((i * 37) % 1440);
+        const DateStamp day = benchDay() - static_cast<double>((i * 13) % 400);
+        const auto stamp = [&](DateStamp d, int m) { return text(normalStampText(d + m / 1440.0)); };
+        const qsizetype kind = (i / 5) % kinds;
+        grid.at(Col::StartTime, i) = stamp(day, minute);
+        grid.at(Col::RepeatTime, i) = Cell::null();
+        grid.at(Col::EndTime, i) = Cell::null();
+        grid.at(Col::CycleNo, i) = Cell::number(1);
+        grid.at(Col::CyclePeriod, i) = text(QStringLiteral("days"));
+        if (kind == 1) { // office hours
+            grid.at(Col::StartTime, i) = stamp(day, 540);
+            grid.at(Col::RepeatTime, i) = text(QStringLiteral("01:00"));
+            grid.at(Col::EndTime, i) = stamp(day, 1020);
+        } else if (kind == 7) { // over midnight
+            grid.at(Col::StartTime, i) = stamp(day, 1320);
+            grid.at(Col::RepeatTime, i) = text(QStringLiteral("00:30"));
+            grid.at(Col::EndTime, i) = stamp(day + 1, 60);
+        }
+        grid.at(Col::Rule, i) = text(QString::fromLatin1(rules[kind]));
+    }
+    return grid;
+}
+
+ScheduleSnapshot& snapshot100kWithRules()
+{
+    static ScheduleSnapshot snapshot = [] {
+        ScheduleSnapshot s;
+        s.ScheduleRows = searchRowsWithRules(100000);
+        s.ScheduleRowCount = s.ScheduleRows.rows();
+        s.generation = 1;
+        return s;
+    }();
+    return snapshot;
+}
+
+ScheduleSnapshot& rowsOf(const benchmark::State& state)
+{
+    return state.range(1) != 0 ? snapshot100kWithRules() : snapshot100k();
+}
+
+// Decoding and searching, as the agenda does it for one range. The second argument 1: a fifth of the rows with a
+// Rule.
 void BM_FiringsBetween(benchmark::State& state)
 {
-    ScheduleSnapshot& snapshot = snapshot100k();
+    ScheduleSnapshot& snapshot = rowsOf(state);
     const qint64 first = minuteNumber(benchDay());
     const qint64 last = first + state.range(0) * 1440 - 1;
     size_t firings = 0;
@@ -146,12 +201,15 @@ void BM_FiringsBetween(benchmark::State& state)
     }
     state.counters["firings"] = static_cast<double>(firings);
 }
-BENCHMARK(BM_FiringsBetween)->Arg(1)->Arg(7)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiringsBetween)
+    ->ArgsProduct({{1, 7, 30, 365}, {0, 1}})
+    ->ArgNames({"days", "rules"})
+    ->Unit(benchmark::kMillisecond);
 
 // The search alone, over rows decoded once.
 void BM_FiringsBetweenDecoded(benchmark::State& state)
 {
-    OccurrenceSearch search(snapshot100k());
+    OccurrenceSearch search(rowsOf(state));
     const qint64 first = minuteNumber(benchDay());
     const qint64 last = first + state.range(0) * 1440 - 1;
     size_t firings = 0;
@@ -162,21 +220,24 @@ void BM_FiringsBetweenDecoded(benchmark::State& state)
     }
     state.counters["firings"] = static_cast<double>(firings);
 }
-BENCHMARK(BM_FiringsBetweenDecoded)->Arg(1)->Arg(7)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiringsBetweenDecoded)
+    ->ArgsProduct({{1, 7, 30, 365}, {0, 1}})
+    ->ArgNames({"days", "rules"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DecodeRows(benchmark::State& state)
 {
     for (auto _ : state) {
-        OccurrenceSearch search(snapshot100k());
+        OccurrenceSearch search(state.range(0) != 0 ? snapshot100kWithRules() : snapshot100k());
         benchmark::DoNotOptimize(search.rowCount());
     }
 }
-BENCHMARK(BM_DecodeRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRows)->Arg(0)->Arg(1)->ArgName("rules")->Unit(benchmark::kMillisecond);
 
 // The next firing of every row, from the bench day's 08:00, over rows decoded once; and with the decoding.
 void BM_NextFiringOfEveryRow(benchmark::State& state)
 {
-    OccurrenceSearch search(snapshot100k());
+    OccurrenceSearch search(state.range(0) != 0 ? snapshot100kWithRules() : snapshot100k());
     const qint64 from = minuteNumber(benchDay()) + 480;
     qint64 never = 0;
     for (auto _ : state) {
@@ -189,18 +250,18 @@ void BM_NextFiringOfEveryRow(benchmark::State& state)
     }
     state.counters["never"] = static_cast<double>(never);
 }
-BENCHMARK(BM_NextFiringOfEveryRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextFiringOfEveryRow)->Arg(0)->Arg(1)->ArgName("rules")->Unit(benchmark::kMillisecond);
 
 void BM_NextFiringWithDecode(benchmark::State& state)
 {
     const qint64 from = minuteNumber(benchDay()) + 480;
     for (auto _ : state) {
-        OccurrenceSearch search(snapshot100k());
+        OccurrenceSearch search(state.range(0) != 0 ? snapshot100kWithRules() : snapshot100k());
         for (qsizetype row = 0; row < search.rowCount(); ++row)
             benchmark::DoNotOptimize(search.nextFiring(row, from));
     }
 }
-BENCHMARK(BM_NextFiringWithDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextFiringWithDecode)->Arg(0)->Arg(1)->ArgName("rules")->Unit(benchmark::kMillisecond);
 
 // What the search replaces: one minute pass per minute, here for one hour.
 class NoActions final : public RowActions

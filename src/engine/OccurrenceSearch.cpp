@@ -440,6 +440,16 @@ std::optional<qint64> searchNext(const DecodedRow& row, qint64 from, std::vector
         limit = std::min(limit, *last);
     // Nothing fires before the start date: begin there.
     from = std::max(from, minuteNumber(row.startDate));
+    // A rule row fires first in the window of the first day the rule gives whose window reaches `from`: begin
+    // there rather than look through the days between.
+    if (row.rule && row.ruleGivesDay && row.ruleSpan >= 0) {
+        const qint64 fromDay = floorDiv(from, MinutesPerDay);
+        const std::optional<std::int64_t> day = Recurrence::nextOnOrAfter(
+            *row.rule, row.ruleAnchor, std::max<std::int64_t>(row.ruleFirstDay, fromDay - row.ruleSpan));
+        if (!day)
+            return std::nullopt;
+        from = std::max(from, *day * MinutesPerDay);
+    }
     // Growing spans: a row that fires soon costs one short search, one that fires in years a few long ones.
     qint64 span = MinutesPerDay;
     for (qint64 first = from; first <= limit;) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <numeric>
 
 namespace Recurrence {
@@ -107,6 +108,18 @@ DayParts partsOf(std::int64_t day)
     return {civilFromDays(day), isoWeekday(day)};
 }
 
+// The parts of an anchor: a search asks about the days of one row after the other, each with its own anchor.
+const DayParts& anchorPartsOf(std::int64_t anchor)
+{
+    thread_local std::int64_t last = std::numeric_limits<std::int64_t>::min();
+    thread_local DayParts parts{};
+    if (anchor != last) {
+        parts = partsOf(anchor);
+        last = anchor;
+    }
+    return parts;
+}
+
 bool monthDayMatches(const Rule& rule, const Civil& c)
 {
     if ((rule.monthDays >> (c.day - 1)) & 1U)
@@ -178,7 +191,7 @@ struct Periods
     std::int64_t anchorMonday;
 
     Periods(const Rule& r, std::int64_t a)
-        : rule(r), anchor(a), anchorParts(partsOf(a)), anchorMonday(a - anchorParts.weekday)
+        : rule(r), anchor(a), anchorParts(anchorPartsOf(a)), anchorMonday(a - anchorParts.weekday)
     {
     }
 
