@@ -192,11 +192,17 @@ if [ -x "$agenda" ]; then
 fi
 check "firing changed nothing in the schedule file" test "$(rows)" = "$expected_rows"
 if [ -n "$reminder" ]; then
-    # Read, the reminder is dismissed from the keyboard: a click into its text, then Enter.
-    xdotool mousemove --window "$reminder" 60 10 click 1
-    sleep 0.3
-    xdotool key Return
     reminder_gone() { [ -z "$(xdotool search --all --onlyvisible --pid "$clock_pid" --name '^Current Reminders:' 2>/dev/null)" ]; }
-    check "once clicked into, Enter presses OK of the reminder window" retry 30 reminder_gone
+    # An Enter typed while another window has the keyboard stays there.
+    xdotool key Return
+    sleep 0.5
+    check "Enter typed elsewhere does not press its OK" reminder_shown
+    # Read, the reminder is dismissed from the keyboard: the window manager makes it the active window (as Alt+Tab
+    # does), then Enter, with no click into it.
+    xdotool windowactivate --sync "$reminder"
+    is_active() { [ "$(($(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p')))" -eq "$reminder" ]; }
+    check "the window manager makes it the active window" retry 50 is_active
+    xdotool key Return
+    check "once it is active, Enter presses OK of the reminder window" retry 30 reminder_gone
 fi
 finish
