@@ -493,11 +493,12 @@ bool frmMsgOut::event(QEvent* event)
             QToolTip::hideText();
             event->ignore();
         } else {
-            // A message may hold anything, markup too: it is shown as the text it is, wrapped, and shortened
-            // like a box's text, since a tooltip lays out every character it is given.
+            // A message may hold anything, markup too: it is shown as the text it is, wrapped at the window's
+            // width, and shortened like a box's text, since a tooltip lays out every character it is given.
             QToolTip::showText(help->globalPos(),
-                               QStringLiteral("<p style='white-space:pre-wrap'>") +
-                                   ShortenedForBox(text, TooltipTextLimit).toHtmlEscaped() + QStringLiteral("</p>"),
+                               QStringLiteral("<table width=%1><tr><td style='white-space:pre-wrap'>").arg(width()) +
+                                   ShortenedForBox(text, TooltipTextLimit).toHtmlEscaped() +
+                                   QStringLiteral("</td></tr></table>"),
                                this);
         }
         return true;

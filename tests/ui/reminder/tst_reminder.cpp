@@ -822,7 +822,8 @@ void ReminderWindowTest::cutOffLineHasItsTextInATooltip()
         QVERIFY2(!shown.isEmpty(), "no tooltip over the cut-off message");
         QTextDocument document;
         document.setHtml(shown);
-        QCOMPARE(document.toPlainText(), message);
+        // The table that sets the tooltip's width adds the breaks around its cell.
+        QCOMPARE(document.toPlainText().trimmed(), message);
     } else {
         QVERIFY2(shown.isEmpty(), qPrintable(shown));
     }
