@@ -655,6 +655,8 @@ namespace {
 // beyond the right edge, and a megabyte of message is not laid out at every paint.
 QString visiblePart(const QString& text, qreal width)
 {
+    if (width <= 0)
+        return QString();
     qsizetype keep = static_cast<qsizetype>(std::ceil(width)) * 2 + 8;
     if (text.size() <= keep)
         return text;

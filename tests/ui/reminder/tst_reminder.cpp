@@ -107,6 +107,7 @@ private slots:
     void writeAtColumns_data();
     void writeAtColumns();
     void longTextIsCutOffNotWrapped();
+    void textBeyondTheRightEdge();
     void textColours_data();
     void textColours();
     void boldAppliesToTheCanvasOnly();
@@ -625,6 +626,22 @@ void ReminderWindowTest::longTextIsCutOffNotWrapped()
     QVERIFY(inkBounds(canvas, QRect(0, lineBand(w, 1).top(), static_cast<int>(4 * w->columnWidth()) - 1,
                                     lineBand(w, 1).height()))
                 .isNull());
+}
+
+// A column past the right edge: nothing of the text shows, and the pointer on its line shows it.
+void ReminderWindowTest::textBeyondTheRightEdge()
+{
+    frmMsgOut* w = m_owner->window();
+    m_owner->setTextColour(0, 0, 255);
+    m_owner->writeAt(200, QStringLiteral("far out"), true);
+    m_owner->writeAt(2, QStringLiteral("next line"), true);
+    QVERIFY(inkBounds(w->canvas(), lineBand(w, 0)).isNull());
+    QVERIFY(!inkBounds(w->canvas(), lineBand(w, 1)).isNull());
+    m_owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(inkBounds(w->grab().toImage(), lineBand(w, 0)).isNull());
+    QCOMPARE(w->cutOffTextAt(QPoint(20, 2)), QStringLiteral("far out"));
+    QCOMPARE(w->cutOffTextAt(QPoint(20, lineBand(w, 1).top() + 2)), QString());
 }
 
 void ReminderWindowTest::textColours_data()
