@@ -121,6 +121,8 @@ private slots:
     void canvasGrowsWithoutLosingText();
     void frameHidesTheCanvasUnderIt();
 
+    void keysAndWheelScrollTheEntries_data();
+    void keysAndWheelScrollTheEntries();
     void keysPressOkOnceActive_data();
     void keysPressOkOnceActive();
     void showDoesNotTakeTheKeyboard();
@@ -920,6 +922,59 @@ void ReminderWindowTest::frameHidesTheCanvasUnderIt()
     const QImage shown = w->grab().toImage();
     QVERIFY(!inkBounds(shown, QRect(0, 0, w->width(), frame->y()), green).isNull());
     QVERIFY2(inkBounds(shown, frame->geometry(), green).isNull(), "the canvas shows through Frame1");
+}
+
+void ReminderWindowTest::keysAndWheelScrollTheEntries_data()
+{
+    QTest::addColumn<int>("key"); // 0: the mouse wheel, one step down
+    QTest::addColumn<bool>("toTheEnd");
+    QTest::newRow("wheel") << 0 << false;
+    QTest::newRow("Down") << int(Qt::Key_Down) << false;
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << false;
+    QTest::newRow("End") << int(Qt::Key_End) << true;
+}
+
+// More lines than a screen-tall window shows: the user scrolls them with the wheel, or with the keys once the window
+// is active; Home goes back to the first line.
+void ReminderWindowTest::keysAndWheelScrollTheEntries()
+{
+    QFETCH(int, key);
+    QFETCH(bool, toTheEnd);
+    frmMsgOut* w = m_owner->window();
+    for (int i = 0; i < 120; ++i)
+        m_owner->writeAt(2, QStringLiteral("line %1").arg(i), true);
+    m_owner->setOuterHeight(120 * 200 + 2000);
+    // As tall as the screen, less what the window manager's frame turns out to differ from the one expected.
+    QVERIFY(m_owner->height() <= m_screen->heightTwips());
+    QVERIFY(m_owner->height() > m_screen->heightTwips() - 600);
+    m_owner->setFramePosition(78, m_owner->clientHeight() - m_owner->frameHeight() - 100);
+    m_owner->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QScrollBar* bar = w->scrollBar();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(w->scrollOffset(), 0);
+    const QImage top = w->grab().toImage();
+
+    if (key == 0) {
+        const QPoint at(40, 40);
+        QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &wheel);
+    } else {
+        QTest::keyClick(w, Qt::Key(key));
+    }
+    QVERIFY(w->scrollOffset() > 0);
+    if (toTheEnd)
+        QCOMPARE(w->scrollOffset(), bar->maximum());
+    else
+        QVERIFY(w->scrollOffset() < bar->maximum());
+    QVERIFY2(w->grab().toImage() != top, "the canvas did not move");
+    QVERIFY(m_owner->exists());
+
+    QTest::keyClick(w, Qt::Key_Home);
+    QCOMPARE(w->scrollOffset(), 0);
 }
 
 void ReminderWindowTest::keysPressOkOnceActive_data()
