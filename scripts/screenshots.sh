@@ -111,6 +111,27 @@ sleep 0.6
 import -window root "$out/editor-after-cancel.png"
 kill "$pid"
 
+# The editor with repeats beside the plain cycles: a weekday rule (weeks, Mon to Fri ticked) and a monthly one on
+# the last Friday, each as the first row of its file.
+for shot in weekdays monthly; do
+    if [ $shot = weekdays ]; then
+        row="1,'Normal window','Stand-up meeting','04-Jan-2027 09:00 AM',NULL,NULL,1,'days','FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR'"
+    else
+        row="1,'Normal window','Pay the rent','01-Jan-2027 09:00 AM',NULL,NULL,7,'days','FREQ=MONTHLY;BYDAY=-1FR'"
+    fi
+    make_db "$work/rule-$shot" "ALTER TABLE Schedules ADD COLUMN Rule TEXT; INSERT INTO Schedules VALUES ($row);"
+    pid=$(start_program "$work/rule-$shot")
+    sleep 2
+    win=$(xdotool search --onlyvisible --name '^(Tickwell|Schedules: )' | head -n1)
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    xdotool mousemove $((X + 20)) $((Y + 10)) click 3
+    sleep 0.5
+    xdotool key s
+    sleep 1.5
+    import -window root "$out/editor-rule-$shot.png"
+    kill "$pid"
+done
+
 # A message longer than the window is wide, with the pointer over it: the tooltip shows it whole.
 make_db "$work/long" "INSERT INTO Schedules VALUES (1,'Normal window','Call the insurance about the claim for the kitchen window, number 4711, and ask for the assessor''s report','$(stamp_in 1)',NULL,NULL,NULL,NULL);
 INSERT INTO Schedules VALUES (1,'Normal window','Team meeting in room 4','$(stamp_in 1)',NULL,NULL,NULL,NULL);"

@@ -109,7 +109,7 @@ editor_mapped() { editor=$(xdotool search --all --onlyvisible --pid "$clock_pid"
 check "Schedules opens the editor" retry 50 editor_mapped
 [ -n "$editor" ] || finish
 sleep 0.5
-# Its designed size, 6390 x 5235 twips (426 x 349 pixels, with the band of the repeat's own controls), is the
+# Its designed size, 6390 x 5295 twips (426 x 353 pixels, with the band of the repeat's own controls), is the
 # outer size, title bar included, centred.
 outer_of() { # window: left top width height of the frame
     local extents x y w h
@@ -123,10 +123,10 @@ outer_of() { # window: left top width height of the frame
 }
 editor_outer_is_designed() {
     read -r ox oy ow oh <<<"$(outer_of "$editor")"
-    [ "$ow" -eq 426 ] && [ "$oh" -eq 349 ] && [ $((ox - (1024 - 426) / 2)) -le 1 ] && [ $((ox - (1024 - 426) / 2)) -ge -1 ] &&
-        [ $((oy - (768 - 349) / 2)) -le 1 ] && [ $((oy - (768 - 349) / 2)) -ge -1 ]
+    [ "$ow" -eq 426 ] && [ "$oh" -eq 353 ] && [ $((ox - (1024 - 426) / 2)) -le 1 ] && [ $((ox - (1024 - 426) / 2)) -ge -1 ] &&
+        [ $((oy - (768 - 353) / 2)) -le 1 ] && [ $((oy - (768 - 353) / 2)) -ge -1 ]
 }
-check "the editor's outer size is 426 x 349 pixels, centred (left top width height: $(outer_of "$editor"))" \
+check "the editor's outer size is 426 x 353 pixels, centred (left top width height: $(outer_of "$editor"))" \
     retry 20 editor_outer_is_designed
 
 # A reminder. On an empty table the editor opens ready for the first item, the focus in its text: the text is

@@ -53,7 +53,7 @@ const QString CycleNotNumber = QStringLiteral("The repeat cycle must be a number
 constexpr int EnterSelection = 400;
 // The top of the band of the repeat's own controls, under the Next line, and its height.
 constexpr double RuleBandTop = 4590;
-constexpr double RuleBandHeight = 420;
+constexpr double RuleBandHeight = 480;
 constexpr int RefusedSelection = 30;
 
 QFont sansSerif(double points, bool bold)

@@ -130,16 +130,16 @@ void TestEditorWindow::creationGeometry()
     QVERIFY(!w->isVisible());
     QCOMPARE(w->widthTwips(), 6390.0);
     // The designed height with the band of the repeat's own controls under the Next line.
-    QCOMPARE(w->heightTwips(), 5235.0);
+    QCOMPARE(w->heightTwips(), 5295.0);
     QCOMPARE(w->Left(), 2805.0);
-    QCOMPARE(w->Top(), 1882.5);
-    // 15 twips a pixel at 96 DPI; 1882.5 twips is 125.5 pixels and rounds once, at the end.
-    QCOMPARE(w->pos(), QPoint(187, 126));
+    QCOMPARE(w->Top(), 1852.5);
+    // 15 twips a pixel at 96 DPI; 1852.5 twips is 123.5 pixels and rounds once, at the end.
+    QCOMPARE(w->pos(), QPoint(187, 124));
     // Width and Height are the outer size: the client area is that less the border and title bar (estimated
     // here, before any window is framed).
     const QMargins frame = w->appliedFrame();
     QVERIFY(frame.top() > 0);
-    QCOMPARE(w->size(), QSize(426 - frame.left() - frame.right(), 349 - frame.top() - frame.bottom()));
+    QCOMPARE(w->size(), QSize(426 - frame.left() - frame.right(), 353 - frame.top() - frame.bottom()));
     QCOMPARE(w->minimumSize(), w->maximumSize());
 
     // Another screen, another centre.
@@ -148,7 +148,7 @@ void TestEditorWindow::creationGeometry()
     flushDeletes();
     frmSchedItem* again = m_bed->owner().window();
     QCOMPARE(again->Left(), 1605.0);
-    QCOMPARE(again->Top(), 982.5);
+    QCOMPARE(again->Top(), 952.5);
 }
 
 void TestEditorWindow::windowFlagsAndCaption()
