@@ -90,6 +90,8 @@ public:
         const qsizetype row = grid.rows();
         for (int c = 0; c < Col::Count; ++c)
             grid.column(c).emplace_back();
+        if (grid.hasColumn(Col::Rule))
+            grid.column(Col::Rule).emplace_back();
         grid.at(Col::MsgFlag, row) = pick(3) == 0 ? Cell::boolean(false) : Cell::boolean(true);
         grid.at(Col::MessageTxt, row) = Cell::text(QStringLiteral("row %1").arg(row));
 
@@ -180,8 +182,32 @@ public:
         // Now and then a cell that cannot be read.
         if (pick(25) == 0)
             grid.at(pick(2) == 0 ? Col::RepeatTime : Col::EndTime, row) = Cell::text(QStringLiteral("soon"));
+
+        // With rules: most rows repeat by a Rule, also one that ends, one that gives no day and one that cannot be
+        // read (which leaves the row on its cycle).
+        if (m_rules && pick(4) != 0) {
+            static const char* const rules[] = {"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR",
+                                                "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH",
+                                                "FREQ=MONTHLY;BYMONTHDAY=-1",
+                                                "FREQ=MONTHLY;BYDAY=-1FR",
+                                                "FREQ=MONTHLY;BYDAY=2TU,-2SU",
+                                                "FREQ=YEARLY;BYMONTH=2,11;BYDAY=4TH,-1MO",
+                                                "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29",
+                                                "FREQ=DAILY;INTERVAL=3",
+                                                "FREQ=DAILY",
+                                                "FREQ=WEEKLY;BYDAY=SA,SU;UNTIL=20250310",
+                                                "FREQ=MONTHLY;BYMONTHDAY=31,30",
+                                                "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30",
+                                                "FREQ=HOURLY"};
+            if (!grid.hasColumn(Col::Rule))
+                grid.addColumn(Col::Rule);
+            grid.at(Col::Rule, row) = Cell::text(QString::fromLatin1(rules[pick(std::size(rules))]));
+        }
         snapshot.ScheduleRowCount = row + 1;
     }
+
+    // Rows that repeat by a Rule.
+    void withRules() { m_rules = true; }
 
     // Rows of long ranges: cyclic rows whose windows span one to three months, where occurrences of
     // neighbouring cycles meet and the month-end adjustment comes into play.
@@ -206,6 +232,7 @@ private:
 
     QRandomGenerator m_random;
     bool m_longWindows = false;
+    bool m_rules = false;
 };
 
 } // namespace
@@ -235,8 +262,11 @@ private slots:
 void TestOccurrenceSearch::searchEqualsWalk_data()
 {
     QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("rules");
     for (quint32 seed = 1; seed <= 160; ++seed)
-        QTest::addRow("seed %u", seed) << seed;
+        QTest::addRow("seed %u", seed) << seed << false;
+    for (quint32 seed = 3000; seed < 3060; ++seed)
+        QTest::addRow("rules, seed %u", seed) << seed << true;
 }
 
 // The search and the walk over the same random rows and ranges give the same firings, in the same order, with
@@ -244,7 +274,10 @@ void TestOccurrenceSearch::searchEqualsWalk_data()
 void TestOccurrenceSearch::searchEqualsWalk()
 {
     QFETCH(quint32, seed);
+    QFETCH(bool, rules);
     RowMaker maker(seed);
+    if (rules)
+        maker.withRules();
     const DateStamp focus = maker.focus();
     ScheduleSnapshot walked;
     for (int i = 0; i < 24; ++i)
@@ -268,7 +301,7 @@ void TestOccurrenceSearch::searchEqualsWalk()
     const QStringList expected = walk(walked, first, last);
     const QStringList actual = searched(searchedSnapshot, first, last);
     QCOMPARE(actual, expected);
-    for (int c = 0; c < Col::Count; ++c)
+    for (int c = 0; c < Col::AllCount; ++c)
         QVERIFY2(walked.ScheduleRows.column(c) == searchedSnapshot.ScheduleRows.column(c), "the grids differ");
 }
 
@@ -301,8 +334,11 @@ void TestOccurrenceSearch::longRangesOfCyclicRows()
 // none in its range, the next firing lies beyond it or does not exist.
 void TestOccurrenceSearch::nextFiringEqualsFirstOfWalk()
 {
-    for (quint32 seed = 500; seed < 540; ++seed) {
+    // Seeds from 600 on make rows that repeat by a Rule.
+    for (quint32 seed = 500; seed < 640; seed = seed == 539 ? 600 : seed + 1) {
         RowMaker maker(seed);
+        if (seed >= 600)
+            maker.withRules();
         const DateStamp focus = maker.focus();
         ScheduleSnapshot snapshot;
         for (int i = 0; i < 12; ++i)
