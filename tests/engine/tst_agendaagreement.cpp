@@ -64,6 +64,11 @@ ScheduleSnapshot NightRows(DateStamp day)
     AddRow(snapshot, false, QStringLiteral("/usr/bin/true at 01:45"), day + MakeTime(1, 45, 0));
     AddRow(snapshot, true, QStringLiteral("every 25 minutes"), day + MakeTime(0, 5, 0), QStringLiteral("00:25"),
            day + MakeTime(3, 55, 0));
+    // The last Sunday of the month (the nights the clocks change in Europe) by a Rule, from four weeks before.
+    const qsizetype ruled =
+        AddRow(snapshot, true, QStringLiteral("last Sunday at 01:40"), day - 28 + MakeTime(1, 40, 0));
+    snapshot.ScheduleRows.addColumn(Col::Rule);
+    snapshot.ScheduleRows.at(Col::Rule, ruled) = Cell::text(QStringLiteral("FREQ=MONTHLY;BYDAY=-1SU"));
     return snapshot;
 }
 
@@ -128,12 +133,14 @@ void TestAgendaAgreement::nightTheClocksChange_data()
                        QStringLiteral("2026-03-29T02:00\t0\tmessage\t-\tevery 10 minutes"),
                        QStringLiteral("2026-03-29T02:00\t1\tmessage\tfinal\tat 01:30"),
                        QStringLiteral("2026-03-29T02:00\t2\tprogram\tfinal\t/usr/bin/true at 01:45"),
-                       QStringLiteral("2026-03-29T02:00\t3\tmessage\t-\tevery 25 minutes")};
+                       QStringLiteral("2026-03-29T02:00\t3\tmessage\t-\tevery 25 minutes"),
+                       QStringLiteral("2026-03-29T02:00\t4\tmessage\t-\tlast Sunday at 01:40")};
     // 25 October 2026: 02:00 BST becomes 01:00 GMT. The hour from 01:00 is lived twice and run once.
-    QTest::newRow("clocks go back") << QDate(2026, 10, 25) << 5
-                                    << QStringList{QStringLiteral("2026-10-25T01:30\t1\tmessage\tfinal\tat 01:30"),
-                                                   QStringLiteral(
-                                                       "2026-10-25T01:45\t2\tprogram\tfinal\t/usr/bin/true at 01:45")};
+    QTest::newRow("clocks go back")
+        << QDate(2026, 10, 25) << 5
+        << QStringList{QStringLiteral("2026-10-25T01:30\t1\tmessage\tfinal\tat 01:30"),
+                       QStringLiteral("2026-10-25T01:45\t2\tprogram\tfinal\t/usr/bin/true at 01:45"),
+                       QStringLiteral("2026-10-25T01:40\t4\tmessage\t-\tlast Sunday at 01:40")};
 }
 
 void TestAgendaAgreement::nightTheClocksChange()
