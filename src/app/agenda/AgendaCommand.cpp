@@ -53,8 +53,7 @@ QString usage()
     return QStringLiteral(
         "usage: tickwell-agenda [--db FILE] [--walk] [FROM TO | DAY]; tickwell-agenda --next [--db FILE] "
         "[FROM]; tickwell-agenda --check [--db FILE] [FROM]; tickwell-agenda --history [FROM [TO]] (FROM and TO as "
-        "YYYY-MM-DDTHH:MM, "
-        "YYYY-MM-DD, today or tomorrow)");
+        "YYYY-MM-DDTHH:MM, YYYY-MM-DD, today, tomorrow, now, or a date as the editor takes it)");
 }
 
 QString helpText()
@@ -66,8 +65,11 @@ QString helpText()
         "       tickwell-agenda --history [FROM [TO]]\n"
         "\n"
         "Lists the schedule items that Tickwell would fire in every minute from FROM to TO inclusive.\n"
-        "FROM and TO are local minutes written YYYY-MM-DDTHH:MM (for example 2025-03-01T08:00), or days\n"
-        "written YYYY-MM-DD, today or tomorrow: a day as FROM starts at its 00:00, as TO ends at its 23:59.\n"
+        "FROM and TO are local minutes written YYYY-MM-DDTHH:MM (for example 2025-03-01T08:00, or\n"
+        "\"2025-03-01 08:00\" in quotes) or now, or days written YYYY-MM-DD, today or tomorrow; a date and\n"
+        "time as the editor's date fields take them works too (24-Dec-2026, \"24-Dec-2026 9:30 AM\", the\n"
+        "user's own short date such as 24/12/2026, or a time alone, which is a time of today). A day as\n"
+        "FROM starts at its 00:00, as TO ends at its 23:59.\n"
         "One DAY alone lists that whole day; with no range at all the tool lists the next seven days from\n"
         "now. A range may span at most 100 years.\n"
         "\n"
@@ -125,22 +127,80 @@ enum class End
     Last
 };
 
-// A minute, or a day (YYYY-MM-DD, today, tomorrow) standing for its first or its last minute.
+// What one end of a range says: a minute, or a whole day.
+struct RangeEnd
+{
+    DateStamp moment = 0; // the minute, or the day's midnight
+    bool isDay = false;
+};
+
+// A text that the reader takes with a time of day: h:mm, or an hour with AM or PM.
+bool holdsTime(const QString& text)
+{
+    if (text.contains(u':'))
+        return true;
+    const QString lower = text.toLower();
+    const QString halves[] = {QStringLiteral("am"), QStringLiteral("pm"), QLocale().amText().toLower(),
+                              QLocale().pmText().toLower()};
+    for (const QString& half : halves)
+        if (!half.isEmpty() && lower.contains(half))
+            return true;
+    return false;
+}
+
+// The forms of a range end: YYYY-MM-DDTHH:MM (or with a blank for the T), YYYY-MM-DD, today, tomorrow, now, and
+// whatever the editor's date fields take (24-Dec-2026, 24/12/2026 where the user's dates are written so,
+// 24-Dec-2026 9:30 AM; a time alone is a time of today). A date without a time is a day.
+std::optional<RangeEnd> readRangeEnd(const QString& typed, const Clock& clock)
+{
+    const QString text = typed.trimmed();
+    if (text == QLatin1String("now"))
+        return RangeEnd{minuteStamp(firstMinuteNotBegun(NowStamp(clock))), false};
+    if (text == QLatin1String("today"))
+        return RangeEnd{Today(clock), true};
+    if (text == QLatin1String("tomorrow"))
+        return RangeEnd{Today(clock) + 1, true};
+    if (const std::optional<DateStamp> minute = parseMinuteText(text))
+        return RangeEnd{*minute, false};
+    if (text.size() == 16 && text.at(10) == u' ') {
+        QString iso = text;
+        iso[10] = u'T';
+        if (const std::optional<DateStamp> minute = parseMinuteText(iso))
+            return RangeEnd{*minute, false};
+    }
+    if (text.size() == 10)
+        if (const std::optional<DateStamp> day = parseMinuteText(text + QStringLiteral("T00:00")))
+            return RangeEnd{*day, true};
+    const std::optional<DateStamp> stamp = ParseStamp(text, clock);
+    if (!stamp)
+        return std::nullopt;
+    DateStamp moment = *stamp;
+    // A time alone is a time of today, as in the editor; a stamp with seconds stands for its minute.
+    if (DateOf(moment) == 0)
+        moment = Today(clock) + TimeOf(moment);
+    moment = minuteStamp(minuteNumber(moment));
+    if (YearOf(moment) < 1900 || YearOf(moment) > 9999)
+        return std::nullopt;
+    return RangeEnd{moment, TimeOf(moment) == 0 && !holdsTime(text)};
+}
+
+// A minute, or a day standing for its first or its last minute.
 std::optional<DateStamp> parseRangeEnd(const QString& text, End end, const Clock& clock)
 {
-    if (const std::optional<DateStamp> minute = parseMinuteText(text))
-        return minute;
-    std::optional<DateStamp> day;
-    if (text == QLatin1String("today")) {
-        day = Today(clock);
-    } else if (text == QLatin1String("tomorrow")) {
-        day = Today(clock) + 1;
-    } else {
-        day = parseMinuteText(text + QStringLiteral("T00:00"));
-        if (!day || text.size() != 10)
-            return std::nullopt;
-    }
-    return end == End::First ? *day : *day + MakeTime(23, 59, 0);
+    const std::optional<RangeEnd> read = readRangeEnd(text, clock);
+    if (!read)
+        return std::nullopt;
+    if (!read->isDay || end == End::First)
+        return read->moment;
+    return read->moment + MakeTime(23, 59, 0);
+}
+
+// Why a range end is refused, after the text itself.
+QString refusedEnd(const char* which, const QString& text)
+{
+    return QStringLiteral("%1\"%2\" is no date or time that Tickwell reads (YYYY-MM-DDTHH:MM, YYYY-MM-DD, today, now, "
+                          "or a date as the editor takes it, such as 24-Dec-2026 9:30 AM)")
+        .arg(QLatin1String(which), text);
 }
 
 // tickwell-agenda --history [FROM [TO]]: the history file's entries shown in the range, oldest first.
@@ -155,16 +215,13 @@ int listHistory(const QStringList& positional, QTextStream& out, QTextStream& er
     if (!positional.isEmpty()) {
         const std::optional<DateStamp> first = parseRangeEnd(positional.at(0), End::First, clock);
         if (!first)
-            return badArguments(
-                err,
-                QStringLiteral("FROM \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD").arg(positional.at(0)));
+            return badArguments(err, refusedEnd("FROM ", positional.at(0)));
         from = *first;
     }
     if (positional.size() == 2) {
         const std::optional<DateStamp> last = parseRangeEnd(positional.at(1), End::Last, clock);
         if (!last)
-            return badArguments(
-                err, QStringLiteral("TO \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD").arg(positional.at(1)));
+            return badArguments(err, refusedEnd("TO ", positional.at(1)));
         to = *last;
     }
     if (minuteNumber(to) < minuteNumber(from))
@@ -275,9 +332,7 @@ Step<Range> readRange(const Options& o, QTextStream& err, const Clock& clock)
     const auto fromText = [&](qsizetype i) -> std::optional<DateStamp> {
         const std::optional<DateStamp> first = parseRangeEnd(positional.at(i), End::First, clock);
         if (!first)
-            badArguments(
-                err,
-                QStringLiteral("FROM \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD").arg(positional.at(i)));
+            badArguments(err, refusedEnd("FROM ", positional.at(i)));
         return first;
     };
     Range range;
@@ -300,13 +355,11 @@ Step<Range> readRange(const Options& o, QTextStream& err, const Clock& clock)
         range.from = now;
         range.to = minuteStamp(minuteNumber(now) + 7 * MinutesPerDay - 1);
     } else if (positional.size() == 1) {
-        if (parseMinuteText(positional.at(0)))
+        if (const std::optional<RangeEnd> one = readRangeEnd(positional.at(0), clock); one && !one->isDay)
             return {std::nullopt, badArguments(err, QStringLiteral("expected FROM and TO, or one day"))};
         const std::optional<DateStamp> first = parseRangeEnd(positional.at(0), End::First, clock);
         if (!first)
-            return {std::nullopt,
-                    badArguments(
-                        err, QStringLiteral("\"%1\" is no day YYYY-MM-DD, today or tomorrow").arg(positional.at(0)))};
+            return {std::nullopt, badArguments(err, refusedEnd("", positional.at(0)))};
         range.from = *first;
         range.to = *parseRangeEnd(positional.at(0), End::Last, clock);
     } else if (positional.size() == 2) {
@@ -315,9 +368,7 @@ Step<Range> readRange(const Options& o, QTextStream& err, const Clock& clock)
             return {std::nullopt, 2};
         const std::optional<DateStamp> last = parseRangeEnd(positional.at(1), End::Last, clock);
         if (!last)
-            return {std::nullopt,
-                    badArguments(err, QStringLiteral("TO \"%1\" is no minute YYYY-MM-DDTHH:MM or day YYYY-MM-DD")
-                                          .arg(positional.at(1)))};
+            return {std::nullopt, badArguments(err, refusedEnd("TO ", positional.at(1)))};
         range.from = *first;
         range.to = *last;
     } else {

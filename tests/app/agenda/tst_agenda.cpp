@@ -61,6 +61,8 @@ private slots:
     void clockChangeNights();
     void dayRanges_data();
     void dayRanges();
+    void editorDateForms_data();
+    void editorDateForms();
     void nextFirings();
     void silentRows();
     void silentReasonWords_data();
@@ -255,6 +257,53 @@ void TestAgenda::dayRanges()
     QVERIFY(r.out.contains(QLatin1String("\ttea\n")));
 }
 
+void TestAgenda::editorDateForms_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("range");
+    QTest::addColumn<QStringList>("same"); // the range in the tool's own forms
+
+    QTest::newRow("a medium date is a day") << "en_GB" << QStringList{"05-Jan-2025"} << QStringList{"2025-01-05"};
+    QTest::newRow("the normal form of the editor")
+        << "en_GB" << QStringList{"05-Jan-2025 09:30 AM", "05-Jan-2025 09:40 AM"}
+        << QStringList{"2025-01-05T09:30", "2025-01-05T09:40"};
+    // Where the user's dates are written day first, 05/01/2025 is 5 January; in the United States it is 1 May.
+    QTest::newRow("a short date, British") << "en_GB" << QStringList{"05/01/2025"} << QStringList{"2025-01-05"};
+    QTest::newRow("a short date, American") << "en_US" << QStringList{"05/01/2025"} << QStringList{"2025-05-01"};
+    QTest::newRow("a short date, German")
+        << "de_DE" << QStringList{"5.1.2025", "6.1.2025"} << QStringList{"2025-01-05", "2025-01-06"};
+    QTest::newRow("ISO with a blank") << "en_GB" << QStringList{"2025-01-05 09:30", "2025-01-05 09:45"}
+                                      << QStringList{"2025-01-05T09:30", "2025-01-05T09:45"};
+    // Now is 09:29:30: now is the first minute still to come, 09:30; a time alone is a time of today.
+    QTest::newRow("now to a time of today")
+        << "en_GB" << QStringList{"now", "9:45"} << QStringList{"2025-01-05T09:30", "2025-01-05T09:45"};
+    QTest::newRow("now to a day") << "en_GB" << QStringList{"now", "06-Jan-2025"}
+                                  << QStringList{"2025-01-05T09:30", "2025-01-06T23:59"};
+    // A midnight typed is that minute, not its whole day.
+    QTest::newRow("midnight typed") << "en_GB" << QStringList{"04-Jan-2025", "05-Jan-2025 00:00"}
+                                    << QStringList{"2025-01-04T00:00", "2025-01-05T00:00"};
+}
+
+// FROM and TO in the forms the editor takes: the same firings as the tool's own forms give.
+void TestAgenda::editorDateForms()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, range);
+    QFETCH(QStringList, same);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const Result r = runAgenda(QStringList{"--db", m_db} + range);
+    const Result expected = runAgenda(QStringList{"--db", m_db} + same);
+    const Result next = runAgenda(QStringList{"--db", m_db, "--next", range.first()});
+    const Result nextExpected = runAgenda(QStringList{"--db", m_db, "--next", same.first()});
+    QLocale::setDefault(before);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(expected.code, 0);
+    QCOMPARE(r.out, expected.out);
+    QCOMPARE(next.code, 0);
+    QCOMPARE(next.out, nextExpected.out);
+}
+
 void TestAgenda::nextFirings()
 {
     // From now (09:29:30): the stand-up at 09:30 is next; the backup's 09:20 is past, its 09:40 comes.
@@ -411,7 +460,7 @@ void TestAgenda::badCommandLine_data()
     QTest::newRow("three minutes") << QStringList{"2025-01-05T09:00", "2025-01-05T09:10", "2025-01-05T09:20"};
     QTest::newRow("FROM unreadable") << QStringList{"someday", "2025-01-05T09:10"};
     QTest::newRow("TO unreadable") << QStringList{"2025-01-05T09:00", "2025-02-30"};
-    QTest::newRow("a day with a short field") << QStringList{"2025-1-05"};
+    QTest::newRow("a day that is none") << QStringList{"2025-02-30"};
     QTest::newRow("yesterday is no word of the tool") << QStringList{"yesterday"};
     QTest::newRow("--next with a range") << QStringList{"--next", "2025-01-05T09:00", "2025-01-05T09:10"};
     QTest::newRow("--next with a bad FROM") << QStringList{"--next", "noon"};
