@@ -121,9 +121,15 @@ check "--version without a display prints the version ($version_text)" \
     bash -c '[ "$1" -eq 0 ] && [[ "$2" =~ ^tickwell\ [0-9]+\.[0-9]+\.[0-9]+$ ]]' _ "$version_rc" "$version_text"
 
 # A second start: the running clock comes back from being minimized, the new process ends without a window.
+# openbox draws a minimise button on the clock although it asks for none: minimised, the clock comes back by
+# itself, mapped and in its corner (it has no task bar entry to bring it back).
 xdotool windowminimize "$wid"
-iconic() { xprop -id "$wid" WM_STATE | grep -q "window state: Iconic"; }
-retry 30 iconic
+restored() {
+    xprop -id "$wid" WM_STATE | grep -q 'window state: Normal' && xwininfo -id "$wid" | grep -q 'Map State: IsViewable'
+}
+check "a minimised clock comes back at once" retry 50 restored
+check "in the top-right corner" retry 50 at_top_right
+xdotool windowminimize "$wid"
 timeout 10 "$work/program/tickwell" >"$work/second.log" 2>&1
 second_rc=$?
 check "a second start ends with code 0 (got $second_rc)" test "$second_rc" -eq 0

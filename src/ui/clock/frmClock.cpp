@@ -80,7 +80,12 @@ class frmClock::Caption final : public CaptionSink
 {
 public:
     explicit Caption(frmClock& window) : m_window(window) {}
-    void setCaption(const QString& caption) override { m_window.setWindowTitle(caption); }
+    void setCaption(const QString& caption) override
+    {
+        m_window.setWindowTitle(caption);
+        m_window.m_schedulesLine = caption;
+        m_window.refreshToolTip();
+    }
 
 private:
     frmClock& m_window;
@@ -121,7 +126,8 @@ frmClock::frmClock(QWidget* parent)
     timeFont.setBold(true);
     m_lblTime->setFont(timeFont);
 
-    updateToolTip();
+    // The clock has no buttons and no menu bar: the labels, which fill it, tell how to reach the menu and help.
+    refreshToolTip();
 
     // The labels do not take the press themselves, so that all three places open the same menu.
     m_lblDate->installEventFilter(this);
@@ -137,20 +143,30 @@ void frmClock::setUnseenReminders(int count)
     if (count == m_unseenReminders)
         return;
     m_unseenReminders = count;
-    updateToolTip();
+    refreshToolTip();
 }
 
-void frmClock::updateToolTip()
+QString frmClock::toolTipText() const
 {
-    // The clock has no buttons and no menu bar: the labels, which fill it, tell how to reach the menu and help,
-    // and what closed while no one was looking.
-    QString tip = QStringLiteral("Right-click for the menu, F1 for help");
+    // What closed while no one was looking, the schedule count (the window manager's buttons may cut the caption
+    // short), then how to reach the menu and help.
+    QStringList lines;
     if (m_unseenReminders > 0)
-        tip = (m_unseenReminders == 1 ? QStringLiteral("1 reminder closed unseen")
-                                      : QStringLiteral("%1 reminders closed unseen").arg(m_unseenReminders)) +
-              QStringLiteral(": right-click and choose Recent Reminders\n") + tip;
-    m_lblDate->setToolTip(tip);
-    m_lblTime->setToolTip(tip);
+        lines << (m_unseenReminders == 1 ? QStringLiteral("1 reminder closed unseen")
+                                         : QStringLiteral("%1 reminders closed unseen").arg(m_unseenReminders)) +
+                     QStringLiteral(": right-click and choose Recent Reminders");
+    if (!m_schedulesLine.isEmpty())
+        lines << m_schedulesLine;
+    lines << QStringLiteral("Right-click for the menu, F1 for help");
+    return lines.join(QLatin1Char('\n'));
+}
+
+void frmClock::refreshToolTip()
+{
+    const QString text = toolTipText();
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_lblDate), static_cast<QWidget*>(m_lblTime)})
+        if (w && w->toolTip() != text)
+            w->setToolTip(text);
 }
 
 ClockView& frmClock::view()
@@ -227,6 +243,16 @@ bool frmClock::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         emit activated();
+    // The clock has no minimise button, but some window managers draw one anyway; minimised, the clock would
+    // be gone, with no task bar entry to bring it back. It comes back at once.
+    if (e->type() == QEvent::WindowStateChange && isMinimized())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized()) {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                showNormal();
+                raise();
+            }
+        });
     return QWidget::event(e);
 }
 

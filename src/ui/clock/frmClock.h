@@ -34,8 +34,14 @@ public:
     // The window as the tick sees it: its OUTER position and size in twips. Before the window system has
     // reported a frame (the window was never shown), the client size stands for the outer size.
     ClockView& view();
-    // Where the loader writes "Schedules: n": the window's caption.
+    // Where the loader writes "Schedules: n": the window's caption, and a line of the tooltip (the window
+    // manager may cut the caption short).
     CaptionSink& captionSink();
+
+    // The tooltip of the clock, over its labels and its free strips, made here alone from its lines: the
+    // reminders that closed unseen (while there are any), the schedule count the loader wrote last, then how
+    // to reach the menu and help.
+    QString toolTipText() const;
 
     QLabel* lblDate() const { return m_lblDate; }
     QLabel* lblTime() const { return m_lblTime; }
@@ -89,9 +95,10 @@ private:
     class Caption;
 
     void buildMenu();
-    void updateToolTip();
     void onTimer1();
     void showHelpTopic(int topic);
+    // Puts toolTipText() on the window and its labels.
+    void refreshToolTip();
     // True when a press with this button opens the menu.
     static bool opensMenu(Qt::MouseButton button) { return button == Qt::RightButton; }
 
@@ -109,4 +116,6 @@ private:
     HelpSystem* m_help = nullptr;
     std::unique_ptr<View> m_view;
     std::unique_ptr<Caption> m_caption;
+    // "Schedules: n" as the loader wrote it last; empty before the first load.
+    QString m_schedulesLine;
 };

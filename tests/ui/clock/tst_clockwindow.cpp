@@ -39,27 +39,51 @@ private slots:
         QVERIFY(!(flags & Qt::WindowSystemMenuHint));
     }
 
-    // Hovering either label tells a new user how to use a window without buttons.
+    // Hovering either label tells a new user how to use a window without buttons, and how many schedules there
+    // are: the window manager's buttons may cut the caption to "...".
     void labelsTellHowToUseTheClock_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("lblDate") << "lblDate";
-        QTest::newRow("lblTime") << "lblTime";
+        QTest::addColumn<QString>("caption"); // written by the loader; empty: no load yet
+        QTest::addColumn<QString>("tip");
+        const QString usage = QStringLiteral("Right-click for the menu, F1 for help");
+        QTest::newRow("lblDate, before a load") << "lblDate"
+                                                << "" << usage;
+        QTest::newRow("lblTime, before a load") << "lblTime"
+                                                << "" << usage;
+        QTest::newRow("lblDate, after a load") << "lblDate"
+                                               << "Schedules: 3"
+                                               << "Schedules: 3\n" + usage;
+        QTest::newRow("lblTime, after a load") << "lblTime"
+                                               << "Schedules: 12"
+                                               << "Schedules: 12\n" + usage;
+        QTest::newRow("the free strip") << ""
+                                        << "Schedules: 0"
+                                        << "Schedules: 0\n" + usage;
     }
     void labelsTellHowToUseTheClock()
     {
         QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, tip);
         frmClock clock;
         clock.show();
         QVERIFY(QTest::qWaitForWindowExposed(&clock));
-        auto* label = clock.findChild<QLabel*>(name);
-        QVERIFY(label);
-        QCOMPARE(label->toolTip(), QStringLiteral("Right-click for the menu, F1 for help"));
-        const QPoint at(label->width() / 2, label->height() / 2);
-        QHelpEvent hover(QEvent::ToolTip, at, label->mapToGlobal(at));
-        QApplication::sendEvent(label, &hover);
+        if (!caption.isEmpty()) {
+            // An earlier count is replaced, not added to.
+            clock.captionSink().setCaption(QStringLiteral("Schedules: 99"));
+            clock.captionSink().setCaption(caption);
+        }
+        QWidget* target = name.isEmpty() ? static_cast<QWidget*>(&clock) : clock.findChild<QLabel*>(name);
+        QVERIFY(target);
+        QCOMPARE(clock.toolTipText(), tip);
+        QCOMPARE(target->toolTip(), tip);
+        const QPoint at =
+            name.isEmpty() ? QPoint(2, clock.height() / 2) : QPoint(target->width() / 2, target->height() / 2);
+        QHelpEvent hover(QEvent::ToolTip, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &hover);
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), QStringLiteral("Right-click for the menu, F1 for help"));
+        QCOMPARE(QToolTip::text(), tip);
         QToolTip::hideText();
     }
 
@@ -90,6 +114,38 @@ private slots:
         // Seen again: back to the plain text.
         clock.setUnseenReminders(0);
         QCOMPARE(clock.lblTime()->toolTip(), QStringLiteral("Right-click for the menu, F1 for help"));
+        // With the schedule count, the unseen line comes first.
+        clock.setUnseenReminders(count);
+        clock.captionSink().setCaption(QStringLiteral("Schedules: 4"));
+        if (count > 0)
+            QCOMPARE(clock.lblDate()->toolTip(),
+                     tip.section(QLatin1Char('\n'), 0, 0) +
+                         QStringLiteral("\nSchedules: 4\nRight-click for the menu, F1 for help"));
+    }
+
+    // Some window managers put a minimise button on the clock although it asks for none; minimised, it would be
+    // gone (it has no task bar entry). It comes back at once, however it was minimised.
+    void minimisedClockComesBack_data()
+    {
+        QTest::addColumn<bool>("byState");
+        QTest::newRow("showMinimized") << false;
+        QTest::newRow("the window state") << true;
+    }
+    void minimisedClockComesBack()
+    {
+        QFETCH(bool, byState);
+        frmClock clock;
+        clock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&clock));
+        if (byState)
+            clock.setWindowState(clock.windowState() | Qt::WindowMinimized);
+        else
+            clock.showMinimized();
+        QTRY_VERIFY(!clock.isMinimized());
+        QVERIFY(clock.isVisible());
+        // And again: every minimising is undone.
+        clock.showMinimized();
+        QTRY_VERIFY(!clock.isMinimized());
     }
 
     void labels_data()
