@@ -286,7 +286,7 @@ void FiringActions::LaunchProgram(qsizetype row, const EvaluatedRow&)
 {
     const auto& grid = m_snapshot.ScheduleRows;
     if (row < 0 || row >= grid.rows()) {
-        reportFailedStart(QString());
+        reportFailedStart(QString(), QString());
         return;
     }
     const QString commandLine = grid.at(Col::MessageTxt, row).toText();
@@ -299,15 +299,18 @@ void FiringActions::LaunchProgram(qsizetype row, const EvaluatedRow&)
         m_log->programRun(row, minuteStamp(minuteNumber(m_state.PassMoment)),
                           minuteStamp(minuteNumber(m_state.PassMinute)), commandLine, started);
     if (!started)
-        reportFailedStart(commandLine);
+        reportFailedStart(commandLine, error);
 }
 
-void FiringActions::reportFailedStart(const QString& commandLine)
+void FiringActions::reportFailedStart(const QString& commandLine, const QString& reason)
 {
-    // The box names the command by its beginning; the command that was tried stays whole. Without waiting:
-    // the rows after this one, and the minutes after this pass, fire on time.
-    m_messages.post(ShortenedForBox(commandLine) + QStringLiteral("\r\nProgram could not be executed."),
-                    ProgramInfo::title());
+    // The box names the command by its beginning; the command that was tried stays whole. The reason, where
+    // the starter gave one, has a line of its own. Without waiting: the rows after this one, and the minutes
+    // after this pass, fire on time.
+    QString text = ShortenedForBox(commandLine) + QStringLiteral("\r\nProgram could not be executed.");
+    if (!reason.trimmed().isEmpty())
+        text += QStringLiteral("\r\n") + ShortenedForBox(reason.trimmed());
+    m_messages.post(text, ProgramInfo::title());
 }
 
 void FiringActions::FinishPass()

@@ -72,7 +72,7 @@ public:
     void setWindowsPathRules(bool windowsRules) { m_windowsRules = windowsRules; }
 
 private:
-    void reportFailedStart(const QString& commandLine);
+    void reportFailedStart(const QString& commandLine, const QString& reason);
     void startBatchIfNone();
     void writeEntry(qsizetype row, const EvaluatedRow& evaluated, const QString& message, const QString& marks,
                     DateStamp firstDue);

@@ -26,36 +26,44 @@ bool DetachedProgramStarter::start(const QString& commandLine, const QString& wo
 {
     QStringList arguments = QProcess::splitCommand(commandLine);
     if (arguments.isEmpty() || arguments.first().isEmpty())
-        return Fail(error, QStringLiteral("The command line is empty."));
+        return Fail(error, QStringLiteral("the command line is empty"));
     QString program = arguments.takeFirst();
 
-    // Both are made absolute against Tickwell's own current folder, so that a relative program path means the
-    // same after the new process has changed into its working folder.
-    QString folder;
-    if (!workingFolder.isEmpty()) {
-        const QFileInfo info(workingFolder);
-        if (!info.isDir())
-            return Fail(error, QStringLiteral("The folder %1 does not exist.").arg(workingFolder));
-        folder = info.absoluteFilePath();
-    }
-
+    // The program first: a missing program is what the user needs to hear of, also when its folder is gone
+    // with it. Program and folder are made absolute against Tickwell's own current folder, so that a relative
+    // program path means the same after the new process has changed into its working folder.
     if (hasFolderPart(program)) {
         const QFileInfo info(program);
         if (!info.exists())
-            return Fail(error, QStringLiteral("%1 does not exist.").arg(program));
-        if (info.isDir() || !info.isExecutable())
-            return Fail(error, QStringLiteral("%1 is not a program.").arg(program));
+            return Fail(error, QStringLiteral("%1: no such file").arg(program));
+        if (info.isDir())
+            return Fail(error, QStringLiteral("%1: a folder, not a program").arg(program));
+        if (!info.isExecutable())
+            return Fail(error, QStringLiteral("%1: permission denied").arg(program));
         program = info.absoluteFilePath();
     } else {
         const QString found = QStandardPaths::findExecutable(program);
         if (found.isEmpty())
-            return Fail(error, QStringLiteral("%1 was not found.").arg(program));
+            return Fail(error, QStringLiteral("%1: no such program on the PATH").arg(program));
         program = found;
     }
 
+    QString folder;
+    if (!workingFolder.isEmpty()) {
+        const QFileInfo info(workingFolder);
+        if (!info.isDir())
+            return Fail(error, QStringLiteral("the folder %1 does not exist").arg(workingFolder));
+        folder = info.absoluteFilePath();
+    }
+
     qint64 pid = 0;
-    if (!QProcess::startDetached(program, arguments, folder, &pid))
-        return Fail(error, QStringLiteral("%1 could not be started.").arg(program));
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(folder);
+    // The system's reason, as the toolkit words it (a file that is no program: "Exec format error").
+    if (!process.startDetached(&pid))
+        return Fail(error, QStringLiteral("%1: %2").arg(program, process.errorString()));
     m_lastPid = pid;
     if (m_windowState && pid > 0)
         m_windowState->requestWindowState(pid, showCode);

@@ -47,7 +47,8 @@ DateStamp Jan5(int hour, int minute)
     return MakeDate(1997, 1, 5) + MakeTime(hour, minute, 0);
 }
 
-const QString CouldNotRun = QStringLiteral("\r\nProgram could not be executed.");
+// The box: the command, the sentence, and on a line of its own the reason the starter gave.
+const QString CouldNotRun = QStringLiteral("\r\nProgram could not be executed.\r\nrefused by the test");
 
 } // namespace
 
@@ -489,8 +490,7 @@ void FiringTest::failedStarts()
 
     QCOMPARE(rig.starter.attempts.size(), 3);
     QCOMPARE(rig.messages.m_shown.size(), 2);
-    QCOMPARE(rig.messages.m_shown[0].text,
-             QStringLiteral("/nowhere/missing-one --flag\r\nProgram could not be executed."));
+    QCOMPARE(rig.messages.m_shown[0].text, QStringLiteral("/nowhere/missing-one --flag") + CouldNotRun);
     QCOMPARE(rig.messages.m_shown[0].caption, QStringLiteral("Tickwell"));
     QCOMPARE(rig.messages.m_shown[1].text, QStringLiteral("missing-two") + CouldNotRun);
     QCOMPARE(shownWhileBoxOpen, 0);

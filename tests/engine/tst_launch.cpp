@@ -81,10 +81,13 @@ void LaunchTest::rowWithAMissingProgramIsReported()
     m_actions.LaunchProgram(0, EvaluatedRow());
     m_actions.LaunchProgram(1, EvaluatedRow());
     QCOMPARE(m_messages.m_shown.size(), 2);
-    QCOMPARE(m_messages.m_shown[0].text, missing + QStringLiteral("\r\nProgram could not be executed."));
+    // The sentence stays; the reason follows on a line of its own.
+    QCOMPARE(m_messages.m_shown[0].text, missing + QStringLiteral("\r\nProgram could not be executed.\r\n") +
+                                             m_dir.path() + QStringLiteral("/gone/tool: no such file"));
     QCOMPARE(m_messages.m_shown[0].caption, QStringLiteral("Tickwell"));
-    QCOMPARE(m_messages.m_shown[1].text,
-             QStringLiteral("tickwell-surely-not-a-program-4711\r\nProgram could not be executed."));
+    QCOMPARE(m_messages.m_shown[1].text, QStringLiteral("tickwell-surely-not-a-program-4711\r\nProgram could not be "
+                                                        "executed.\r\ntickwell-surely-not-a-program-4711: no such "
+                                                        "program on the PATH"));
     QCOMPARE(m_starter.lastProcessId(), lastStarted);
 }
 

@@ -299,7 +299,8 @@ void LedgerTest::boxOpenPastAMinuteStopsNothing()
     // The user leaves the box of the program that cannot start open until 09:33:30.
     run.tickUntil(At(9, 33, 30));
     QCOMPARE(run.messages.m_posted, 1);
-    QCOMPARE(run.messages.m_shown.first().text, QStringLiteral("/no/such/program\r\nProgram could not be executed."));
+    QCOMPARE(run.messages.m_shown.first().text,
+             QStringLiteral("/no/such/program\r\nProgram could not be executed.\r\nrefused by the test"));
     QCOMPARE(run.log.messages(), (QStringList{QStringLiteral("/no/such/program"), QStringLiteral("at 09:30"),
                                               QStringLiteral("at 09:31"), QStringLiteral("at 09:32")}));
     // Each on time, in its own minute.

@@ -141,6 +141,7 @@ void DetachedStarterTest::failures_data()
 {
     QTest::addColumn<QString>("commandLine");
     QTest::addColumn<QString>("workingFolder");
+    QTest::addColumn<QString>("reason"); // the reason the user is told, "<dir>" for the test's folder
     const QString d = m_dir.path();
     WriteScript(d, QStringLiteral("not-executable.sh"), false);
     QDir().mkpath(d + QStringLiteral("/a folder"));
@@ -154,31 +155,48 @@ void DetachedStarterTest::failures_data()
         }
     }
     QTest::newRow("empty command line") << ""
-                                        << "";
+                                        << ""
+                                        << "the command line is empty";
     QTest::newRow("blank command line") << "   "
-                                        << "";
+                                        << ""
+                                        << "the command line is empty";
+    // The empty quotes are no argument: x is the program.
     QTest::newRow("empty quotes") << "\"\" x"
-                                  << "";
-    QTest::newRow("missing program by path") << d + "/no-such-program --x" << d;
+                                  << ""
+                                  << "x: no such program on the PATH";
+    QTest::newRow("missing program by path")
+        << d + "/no-such-program --x" << d << "<dir>/no-such-program: no such file";
     QTest::newRow("missing program by name") << "tickwell-no-such-program-7f3a"
-                                             << "";
-    QTest::newRow("a folder is no program") << Quoted(d + "/a folder") << "";
-    QTest::newRow("a file without the execute bit") << d + "/not-executable.sh" << d;
-    QTest::newRow("executable bit but no program") << d + "/junk.bin" << d;
-    QTest::newRow("missing working folder") << "sh -c true" << d + "/gone/";
+                                             << ""
+                                             << "tickwell-no-such-program-7f3a: no such program on the PATH";
+    QTest::newRow("a folder is no program") << Quoted(d + "/a folder") << ""
+                                            << "<dir>/a folder: a folder, not a program";
+    QTest::newRow("a file without the execute bit")
+        << d + "/not-executable.sh" << d << "<dir>/not-executable.sh: permission denied";
+    QTest::newRow("executable bit but no program") << d + "/junk.bin" << d << "<dir>/junk.bin: ";
+    QTest::newRow("missing working folder") << "sh -c true" << d + "/gone/"
+                                            << "the folder <dir>/gone/ does not exist";
     // The program path cut at the first blank: the folder part does not exist.
-    QTest::newRow("unquoted path with a blank") << d + "/a folder/tool" << d + "/";
+    QTest::newRow("unquoted path with a blank") << d + "/a folder/tool" << d + "/"
+                                                << "<dir>/a: no such file";
 }
 
 void DetachedStarterTest::failures()
 {
     QFETCH(QString, commandLine);
     QFETCH(QString, workingFolder);
+    QFETCH(QString, reason);
     RecordingRequester requester;
     DetachedProgramStarter starter(&requester);
     QString error;
     QVERIFY(!starter.start(commandLine, workingFolder, 3, &error));
-    QVERIFY(!error.isEmpty());
+    // The reason names the program and says what is wrong with it; a start the system refuses gives the
+    // system's own words after the name.
+    reason.replace(QStringLiteral("<dir>"), m_dir.path());
+    if (reason.endsWith(QLatin1String(": ")))
+        QVERIFY2(error.startsWith(reason) && error.size() > reason.size(), qPrintable(error));
+    else
+        QCOMPARE(error, reason);
     QVERIFY(requester.requests.isEmpty());
     QCOMPARE(starter.lastProcessId(), 0);
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 
@@ -14,6 +15,7 @@ class TestPostedMessageBoxes : public QObject
 private slots:
     void postReturnsAtOnceAndShowsInOrder();
     void textIsNeverMarkup();
+    void boxLeavesTheKeyboardWhereItWas();
 };
 
 void TestPostedMessageBoxes::postReturnsAtOnceAndShowsInOrder()
@@ -54,6 +56,36 @@ void TestPostedMessageBoxes::textIsNeverMarkup()
     boxes.post(QStringLiteral("<b>/opt/x</b> <a href='file:///etc'>y</a>"), QStringLiteral("Tickwell"));
     QVERIFY(boxes.current());
     QCOMPARE(boxes.current()->textFormat(), Qt::PlainText);
+}
+
+// The user is typing into a window when a program row fails to start: the box comes up beside it, and the next
+// keys still go into that window, not onto the box's OK.
+void TestPostedMessageBoxes::boxLeavesTheKeyboardWhereItWas()
+{
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    QCOMPARE(QApplication::focusWidget(), edit);
+
+    PostedMessageBoxes boxes;
+    boxes.post(QStringLiteral("xterm\r\nProgram could not be executed.\r\nxterm: no such program on the PATH"),
+               QStringLiteral("Tickwell"));
+    QMessageBox* box = boxes.current();
+    QVERIFY(box);
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QVERIFY(box->testAttribute(Qt::WA_ShowWithoutActivating));
+    // The offscreen platform activates every window it shows; a real window system honours the attribute.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        QTest::qWait(200);
+        QCOMPARE(QApplication::activeWindow(), &window);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ok "));
+        QCOMPARE(edit->text(), QStringLiteral("ok "));
+    }
+    QVERIFY(box->isVisible());
 }
 
 QTEST_MAIN(TestPostedMessageBoxes)

@@ -25,6 +25,9 @@ void PostedMessageBoxes::showNext()
     box->setTextFormat(Qt::PlainText);
     box->setModal(false);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Nobody asked for this box: it comes up without taking the keyboard from the window the user is typing
+    // in, so that a key meant for that window cannot press its OK unread. Clicked, it takes keys as any box.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
     QObject::connect(box, &QDialog::finished, box, [this] {
         m_open.clear();
         showNext();
