@@ -107,6 +107,10 @@ private slots:
         QTest::newRow("other programs' changes") << QStringLiteral("within two seconds");
         QTest::newRow("agenda usage") << QStringLiteral("tickwell-agenda [--db FILE] FROM TO");
         QTest::newRow("agenda moment form") << QStringLiteral("YYYY-MM-DDTHH:MM");
+        QTest::newRow("agenda for one day") << QStringLiteral("tickwell-agenda today");
+        QTest::newRow("agenda next firings") << QStringLiteral("tickwell-agenda --next");
+        QTest::newRow("agenda silent rows") << QStringLiteral("tickwell-agenda --check");
+        QTest::newRow("where the agenda tool is") << QStringLiteral("build/src/tickwell-agenda");
         QTest::newRow("repeat") << QStringLiteral("repeat");
         QTest::newRow("cycles") << QStringLiteral("cycle");
     }
@@ -127,6 +131,11 @@ private slots:
         // The navigator reads "New" only until the next tick writes 0/n.
         QTest::newRow("navigator while adding") << 201 << QStringLiteral("then 0/5");
         QTest::newRow("clock: saved items take effect") << 1 << QStringLiteral("Items saved in the editor");
+        // A topic of its own for a question every new user asks.
+        QTest::newRow("computer off: missed reminders come") << 300 << QStringLiteral("are not lost");
+        QTest::newRow("computer off: how far back") << 300 << QStringLiteral("CatchUpMinutes");
+        // The display time is kept now, and the help says where.
+        QTest::newRow("display time kept") << 210 << QStringLiteral("key DisplaySeconds");
     }
     void shippedTopicsSayWhatTheUserSees()
     {

@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QUrl>
@@ -136,6 +138,36 @@ HelpViewer::HelpViewer(QString helpFilePath) : QWidget(nullptr), m_path(std::mov
     // not end the program as the last main window would.
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(780, 540);
+    // Escape and Ctrl+W close the help, as in most viewers.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+}
+
+void HelpViewer::hideEvent(QHideEvent* event)
+{
+    if (!isMinimized())
+        m_lastPlace = pos();
+    QWidget::hideEvent(event);
+}
+
+void HelpViewer::placeBeforeShowing()
+{
+    if (isVisible())
+        return;
+    if (m_lastPlace) {
+        move(*m_lastPlace);
+        return;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (m_owner && m_owner->screen())
+        screen = m_owner->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    move(available.center() - QPoint(width() / 2, height() / 2));
 }
 
 void HelpViewer::buildContents()
@@ -147,6 +179,11 @@ void HelpViewer::buildContents()
     auto* splitter = new QSplitter(this);
     m_list = new QListWidget(splitter);
     m_list->setObjectName(QStringLiteral("lstTopics"));
+    // A long title wraps within the list instead of widening it behind a horizontal scroll bar.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setWordWrap(true);
+    m_list->setTextElideMode(Qt::ElideNone);
+    m_list->setResizeMode(QListView::Adjust);
     m_text = new QTextBrowser(splitter);
     m_text->setObjectName(QStringLiteral("txtTopic"));
     m_text->setOpenLinks(false);
@@ -222,6 +259,7 @@ void HelpViewer::showPage(std::optional<int> topic, const QString& note)
         for (const int number : file->topicNumbers()) {
             auto* item = new QListWidgetItem(file->topic(number)->title, m_list);
             item->setData(Qt::UserRole, number);
+            item->setToolTip(file->topic(number)->title);
         }
         int number = topic.value_or(0);
         QString shownNote = note;
@@ -244,6 +282,7 @@ void HelpViewer::showPage(std::optional<int> topic, const QString& note)
     m_filling = false;
     if (isMinimized())
         showNormal();
+    placeBeforeShowing();
     show();
     raise();
     activateWindow();

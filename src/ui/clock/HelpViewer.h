@@ -3,6 +3,7 @@
 #include "data/HelpFile.h"
 #include "platform/gui/HelpSystem.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -42,8 +43,14 @@ public:
     // The pop-up while it is open, else null.
     QFrame* popup() const { return m_popup; }
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void buildContents();
+    // Where the window comes up when it is not on the screen: centred the first time, then where the user
+    // left it (a window manager would otherwise place it anew each time).
+    void placeBeforeShowing();
     void showPage(std::optional<int> topic, const QString& note);
     void openLink(const QUrl& url);
     void selectInList(int topic);
@@ -56,4 +63,5 @@ private:
     QPointer<QFrame> m_popup;
     std::optional<int> m_current;
     bool m_filling = false;
+    std::optional<QPoint> m_lastPlace;
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -110,6 +111,71 @@ private slots:
         list->setCurrentItem(rows.first());
         QCOMPARE(help.currentTopic(), std::optional<int>(207));
         QVERIFY(help.shownText().contains(QStringLiteral("Every hh:mm.")));
+    }
+
+    void keysCloseTheWindow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("focus"); // the control that has the focus
+        QTest::newRow("Escape in the text") << int(Qt::Key_Escape) << 0 << "txtTopic";
+        QTest::newRow("Escape in the list") << int(Qt::Key_Escape) << 0 << "lstTopics";
+        QTest::newRow("Ctrl+W in the text") << int(Qt::Key_W) << int(Qt::ControlModifier) << "txtTopic";
+        QTest::newRow("Ctrl+W in the list") << int(Qt::Key_W) << int(Qt::ControlModifier) << "lstTopics";
+    }
+    void keysCloseTheWindow()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, focus);
+        HelpViewer help(m_path);
+        help.showTopic(206);
+        QVERIFY(QTest::qWaitForWindowActive(&help));
+        auto* target = help.findChild<QWidget*>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!help.isVisible());
+        // Shown again, it is the same window with its topics.
+        help.showContents();
+        QVERIFY(help.isVisible());
+    }
+
+    // A title longer than the list is wide wraps in the list: no horizontal scroll bar, the whole title readable.
+    void longTitlesWrapInTheList()
+    {
+        QVERIFY(writeHelp(sample() + "@topic 300 What if my computer was off, asleep or hibernating at the time?\n"
+                                     "Missed reminders come when Tickwell runs again.\n"));
+        HelpViewer help(m_path);
+        help.showContents();
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        auto* list = help.findChild<QListWidget*>(QStringLiteral("lstTopics"));
+        QVERIFY(list);
+        QCoreApplication::processEvents();
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        const auto rows = list->findItems(QStringLiteral("What if my computer was off"), Qt::MatchStartsWith);
+        QCOMPARE(rows.size(), 1);
+        const QRect shown = list->visualItemRect(rows.first());
+        QVERIFY2(shown.right() <= list->viewport()->width(), qPrintable(QString::number(shown.width())));
+        QVERIFY(shown.height() > list->fontMetrics().height() * 3 / 2);
+    }
+
+    // Closed and opened again, the window comes back where the user left it, not where the window manager
+    // would put a new window.
+    void comesBackWhereItWasLeft()
+    {
+        HelpViewer help(m_path);
+        help.showContents();
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        help.move(help.pos() + QPoint(37, 23));
+        const QPoint left = help.pos();
+        help.close();
+        QVERIFY(!help.isVisible());
+        // The window system forgets the place of a window it unmapped.
+        help.move(0, 0);
+        help.hide();
+        help.showTopic(206);
+        QCOMPARE(help.pos(), left);
     }
 
     void missingFileIsSaidInTheWindow()
