@@ -423,11 +423,13 @@ bool Recordset::Delete(StoredRow* removed)
     if (removed) {
         QSqlQuery select(db);
         select.setForwardOnly(true);
-        select.prepare(selectRowSql(m_optional));
+        // Every column the file has, also those the editor leaves alone (the list's Enabled switch).
+        const std::vector<int> stored = ScheduleTable::optionalColumnsOf(db);
+        select.prepare(selectRowSql(stored));
         select.addBindValue(id);
         if (select.exec() && select.next()) {
             kept.rowId = id;
-            kept.columns = namesOf(m_optional);
+            kept.columns = namesOf(stored);
             for (qsizetype c = 0; c < kept.columns.size(); ++c)
                 kept.values << select.value(static_cast<int>(c));
         }

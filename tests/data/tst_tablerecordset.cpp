@@ -201,6 +201,9 @@ void TestTableRecordset::restorePutsADeletedRowBack_data()
     QTest::newRow("its rowid taken meanwhile") << true << false;
     // A file with the optional Rule column: the row's rule comes back with it.
     QTest::newRow("a file with a rule column") << false << true;
+    // A row paused in the All Items list comes back paused: the Enabled column, which the editor does not edit,
+    // is kept with the rest.
+    QTest::newRow("a paused row") << false << false;
 }
 
 void TestTableRecordset::restorePutsADeletedRowBack()
@@ -208,9 +211,13 @@ void TestTableRecordset::restorePutsADeletedRowBack()
     QFETCH(bool, rowidTaken);
     QFETCH(bool, withRule);
     threeRows();
+    const bool paused = QByteArray(QTest::currentDataTag()) == "a paused row";
     if (withRule)
         QVERIFY(ScheduleDataFixtures::execSql(path(), {QStringLiteral("ALTER TABLE Schedules ADD COLUMN Rule TEXT"),
                                                        QStringLiteral("UPDATE Schedules SET Rule = 'FREQ=WEEKLY'")}));
+    if (paused)
+        QVERIFY(ScheduleDataFixtures::execSql(path(), {QStringLiteral("ALTER TABLE Schedules ADD COLUMN Enabled"),
+                                                       QStringLiteral("UPDATE Schedules SET Enabled = 0")}));
     Recordset rs;
     QVERIFY(rs.open(path()));
     QVERIFY(rs.MoveLast());
@@ -220,7 +227,7 @@ void TestTableRecordset::restorePutsADeletedRowBack()
     QVERIFY(removed.isValid());
     QCOMPARE(removed.rowId, 3);
     QCOMPARE(removed.values.mid(0, 8), before[2]);
-    QCOMPARE(removed.values.size(), withRule ? 9 : 8);
+    QCOMPARE(removed.values.size(), withRule || paused ? 9 : 8);
     if (withRule)
         QCOMPARE(removed.values[8].toString(), QStringLiteral("FREQ=WEEKLY"));
     if (rowidTaken)
@@ -230,6 +237,21 @@ void TestTableRecordset::restorePutsADeletedRowBack()
     const auto after = readScheduleFile(path());
     QCOMPARE(after.size(), rowidTaken ? 4 : 3);
     QCOMPARE(after.last(), before[2]);
+    if (paused) {
+        QVariant enabled;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("paused-reader"));
+            db.setDatabaseName(path());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("SELECT Enabled FROM Schedules WHERE rowid = 3")));
+            QVERIFY(query.next());
+            enabled = query.value(0);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("paused-reader"));
+        QCOMPARE(enabled.toInt(), 0);
+        QVERIFY(!enabled.isNull());
+    }
     if (withRule) {
         QCOMPARE(rs.value(Col::Rule), Cell::text("FREQ=WEEKLY"));
     }
