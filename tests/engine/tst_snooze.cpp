@@ -333,8 +333,9 @@ void SnoozeTest::outcomesOfTheWindowAndPrograms()
     }
     run.tickUntil(At(9, 1, 10));
     QCOMPARE(outcomes(folder), history);
-    // The failed start is told as before.
-    QCOMPARE(run.messages.texts(), QStringList{QStringLiteral("nosuchtool\r\nProgram could not be executed.")});
+    // The failed start is told, with the reason the starter gave on a line of its own.
+    QCOMPARE(run.messages.texts(),
+             QStringList{QStringLiteral("nosuchtool\r\nProgram could not be executed.\r\nrefused by the test")});
 }
 
 // Off from 09:00 to 10:00 with CatchUpMinutes 20: the 09:10 reminder and the 09:20 program lay beyond the limit,
