@@ -453,10 +453,13 @@ void frmSchedItem::connectReactions()
         connect(f, &FieldEdit::focusLeft, this, [this] { showNextFiring(); });
     }
     connect(m_cmbCycle, &QComboBox::currentTextChanged, this, [this] {
-        if (m_data1->isShowingRow())
+        if (m_data1->isShowingRow()) {
             updateRuleControls();
-        else
+        } else {
+            // A period the user picks is a new repeat: it replaces a rule of another program, too.
+            m_foreignRule = false;
             ruleControlsChanged();
+        }
         showNextFiring();
     });
     // The repeat's controls: what the user picks becomes the rule; a row the navigator shows sets them.
@@ -627,7 +630,9 @@ void frmSchedItem::showRule()
         m_foreignRule = true;
         constexpr qsizetype shownLength = 160;
         const QString shown = text.size() > shownLength ? text.left(shownLength) + QStringLiteral("…") : text;
-        m_lblRule->setText(QStringLiteral("Repeats by the rule %1, kept as it stands.").arg(shown));
+        m_lblRule->setText(
+            QStringLiteral("Repeats by the rule %1, kept as it stands; a cycle period chosen above replaces it.")
+                .arg(shown));
         updateRuleControls();
         return;
     }

@@ -261,8 +261,8 @@ void TestEditorRepeat::ruleOfARowIsShown()
     QVERIFY(!shown()->Data1()->hasPendingChanges());
 }
 
-// A rule of a shape the controls cannot show: shown as text, and a save of the row's other fields keeps it, with
-// the cycle it came with.
+// A rule of a shape the controls cannot show: shown as text, and a save of the row's other fields keeps it; a cycle
+// period the user picks replaces it.
 void TestEditorRepeat::ruleOfAnotherProgramIsKept()
 {
     const QString rule = QStringLiteral("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1");
@@ -281,12 +281,27 @@ void TestEditorRepeat::ruleOfAnotherProgramIsKept()
     message->setFocus(Qt::TabFocusReason);
     message->selectAll();
     QTest::keyClicks(message, QStringLiteral("changed"));
-    setCycle(QStringLiteral("3"), QStringLiteral("weeks"));
+    // The number of the cycle beside it is another field as well.
+    auto* cycle = child<QLineEdit>("txtCycle");
+    cycle->setFocus(Qt::TabFocusReason);
+    cycle->selectAll();
+    QTest::keyClicks(cycle, QStringLiteral("3"));
     QVERIFY(w->Data1()->Update());
-    const Stored stored = readStored(m_bed->databasePath());
+    Stored stored = readStored(m_bed->databasePath());
     QCOMPARE(stored.rule.toString(), rule);
     QCOMPARE(stored.cycleNo.toInt(), 3);
-    QCOMPARE(stored.cyclePeriod.toString(), QStringLiteral("weeks"));
+    QCOMPARE(stored.cyclePeriod.toString(), QStringLiteral("days"));
+    QVERIFY(label->isVisible());
+
+    // A period the user picks replaces it: weeks on the 1st reminder's Monday.
+    setCycle(QStringLiteral("1"), QStringLiteral("weeks"));
+    QVERIFY(!label->isVisible());
+    QVERIFY(child<QCheckBox>("chkMon")->isChecked());
+    QVERIFY(w->Data1()->Update());
+    stored = readStored(m_bed->databasePath());
+    QCOMPARE(stored.rule.toString(), QStringLiteral("FREQ=WEEKLY;BYDAY=MO"));
+    QCOMPARE(stored.cycleNo.toInt(), 7);
+    QCOMPARE(stored.cyclePeriod.toString(), QStringLiteral("days"));
 }
 
 void TestEditorRepeat::repeatControlsHaveTheirHelpTopic()
