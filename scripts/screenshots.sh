@@ -132,6 +132,43 @@ for shot in weekdays monthly; do
     kill "$pid"
 done
 
+# The All Items list over 20 mixed items, sorted by next firing: one is paused through the list's own switch (typed
+# into the search box, Down into the list, Space), then the search is cleared again.
+make_db "$work/list" "INSERT INTO Schedules VALUES (1,'Normal window','Stand-up meeting','01-Mar-2025 09:15 AM',NULL,NULL,1,'days');
+INSERT INTO Schedules VALUES (1,'Normal window','Drink water','01-Mar-2025 09:00 AM','02:00','01-Mar-2025 05:00 PM',1,'days');
+INSERT INTO Schedules VALUES (1,'Normal window','Pay the rent','01-Jan-2025 08:00 AM',NULL,NULL,1,'months');
+INSERT INTO Schedules VALUES (1,'Normal window','Anna''s birthday','14-Jul-1990 08:00 AM',NULL,NULL,1,'years');
+INSERT INTO Schedules VALUES (0,'Minimized','/usr/bin/backup --home','01-Mar-2025 11:30 PM',NULL,NULL,1,'days');
+INSERT INTO Schedules VALUES (1,'Normal window','Dentist at 3 pm','06-Jan-2027 02:00 PM',NULL,NULL,NULL,NULL);
+INSERT INTO Schedules VALUES (1,'Normal window','Old one-off that has passed','05-Jan-2020 09:30 AM',NULL,NULL,NULL,NULL);
+INSERT INTO Schedules VALUES (1,'Normal window','Water the plants','02-Mar-2025 07:30 PM',NULL,NULL,3,'days');
+INSERT INTO Schedules VALUES (1,'Normal window','Stretch every 45 minutes','21-Dec-2026 08:00 AM','00:45','31-Dec-2026 06:00 PM',NULL,NULL);
+INSERT INTO Schedules VALUES (1,'Normal window','Quarterly report','31-Jan-2025 10:00 AM',NULL,NULL,3,'months');
+INSERT INTO Schedules VALUES (0,'Normal window','/usr/bin/xterm -e top','01-Mar-2025 12:00 PM',NULL,NULL,7,'days');
+INSERT INTO Schedules VALUES (1,'Normal window','Take out the recycling','04-Mar-2025 07:00 AM',NULL,NULL,14,'days');
+INSERT INTO Schedules VALUES (1,'Normal window','Broken start','next tuesday-ish',NULL,NULL,NULL,NULL);
+INSERT INTO Schedules VALUES (1,'Normal window','<b>Not bold</b> &amp; no markup','01-Mar-2025 06:45 PM',NULL,NULL,1,'days');
+INSERT INTO Schedules VALUES (1,'Normal window','Lunch','01-Mar-2025 12:30 PM',NULL,NULL,1,'days');
+INSERT INTO Schedules VALUES (1,'Normal window','Renew the passport','01-Mar-2027 09:00 AM',NULL,NULL,NULL,NULL);
+INSERT INTO Schedules VALUES (1,'Normal window','Weekly review','06-Mar-2025 04:00 PM',NULL,NULL,7,'days');
+INSERT INTO Schedules VALUES (1,'Normal window','Evening walk','01-Mar-2025 06:00 PM','00:30','01-Mar-2025 07:00 PM',1,'days');
+INSERT INTO Schedules VALUES (1,'Normal window','Car service','15-Apr-2025 09:00 AM',NULL,NULL,1,'years');
+INSERT INTO Schedules VALUES (1,'Normal window','Call mum on Sundays','02-Mar-2025 11:00 AM',NULL,NULL,7,'days');"
+pid=$(start_program "$work/list")
+sleep 2
+win=$(xdotool search --onlyvisible --name '^(Tickwell|Schedules: )' | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove $((X + 20)) $((Y + 10)) click 3
+sleep 0.5
+xdotool key i
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^All Items$' >/dev/null 2>&1 && break; sleep 0.2; done
+sleep 1
+xdotool type --delay 30 "weekly"
+xdotool key Down space Up ctrl+a BackSpace
+sleep 1
+import -window root "$out/all-items.png"
+kill "$pid"
+
 # A message longer than the window is wide, with the pointer over it: the tooltip shows it whole.
 make_db "$work/long" "INSERT INTO Schedules VALUES (1,'Normal window','Call the insurance about the claim for the kitchen window, number 4711, and ask for the assessor''s report','$(stamp_in 1)',NULL,NULL,NULL,NULL);
 INSERT INTO Schedules VALUES (1,'Normal window','Team meeting in room 4','$(stamp_in 1)',NULL,NULL,NULL,NULL);"

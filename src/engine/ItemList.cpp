@@ -4,7 +4,9 @@
 #include "time/DateStamp.h"
 #include "time/LocalMinutes.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QStringList>
 #include <algorithm>
 
 namespace {
@@ -86,6 +88,7 @@ ItemList::~ItemList() = default;
 void ItemList::build(ScheduleSnapshot& snapshot, qint64 from)
 {
     m_snapshot = &snapshot;
+    m_generation = snapshot.generation;
     m_from = from;
     m_search = std::make_unique<OccurrenceSearch>(snapshot);
     const ScheduleGrid& grid = snapshot.ScheduleRows;
@@ -95,6 +98,9 @@ void ItemList::build(ScheduleSnapshot& snapshot, qint64 from)
     m_reasons.assign(static_cast<size_t>(rows), QString());
     m_repeats.assign(static_cast<size_t>(rows), QString());
     m_repeatDone.assign(static_cast<size_t>(rows), false);
+    m_repeatRanks.clear();
+    m_foldedTexts.clear();
+    m_textKeys.clear();
     const std::vector<Cell>& texts = grid.column(Col::MessageTxt);
     const std::vector<Cell>& flags = grid.column(Col::MsgFlag);
     LocalMinutes local;
@@ -109,17 +115,27 @@ void ItemList::build(ScheduleSnapshot& snapshot, qint64 from)
         if (decoded.paused) {
             item.state = State::Paused;
         } else if (!decoded.readable) {
+            // Its reason is worded when its line is first drawn: a table may hold many such rows.
             item.state = State::Unreadable;
-            if (const std::optional<SilentRow> silent = silentRow(grid, r, decoded, from))
-                m_reasons[static_cast<size_t>(r)] = Agenda::silentRowText(grid, r, decoded, *silent);
         } else if (const std::optional<qint64> next = m_search->nextFiring(r, from)) {
             item.state = State::Fires;
-            // A firing due in the hour the clocks skip comes when the program catches it up.
-            item.next = local.existingFrom(*next);
+            item.next = *next;
         } else {
             item.state = State::Never;
         }
     }
+    // A firing due in the hour the clocks skip comes when the program catches it up. Asked in minute order, so
+    // that the day the time zone is looked at changes as seldom as it can.
+    std::vector<qint32> firing;
+    firing.reserve(m_items.size());
+    for (const Item& item : m_items) {
+        if (item.state == State::Fires)
+            firing.push_back(item.row);
+    }
+    std::sort(firing.begin(), firing.end(),
+              [&](qint32 a, qint32 b) { return m_items[size_t(a)].next < m_items[size_t(b)].next; });
+    for (const qint32 r : firing)
+        m_items[size_t(r)].next = local.existingFrom(m_items[size_t(r)].next);
     sort(m_sortColumn, m_ascending);
 }
 
@@ -185,9 +201,26 @@ QString ItemList::nextText(qsizetype index) const
     case State::Never:
         return QStringLiteral("never");
     case State::Unreadable:
-        return m_reasons[static_cast<size_t>(index)];
+        return reason(index);
     }
     return QString();
+}
+
+QString ItemList::reason(qsizetype index) const
+{
+    QString& words = m_reasons[static_cast<size_t>(index)];
+    // The cells are those of the build's load only while no other load has replaced them; the list is built
+    // again at the next tick after a load.
+    if (words.isEmpty() && m_snapshot && m_snapshot->generation == m_generation &&
+        index < m_snapshot->ScheduleRows.rows()) {
+        // A row resumed in this list is still paused in the decoding of its load.
+        DecodedRow decoded = m_search->decoded(index);
+        decoded.paused = false;
+        decoded.readable = decoded.timeCellsRead;
+        if (const std::optional<SilentRow> silent = silentRow(m_snapshot->ScheduleRows, index, decoded, m_from))
+            words = Agenda::silentRowText(m_snapshot->ScheduleRows, index, decoded, *silent);
+    }
+    return words;
 }
 
 QString ItemList::nextAsListed(qsizetype index) const
@@ -222,8 +255,40 @@ QString ItemList::kindText(qsizetype index) const
 
 void ItemList::fillRepeatTexts() const
 {
+    if (m_repeatRanks.size() == m_items.size())
+        return;
+    // Every row's words, and their rank among the distinct words, so that a sort compares numbers: a table holds
+    // few distinct repeats, however many rows.
+    QHash<QString, qint32> distinct;
     for (qsizetype i = 0; i < size(); ++i)
-        repeatText(i);
+        distinct.insert(repeatText(i), 0);
+    QStringList words = distinct.keys();
+    std::sort(words.begin(), words.end());
+    for (qsizetype rank = 0; rank < words.size(); ++rank)
+        distinct[words.at(rank)] = static_cast<qint32>(rank);
+    m_repeatRanks.resize(m_items.size());
+    for (size_t i = 0; i < m_items.size(); ++i)
+        m_repeatRanks[i] = distinct.value(m_repeats[i]);
+}
+
+void ItemList::foldTexts() const
+{
+    if (m_foldedTexts.size() == m_texts.size())
+        return;
+    m_foldedTexts.resize(m_texts.size());
+    m_textKeys.resize(m_texts.size());
+    for (size_t i = 0; i < m_texts.size(); ++i) {
+        m_foldedTexts[i] = m_texts[i].toCaseFolded();
+        // The first eight UTF-16 units, the first in the highest bits: integers that order as the texts do.
+        const QString& folded = m_foldedTexts[i];
+        TextKey key;
+        for (qsizetype u = 0; u < 8; ++u) {
+            const quint64 unit = u < folded.size() ? folded.at(u).unicode() : 0;
+            quint64& half = u < 4 ? key.high : key.low;
+            half = (half << 16) | unit;
+        }
+        m_textKeys[i] = key;
+    }
 }
 
 void ItemList::setPaused(qsizetype index, bool paused)
@@ -240,9 +305,7 @@ void ItemList::setPaused(qsizetype index, bool paused)
         decoded.readable = decoded.timeCellsRead;
         if (!decoded.readable) {
             it.state = State::Unreadable;
-            if (const std::optional<SilentRow> silent = silentRow(m_snapshot->ScheduleRows, index, decoded, m_from))
-                m_reasons[static_cast<size_t>(index)] =
-                    Agenda::silentRowText(m_snapshot->ScheduleRows, index, decoded, *silent);
+            m_reasons[static_cast<size_t>(index)].clear();
         } else if (const std::optional<qint64> next = nextFiring(decoded, m_from)) {
             it.state = State::Fires;
             it.next = LocalMinutes().existingFrom(*next);
@@ -275,6 +338,13 @@ void ItemList::sort(Column column, bool ascending)
                 return !less(a, b) && a < b;
             });
     };
+    // With a three-way comparison: one look at each pair.
+    const auto byOrder = [&](auto order) {
+        std::sort(m_sorted.begin(), m_sorted.end(), [&](qint32 a, qint32 b) {
+            const int o = ascending ? order(a, b) : order(b, a);
+            return o < 0 || (o == 0 && a < b);
+        });
+    };
     const auto& items = m_items;
     switch (column) {
     case Number:
@@ -285,7 +355,17 @@ void ItemList::sort(Column column, bool ascending)
         by([&](qint32 a, qint32 b) { return items[a].message && !items[b].message; });
         break;
     case Text:
-        by([&](qint32 a, qint32 b) { return m_texts[a].compare(m_texts[b], Qt::CaseInsensitive) < 0; });
+        // In any case: the texts folded once, then compared as they stand.
+        foldTexts();
+        byOrder([&](qint32 a, qint32 b) {
+            const TextKey& ka = m_textKeys[size_t(a)];
+            const TextKey& kb = m_textKeys[size_t(b)];
+            if (ka.high != kb.high)
+                return ka.high < kb.high ? -1 : 1;
+            if (ka.low != kb.low)
+                return ka.low < kb.low ? -1 : 1;
+            return QStringView(m_foldedTexts[size_t(a)]).compare(QStringView(m_foldedTexts[size_t(b)]));
+        });
         break;
     case NextFiring:
         by([&](qint32 a, qint32 b) {
@@ -298,7 +378,7 @@ void ItemList::sort(Column column, bool ascending)
         break;
     case Repeat:
         fillRepeatTexts();
-        by([&](qint32 a, qint32 b) { return m_repeats[a] < m_repeats[b]; });
+        by([&](qint32 a, qint32 b) { return m_repeatRanks[a] < m_repeatRanks[b]; });
         break;
     case On:
         by([&](qint32 a, qint32 b) { return items[a].state != State::Paused && items[b].state == State::Paused; });

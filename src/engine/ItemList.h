@@ -96,15 +96,26 @@ public:
 private:
     void applyFilter(bool narrowing);
     void fillRepeatTexts() const;
+    void foldTexts() const;
+    QString reason(qsizetype index) const;
 
     ScheduleSnapshot* m_snapshot = nullptr;
+    quint64 m_generation = 0; // the snapshot's load that the list was built from
     std::unique_ptr<OccurrenceSearch> m_search;
     qint64 m_from = 0;
     std::vector<Item> m_items;
     std::vector<QString> m_texts;
-    std::vector<QString> m_reasons;
+    mutable std::vector<QString> m_reasons;
     mutable std::vector<QString> m_repeats;
     mutable std::vector<bool> m_repeatDone;
+    mutable std::vector<qint32> m_repeatRanks;  // made for the first sort by repeat
+    mutable std::vector<QString> m_foldedTexts; // made for the first sort by text
+    struct TextKey
+    {
+        quint64 high = 0;
+        quint64 low = 0;
+    };
+    mutable std::vector<TextKey> m_textKeys;
     std::vector<qint32> m_sorted;
     std::vector<qint32> m_visible;
     Column m_sortColumn = NextFiring;

@@ -57,6 +57,7 @@ public:
     explicit RecordingCommands(Journal& journal) : m_journal(journal) {}
     void showHelpContents() override { m_journal.add(QStringLiteral("help contents")); }
     void openSchedules() override { m_journal.add(QStringLiteral("schedules")); }
+    void openAllItems() override { m_journal.add(QStringLiteral("all items")); }
     void showRecentReminders() override { m_journal.add(QStringLiteral("recent reminders")); }
     void setTimeDate() override { m_journal.add(QStringLiteral("time/date")); }
     void showAbout() override { m_journal.add(QStringLiteral("about")); }

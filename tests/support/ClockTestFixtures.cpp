@@ -48,7 +48,7 @@ bool ProgramBed::addMessageRow(const QString& text, const QString& startTime)
 
 void ProgramBed::tick()
 {
-    application->tick().tick();
+    application->onTimer1();
     QCoreApplication::processEvents();
 }
 

@@ -10,9 +10,9 @@ Application::Application(const ApplicationEnvironment& env)
                                             : std::make_unique<LedgerStateFile>(env.ledgerPath, &env.messages)),
       m_help(env.helpFilePath),
       m_editor(env.databasePath, m_settings, env.messages, env.files, m_help, env.clock, env.screen),
-      m_reminder(env.screen), m_log(env.messages, env.historyPath, env.snoozePath, env.seenPath),
-      m_about(env.screen, m_help), m_loader(env.databasePath, m_snapshot, m_clockWindow.captionSink(), env.messages),
-      m_fileWatch(env.databasePath),
+      m_allItems(m_snapshot, env.clock, env.databasePath, env.messages, m_help), m_reminder(env.screen),
+      m_log(env.messages, env.historyPath, env.snoozePath, env.seenPath), m_about(env.screen, m_help),
+      m_loader(env.databasePath, m_snapshot, m_clockWindow.captionSink(), env.messages), m_fileWatch(env.databasePath),
       m_actions(m_state, m_snapshot, env.screen, m_reminder, m_editor, env.beeper, env.messages, env.starter),
       // The rows are decided with the date and time of the minute a pass stands for, caught-up minutes included.
       m_rows(m_snapshot, m_state, m_actions),
@@ -23,7 +23,7 @@ Application::Application(const ApplicationEnvironment& env)
               return m_loader.LoadSchedules();
           },
           m_rows, m_actions),
-      m_option(m_editor), m_commands(m_editor, m_help, m_about, env.messages),
+      m_option(m_editor), m_commands(m_editor, m_allItems, m_help, m_about, env.messages),
       m_recent(
           env.screen, m_log, [&clock = env.clock] { return NowStamp(clock); },
           [this, &clock = env.clock](const HistoryEntry& entry) {
@@ -58,10 +58,13 @@ Application::Application(const ApplicationEnvironment& env)
     // A batch still on the window when the program ends was not answered: it closed unseen.
     QObject::connect(&m_shell, &ClockShell::ending, &m_clockWindow,
                      [this, &clock = env.clock] { m_log.batchClosed(FiringOutcome::Timeout, NowStamp(clock)); });
-    QObject::connect(&m_clockWindow, &frmClock::timer1Fired, &m_clockWindow, [this] { m_tick.tick(); });
+    QObject::connect(&m_clockWindow, &frmClock::timer1Fired, &m_clockWindow, [this] { onTimer1(); });
     // Changed rows reach the engine at the next tick, not only once the user clicks the clock: the editor's
     // own writes at once, any other program's through the file watch.
     QObject::connect(&m_editor, &EditorOwner::schedulesStored, &m_clockWindow, [this] { requestReload(); });
+    QObject::connect(&m_allItems, &AllItemsOwner::schedulesStored, &m_clockWindow, [this] { requestReload(); });
+    QObject::connect(&m_editor, &EditorOwner::allItemsRequested, &m_allItems, &AllItemsOwner::showAllItems);
+    QObject::connect(&m_allItems, &AllItemsOwner::openEditorAt, &m_editor, &EditorOwner::openSchedulesAt);
     QObject::connect(&m_fileWatch, &ScheduleFileWatch::changed, &m_clockWindow, [this] {
         m_editor.scheduleFileChanged();
         requestReload();
@@ -74,4 +77,11 @@ Application::Application(const ApplicationEnvironment& env)
     QObject::connect(&m_shell, &ClockShell::instanceUndecided, &m_clockWindow,
                      [&messages = env.messages](const QString& text) { messages.post(text, ProgramInfo::title()); });
     QObject::connect(&m_shell, &ClockShell::ending, &m_clockWindow, [] { QCoreApplication::exit(0); });
+}
+
+void Application::onTimer1()
+{
+    m_tick.tick();
+    // The All Items list shows what the tick has loaded and fired.
+    m_allItems.follow();
 }

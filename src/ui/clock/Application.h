@@ -19,6 +19,7 @@
 #include "ui/clock/frmClock.h"
 #include "ui/clock/frmRecent.h"
 #include "ui/editor/EditorOwner.h"
+#include "ui/list/AllItemsOwner.h"
 #include "ui/reminder/ReminderOwner.h"
 
 #include <QString>
@@ -66,11 +67,14 @@ public:
 
     // The start-up sequence; then the clock runs, or this was a second start that must end now.
     ClockShell::Outcome start() { return m_shell.start(); }
+    // What one tick of Timer1 runs: the tick, then the windows that follow it.
+    void onTimer1();
 
     frmClock& clockWindow() { return m_clockWindow; }
     ClockShell& shell() { return m_shell; }
     TickDriver& tick() { return m_tick; }
     EditorOwner& editor() { return m_editor; }
+    AllItemsOwner& allItems() { return m_allItems; }
     ReminderOwner& reminder() { return m_reminder; }
     ReminderLog& reminderLog() { return m_log; }
     RecentOwner& recent() { return m_recent; }
@@ -95,6 +99,7 @@ private:
     frmClock m_clockWindow;
     HelpViewer m_help;
     EditorOwner m_editor;
+    AllItemsOwner m_allItems;
     ReminderOwner m_reminder;
     ReminderLog m_log;
     AboutOwner m_about;

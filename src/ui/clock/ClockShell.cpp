@@ -36,6 +36,7 @@ void ClockShell::wireWindow()
 
     connect(m_clock.mnuHelp(), &QAction::triggered, this, [this] { m_commands.showHelpContents(); });
     connect(m_clock.mnuSchedules(), &QAction::triggered, this, [this] { m_commands.openSchedules(); });
+    connect(m_clock.mnuAllItems(), &QAction::triggered, this, [this] { m_commands.openAllItems(); });
     connect(m_clock.mnuRecent(), &QAction::triggered, this, [this] { m_commands.showRecentReminders(); });
     connect(m_clock.mnuTime(), &QAction::triggered, this, [this] { m_commands.setTimeDate(); });
     connect(m_clock.mnuClose(), &QAction::triggered, this, &ClockShell::endAtOnce);

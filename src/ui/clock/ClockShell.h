@@ -29,6 +29,7 @@ public:
     virtual ~MenuCommands() = default;
     virtual void showHelpContents() = 0;    // mnuHelp
     virtual void openSchedules() = 0;       // mnuSchedules
+    virtual void openAllItems() = 0;        // mnuAllItems
     virtual void showRecentReminders() = 0; // mnuRecent
     virtual void setTimeDate() = 0;         // mnuTime
     virtual void showAbout() = 0;           // mnuAbout

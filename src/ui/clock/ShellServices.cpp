@@ -5,6 +5,7 @@
 #include "ui/clock/frmAbout.h"
 #include "ui/clock/frmRecent.h"
 #include "ui/editor/EditorOwner.h"
+#include "ui/list/AllItemsOwner.h"
 
 void EditorAlwaysOnTop::setAlwaysOnTopValue(int value)
 {
@@ -25,6 +26,11 @@ void ClockMenuCommands::showHelpContents()
 void ClockMenuCommands::openSchedules()
 {
     m_editor.openSchedules();
+}
+
+void ClockMenuCommands::openAllItems()
+{
+    m_allItems.showAllItems();
 }
 
 void ClockMenuCommands::setTimeDate()

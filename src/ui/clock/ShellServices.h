@@ -3,6 +3,7 @@
 #include "ui/clock/ClockShell.h"
 
 class AboutOwner;
+class AllItemsOwner;
 class EditorOwner;
 class HelpSystem;
 class MessageBox;
@@ -24,14 +25,16 @@ private:
 class ClockMenuCommands final : public MenuCommands
 {
 public:
-    ClockMenuCommands(EditorOwner& editor, HelpSystem& help, AboutOwner& about, MessageBox& messages)
-        : m_editor(editor), m_help(help), m_about(about), m_messages(messages)
+    ClockMenuCommands(EditorOwner& editor, AllItemsOwner& allItems, HelpSystem& help, AboutOwner& about,
+                      MessageBox& messages)
+        : m_editor(editor), m_allItems(allItems), m_help(help), m_about(about), m_messages(messages)
     {
     }
     // The help file's contents; the editor window, which owns the help request, is created when it does
     // not exist.
     void showHelpContents() override;
     void openSchedules() override;
+    void openAllItems() override;
     void setTimeDate() override;
     void showAbout() override;
     void showRecentReminders() override;
@@ -41,6 +44,7 @@ public:
 private:
     RecentOwner* m_recent = nullptr;
     EditorOwner& m_editor;
+    AllItemsOwner& m_allItems;
     HelpSystem& m_help;
     AboutOwner& m_about;
     MessageBox& m_messages;

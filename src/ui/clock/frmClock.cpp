@@ -198,6 +198,8 @@ void frmClock::buildMenu()
     separator("Spacer1");
     m_mnuSchedules = entry("mnuSchedules", QStringLiteral("&Schedules"));
     m_mnuSchedules->setProperty("helpTopic", SchedulesHelpTopic);
+    m_mnuAllItems = entry("mnuAllItems", QStringLiteral("All &Items"));
+    m_mnuAllItems->setProperty("helpTopic", AllItemsHelpTopic);
     m_mnuRecent = entry("mnuRecent", QStringLiteral("&Recent Reminders"));
     m_mnuTime = entry("mnuTime", QStringLiteral("Set &Time/Date"));
     separator("Spacer2");

@@ -24,6 +24,7 @@ public:
     static constexpr int HelpTopic = 1;
     static constexpr int MenuHelpTopic = 100;
     static constexpr int SchedulesHelpTopic = 200;
+    static constexpr int AllItemsHelpTopic = 220;
     // Client area, in twips.
     static constexpr double ClientWidth = 1680.0;
     static constexpr double ClientHeight = 525.0;
@@ -48,6 +49,7 @@ public:
     QMenu* mnuFile() const { return m_mnuFile; }
     QAction* mnuHelp() const { return m_mnuHelp; }
     QAction* mnuSchedules() const { return m_mnuSchedules; }
+    QAction* mnuAllItems() const { return m_mnuAllItems; }
     QAction* mnuRecent() const { return m_mnuRecent; }
     QAction* mnuTime() const { return m_mnuTime; }
     QAction* mnuClose() const { return m_mnuClose; }
@@ -107,6 +109,7 @@ private:
     QMenu* m_mnuFile = nullptr;
     QAction* m_mnuHelp = nullptr;
     QAction* m_mnuSchedules = nullptr;
+    QAction* m_mnuAllItems = nullptr;
     QAction* m_mnuRecent = nullptr;
     int m_unseenReminders = 0;
     QAction* m_mnuTime = nullptr;

@@ -27,6 +27,7 @@ frmSchedItem* EditorOwner::window()
         m_pending = false;
         connect(m_window.data(), &frmSchedItem::discarded, this, &EditorOwner::discard);
         connect(m_window->Data1(), &RecordNavigator::Stored, this, &EditorOwner::schedulesStored);
+        connect(m_window.data(), &frmSchedItem::allItemsRequested, this, &EditorOwner::allItemsRequested);
         // A window created again shows the stored option, not its design tick: the box always tells what the
         // next start will do. Putting in the value it already has runs nothing.
         m_window->chkAlwaysOnTop()->setCheckState(storedOnTop() ? Qt::Checked : Qt::Unchecked);
@@ -98,6 +99,22 @@ void EditorOwner::openSchedules()
     // The moves save or drop a pending row as any move does; a refused save leaves the row where it is.
     if (data->ensureOpen() && data->MoveLast())
         data->MoveFirst();
+    showWindow(w);
+}
+
+void EditorOwner::openSchedulesAt(qint64 rowId, qint64 position)
+{
+    frmSchedItem* w = window();
+    RecordNavigator* data = w->Data1();
+    data->beginShowing();
+    if (data->ensureOpen())
+        data->MoveToRowId(rowId, position);
+    showWindow(w);
+}
+
+void EditorOwner::showWindow(frmSchedItem* w)
+{
+    RecordNavigator* data = w->Data1();
     data->setCaption(QStringLiteral("%1/%2").arg(data->AbsolutePosition() + 1).arg(data->RecordCount()));
     // A window the user minimised comes back too: chosen again, it is wanted on the screen.
     if (w->isMinimized())

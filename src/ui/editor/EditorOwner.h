@@ -43,6 +43,9 @@ public:
     // The Schedules command: the editor on its first row with its position caption, shown, not modal. A
     // table that cannot be opened (now either) is told of once, with the file and the reason.
     void openSchedules();
+    // The editor on the row with this rowid (the All Items list's choice), or on the row at position when that
+    // row has gone meanwhile: shown as Schedules shows it, with what was pending saved or dropped first.
+    void openSchedulesAt(qint64 rowId, qint64 position);
     // The program ends through the system: the open editor saves what it can without a question.
     void saveOnUnload();
     // The schedule file changed on the disk: an editor that has it open follows a replacement or a removal.
@@ -61,12 +64,16 @@ signals:
     void windowDiscarded();
     // The editor wrote a row to the table or deleted one (Save, Delete, a move that saved).
     void schedulesStored();
+    // The user asked the editor for the All Items list.
+    void allItemsRequested();
 
 private:
     void discard();
     // Makes the window exist; true when it is built, false while it exists only as its hidden state.
     bool ensureExists();
     bool storedOnTop() const;
+    // Shows the built window as the Schedules command does, with the navigator's position caption.
+    void showWindow(frmSchedItem* w);
 
     QString m_databasePath;
     EditorServices m_services;

@@ -433,6 +433,17 @@ bool RecordNavigator::move(Action action)
     return ok;
 }
 
+bool RecordNavigator::MoveToRowId(qint64 rowId, qint64 position)
+{
+    if (!saveBeforeLeaving(ActionMoveFirst))
+        return false;
+    const bool ok = m_recordset.MoveToRowId(rowId, position);
+    if (!ok)
+        report(m_recordset.lastError());
+    showRow();
+    return ok;
+}
+
 void RecordNavigator::userMove(Action action)
 {
     if (m_clickGuard && !m_clickGuard())

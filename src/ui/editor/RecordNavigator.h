@@ -91,6 +91,9 @@ public:
     bool MoveLast() { return move(ActionMoveLast); }
     bool MoveNext() { return move(ActionMoveNext); }
     bool MovePrevious() { return move(ActionMovePrevious); }
+    // To the row with this rowid (or, when it has gone, the row at position), saving what was changed first
+    // as any move does; Validate reports it as a move to the first row.
+    bool MoveToRowId(qint64 rowId, qint64 position);
     bool AddNew();
     bool Update();
     void CancelUpdate();

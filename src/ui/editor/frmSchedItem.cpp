@@ -256,6 +256,8 @@ void frmSchedItem::createControls()
 
     m_butClose = button(this, "butClose", QStringLiteral("Close"), {5145, 105, 972, 396});
     m_butBrowse = button(this, "butBrowse", QStringLiteral("Browse"), {5145, 945, 975, 435});
+    // Between Close and Browse: the way from the one row shown here to the list of them all.
+    m_butAllItems = button(this, "butAllItems", QStringLiteral("All &Items"), {5145, 525, 972, 396});
 
     m_frame1 = made(new QGroupBox(QString(), this), "Frame1", {315, 1470, 5820, 1905});
     m_frameOptions = made(new QGroupBox(QStringLiteral("Options"), this), "frameOptions", {315, 3465, 5790, 750});
@@ -372,7 +374,7 @@ void frmSchedItem::setFocusOrder()
     for (TwoStateCheckBox* c : m_chkWeekday)
         order << c;
     order << m_cmbCycleOn << m_txtDisplayTime << m_chkAlwaysOnTop << m_butBrowse << m_butAdd << m_butDelete
-          << m_butUndoDelete;
+          << m_butUndoDelete << m_butAllItems;
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
     m_data1->setFocusPolicy(Qt::NoFocus);
@@ -499,6 +501,7 @@ void frmSchedItem::connectReactions()
         if (!m_closing && m_skippedField && now && now->window() == this && !leavesForDropping(now))
             checkSkippedField();
     });
+    connect(m_butAllItems, &QPushButton::clicked, this, [this] { emit allItemsRequested(); });
 }
 
 void frmSchedItem::connectNavigator()

@@ -81,6 +81,8 @@ public:
 signals:
     // The window has been closed by its Close button or its title bar: its owner discards it.
     void discarded();
+    // butAllItems: the user asks for the All Items list.
+    void allItemsRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -183,6 +185,7 @@ private:
     FieldEdit* m_txtMsg = nullptr;
     QPushButton* m_butClose = nullptr;
     QPushButton* m_butBrowse = nullptr;
+    QPushButton* m_butAllItems = nullptr;
     QGroupBox* m_frame1 = nullptr;
     QGroupBox* m_frameOptions = nullptr;
     QLabel* m_lbl1stRem = nullptr;

@@ -202,10 +202,15 @@ private slots:
             const char* name;
             const char* caption; // null for a separator
         };
-        const Entry expected[] = {{"mnuHelp", "&Help"},           {"Spacer1", nullptr},
-                                  {"mnuSchedules", "&Schedules"}, {"mnuRecent", "&Recent Reminders"},
-                                  {"mnuTime", "Set &Time/Date"},  {"Spacer2", nullptr},
-                                  {"mnuClose", "&Close"},         {"spacer4", nullptr},
+        const Entry expected[] = {{"mnuHelp", "&Help"},
+                                  {"Spacer1", nullptr},
+                                  {"mnuSchedules", "&Schedules"},
+                                  {"mnuAllItems", "All &Items"},
+                                  {"mnuRecent", "&Recent Reminders"},
+                                  {"mnuTime", "Set &Time/Date"},
+                                  {"Spacer2", nullptr},
+                                  {"mnuClose", "&Close"},
+                                  {"spacer4", nullptr},
                                   {"mnuAbout", "&About"}};
         const QList<QAction*> actions = menu->actions();
         QCOMPARE(actions.size(), qsizetype(std::size(expected)));
@@ -217,6 +222,7 @@ private slots:
                 QCOMPARE(actions[i]->text(), QString::fromLatin1(e.caption));
         }
         QCOMPARE(clock.mnuSchedules()->property("helpTopic").toInt(), 200);
+        QCOMPARE(clock.mnuAllItems()->property("helpTopic").toInt(), 220);
         QVERIFY(!clock.mnuHelp()->property("helpTopic").isValid());
     }
 

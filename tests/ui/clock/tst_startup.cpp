@@ -170,6 +170,8 @@ private slots:
                               << "help contents";
         QTest::newRow("Schedules") << "mnuSchedules"
                                    << "schedules";
+        QTest::newRow("All Items") << "mnuAllItems"
+                                   << "all items";
         QTest::newRow("Set Time/Date") << "mnuTime"
                                        << "time/date";
         QTest::newRow("About") << "mnuAbout"

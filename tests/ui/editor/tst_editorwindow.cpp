@@ -418,9 +418,9 @@ void TestEditorWindow::focusOrderStartsAtCloseAndSkipsHidden()
     };
     // Message mode: cmbRunWindow and butBrowse are hidden. The fixture's first row has valid texts, so
     // Tab passes through the date fields without a check stopping it.
-    QCOMPARE(tabChain(),
-             (QStringList{"butClose", "chkMessage", "chkProgram", "txtMsg", "txtDate1st", "txtDateLast", "txtFreq",
-                          "txtCycle", "cmbCycle", "txtDisplayTime", "chkAlwaysOnTop", "butAdd", "butDelete"}));
+    QCOMPARE(tabChain(), (QStringList{"butClose", "chkMessage", "chkProgram", "txtMsg", "txtDate1st", "txtDateLast",
+                                      "txtFreq", "txtCycle", "cmbCycle", "txtDisplayTime", "chkAlwaysOnTop", "butAdd",
+                                      "butDelete", "butAllItems"}));
     // Program mode shows them in their places.
     child<QCheckBox>("chkProgram")->setCheckState(Qt::Checked);
     child<QLineEdit>("txtDateLast")->setText(QString());
@@ -428,7 +428,7 @@ void TestEditorWindow::focusOrderStartsAtCloseAndSkipsHidden()
     child<QWidget>("butClose")->setFocus();
     QCOMPARE(tabChain(), (QStringList{"butClose", "chkMessage", "chkProgram", "cmbRunWindow", "txtMsg", "txtDate1st",
                                       "txtDateLast", "txtFreq", "txtCycle", "cmbCycle", "txtDisplayTime",
-                                      "chkAlwaysOnTop", "butBrowse", "butAdd", "butDelete"}));
+                                      "chkAlwaysOnTop", "butBrowse", "butAdd", "butDelete", "butAllItems"}));
     Q_UNUSED(w);
 }
 
