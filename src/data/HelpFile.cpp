@@ -34,8 +34,8 @@ std::optional<HelpFile> HelpFile::load(const QString& path, QString* error)
         return std::nullopt;
     }
     // The help file is a few dozen kilobytes; anything far larger is not ours.
-    constexpr qint64 maxSize = 4 * 1024 * 1024;
-    if (file.size() > maxSize) {
+    constexpr qint64 MaxSize = 4 * 1024 * 1024;
+    if (file.size() > MaxSize) {
         fail(error, QStringLiteral("The help file %1 is damaged: it is far too large to be a help file.").arg(path));
         return std::nullopt;
     }

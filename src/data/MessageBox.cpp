@@ -1,6 +1,6 @@
 #include "data/MessageBox.h"
 
-QString ShortenedForBox(const QString& text, qsizetype limit)
+QString shortenedForBox(const QString& text, qsizetype limit)
 {
     if (text.size() <= limit)
         return text;

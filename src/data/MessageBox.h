@@ -23,4 +23,4 @@ inline constexpr qsizetype BoxTextLimit = 300;
 
 // text as a box shows it: whole when it has at most limit characters, else its first limit characters (never
 // half of a surrogate pair) followed by "…".
-QString ShortenedForBox(const QString& text, qsizetype limit = BoxTextLimit);
+QString shortenedForBox(const QString& text, qsizetype limit = BoxTextLimit);

@@ -279,7 +279,8 @@ Cell cellFromValue(int column, const QVariant& value)
     case Col::StartTime:
     case Col::RepeatTime:
     case Col::EndTime:
-        // A date column of the old file format, or of another tool, delivers the stamp itself as a number;
+        // A date column converted from an Access database, or written by another tool, delivers the stamp itself
+        // as a number (days since 30 December 1899);
         // its decimal text would be no date text at all.
         if (isNumericVariant(value) && value.typeId() != QMetaType::Bool)
             return Cell::number(value.toDouble());

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/Cell.h"
 #include "data/ScheduleSnapshot.h"
-#include "time/Cell.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -28,8 +28,8 @@ inline constexpr int EditorBusyTimeoutMs = 2000;
 //   stays text, which is neither true nor false.
 // - CycleNo: null stays null; a number, or a text that is a plain decimal number, is a number; any other text
 //   stays text.
-// - StartTime, RepeatTime, EndTime: null stays null; text is text; a number (the form in which the old file
-//   format and other tools store a date) stays a number, which the rules take as the DateStamp itself.
+// - StartTime, RepeatTime, EndTime: null stays null; text is text; a number (the form in which Access
+//   and other tools store a date) stays a number, which the rules take as the DateStamp itself.
 // - Enabled (an optional column): read as MsgFlag is; only a false value (0) pauses the row.
 // - every other column: null stays null; text is text; a number that another tool stored there reads as its
 //   decimal text.

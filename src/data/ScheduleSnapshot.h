@@ -1,6 +1,6 @@
 #pragma once
 
-#include "time/Cell.h"
+#include "data/Cell.h"
 
 #include <array>
 #include <vector>

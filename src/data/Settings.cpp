@@ -89,7 +89,7 @@ int readAlwaysOnTopAtStartup(SettingsStore& settings)
     return stored == QLatin1String("0") ? 0 : 1;
 }
 
-void WriteAlwaysOnTop(SettingsStore& settings, bool onTop)
+void writeAlwaysOnTop(SettingsStore& settings, bool onTop)
 {
     settings.write(GeneralSection, AlwaysOnTopKey, onTop ? QStringLiteral("1") : QStringLiteral("0"));
 }

@@ -25,7 +25,7 @@ private:
 // first, then the key is read with default "1"; anything but "0" and "1" reads as 1.
 int readAlwaysOnTopAtStartup(SettingsStore& settings);
 // The editor's option box writes "1" or "0" on every change.
-void WriteAlwaysOnTop(SettingsStore& settings, bool onTop);
+void writeAlwaysOnTop(SettingsStore& settings, bool onTop);
 
 // "CatchUpMinutes" in section "General": how many minutes back the minute ledger catches missed minutes up
 // (default 1440, a day; 0 turns catch-up off). A value that is no whole number from 0 up reads as the default;

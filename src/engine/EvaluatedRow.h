@@ -1,6 +1,6 @@
 #pragma once
 
-#include "time/Cell.h"
+#include "data/Cell.h"
 #include "time/DateStamp.h"
 
 // The values decoded from one row for one minute pass, handed to the row's action.

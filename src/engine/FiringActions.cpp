@@ -26,7 +26,7 @@ constexpr double FrameBottomGapTwips = 100.0;
 constexpr int BeepCount = 5;
 
 // A number as the decimal text of the entry: 0, 2, 1.5; never an exponent for the counts people type.
-QString Decimal(double n)
+QString decimalText(double n)
 {
     if (!std::isfinite(n))
         return QString::number(n);
@@ -42,7 +42,7 @@ QString Decimal(double n)
 
 // What a caught-up entry adds after its message: when it fell due, so that a reminder shown late says so. The
 // time alone on the day of the pass, with the date before that. Nothing for an entry due in the pass's own minute.
-QString DueMark(DateStamp dueAt, DateStamp passMoment)
+QString dueMark(DateStamp dueAt, DateStamp passMoment)
 {
     if (stampSeconds(dueAt) / 60 >= stampSeconds(passMoment) / 60)
         return QString();
@@ -53,7 +53,7 @@ QString DueMark(DateStamp dueAt, DateStamp passMoment)
 }
 
 // A minute as an entry names it: the time alone on the day of the pass, with the date before it on another day.
-QString MinuteMark(DateStamp minute, DateStamp passMoment)
+QString minuteMark(DateStamp minute, DateStamp passMoment)
 {
     return sameSecond(DateOf(minute), DateOf(passMoment))
                ? FormatStamp(minute, u"hh:mm")
@@ -188,7 +188,7 @@ void FiringActions::ShowReminder(qsizetype row, const EvaluatedRow& evaluated)
 {
     const auto& grid = m_snapshot.ScheduleRows;
     const QString message = row >= 0 && row < grid.rows() ? grid.at(Col::MessageTxt, row).toText() : QString();
-    writeEntry(row, evaluated, message, DueMark(m_state.PassMoment, m_state.PassMinute), m_state.PassMoment);
+    writeEntry(row, evaluated, message, dueMark(m_state.PassMoment, m_state.PassMinute), m_state.PassMoment);
 }
 
 void FiringActions::ShowSnoozed(const PendingSnooze& snooze)
@@ -203,8 +203,8 @@ void FiringActions::ShowSnoozed(const PendingSnooze& snooze)
     }
     evaluated.IsFinal = snooze.IsFinal;
     writeEntry(snooze.row, evaluated, message,
-               DueMark(m_state.PassMoment, m_state.PassMinute) + QStringLiteral("  (snoozed from ") +
-                   MinuteMark(snooze.due, m_state.PassMinute) + QStringLiteral(")"),
+               dueMark(m_state.PassMoment, m_state.PassMinute) + QStringLiteral("  (snoozed from ") +
+                   minuteMark(snooze.due, m_state.PassMinute) + QStringLiteral(")"),
                snooze.due);
 }
 
@@ -233,7 +233,7 @@ bool FiringActions::ShowAgain(const HistoryEntry& entry, DateStamp now)
                          decoded.CycleNo, decoded.CyclePeriod, false};
     }
     writeEntry(entry.row, evaluated, entry.text,
-               QStringLiteral("  (shown again; due ") + MinuteMark(entry.due, m_state.PassMinute) + QStringLiteral(")"),
+               QStringLiteral("  (shown again; due ") + minuteMark(entry.due, m_state.PassMinute) + QStringLiteral(")"),
                entry.due);
     m_quiet = true;
     FinishPass();
@@ -258,7 +258,7 @@ void FiringActions::writeEntry(qsizetype row, const EvaluatedRow& evaluated, con
                        false);
     m_reminder.writeAt(24,
                        QStringLiteral("[") + FormatStamp(evaluated.RepeatSpan, u"hh:mm") + QStringLiteral("/") +
-                           Decimal(evaluated.CycleNo) + evaluated.CyclePeriod.toText() + QStringLiteral("]"),
+                           decimalText(evaluated.CycleNo) + evaluated.CyclePeriod.toText() + QStringLiteral("]"),
                        false);
     m_reminder.writeAt(44,
                        QStringLiteral("Last: ") + FormatStamp(evaluated.EndAt, u"short Date") + space +
@@ -307,9 +307,9 @@ void FiringActions::reportFailedStart(const QString& commandLine, const QString&
     // The box names the command by its beginning; the command that was tried stays whole. The reason, where
     // the starter gave one, has a line of its own. Without waiting: the rows after this one, and the minutes
     // after this pass, fire on time.
-    QString text = ShortenedForBox(commandLine) + QStringLiteral("\r\nProgram could not be executed.");
+    QString text = shortenedForBox(commandLine) + QStringLiteral("\r\nProgram could not be executed.");
     if (!reason.trimmed().isEmpty())
-        text += QStringLiteral("\r\n") + ShortenedForBox(reason.trimmed());
+        text += QStringLiteral("\r\n") + shortenedForBox(reason.trimmed());
     m_messages.post(text, ProgramInfo::title());
 }
 

@@ -475,7 +475,7 @@ OccurrenceSearch::OccurrenceSearch(ScheduleSnapshot& snapshot) : m_snapshot(snap
     const qsizetype rows = std::min<qsizetype>(static_cast<qsizetype>(snapshot.ScheduleRowCount), grid.rows());
     m_rows.resize(static_cast<size_t>(std::max<qsizetype>(rows, 0)));
     const auto decodeRange = [&](qsizetype from, qsizetype to) {
-        const StampReadingSession session;
+        const PinnedReadingLocale pinned;
         for (qsizetype r = from; r < to; ++r)
             m_rows[static_cast<size_t>(r)] = decodeRow(grid, r);
     };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/Cell.h"
 #include "data/ScheduleSnapshot.h"
 #include "engine/EvaluatedRow.h"
-#include "time/Cell.h"
 #include "time/DateStamp.h"
 #include "time/RecurrenceRule.h"
 
@@ -20,7 +20,7 @@
 // - A present StartTime, RepeatTime or EndTime cell that cannot be read as a date-time makes the row
 //   unreadable: it does not fire in any pass.
 // - A text cell is read with ParseStamp after trimming its blanks; a number cell in one of those columns is
-//   taken as the stamp itself (the form a date column of the old file format delivers); a boolean is unreadable.
+//   taken as the stamp itself (the form in which Access and other tools store a date); a boolean is unreadable.
 // - CycleNo: a number cell is used as it stands; a text cell that reads wholly as a number (" 2 ", "2.0",
 //   also in the user's own number form) is that number. Anything else (other text, a boolean, a number that
 //   is not finite) is read as no cycle, 0, like an absent cell: the row still fires at its first and last

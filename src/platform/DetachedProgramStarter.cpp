@@ -7,7 +7,7 @@
 
 namespace {
 
-bool Fail(QString* error, const QString& reason)
+bool fail(QString* error, const QString& reason)
 {
     if (error)
         *error = reason;
@@ -26,7 +26,7 @@ bool DetachedProgramStarter::start(const QString& commandLine, const QString& wo
 {
     QStringList arguments = QProcess::splitCommand(commandLine);
     if (arguments.isEmpty() || arguments.first().isEmpty())
-        return Fail(error, QStringLiteral("the command line is empty"));
+        return fail(error, QStringLiteral("the command line is empty"));
     QString program = arguments.takeFirst();
 
     // The program first: a missing program is what the user needs to hear of, also when its folder is gone
@@ -35,16 +35,16 @@ bool DetachedProgramStarter::start(const QString& commandLine, const QString& wo
     if (hasFolderPart(program)) {
         const QFileInfo info(program);
         if (!info.exists())
-            return Fail(error, QStringLiteral("%1: no such file").arg(program));
+            return fail(error, QStringLiteral("%1: no such file").arg(program));
         if (info.isDir())
-            return Fail(error, QStringLiteral("%1: a folder, not a program").arg(program));
+            return fail(error, QStringLiteral("%1: a folder, not a program").arg(program));
         if (!info.isExecutable())
-            return Fail(error, QStringLiteral("%1: permission denied").arg(program));
+            return fail(error, QStringLiteral("%1: permission denied").arg(program));
         program = info.absoluteFilePath();
     } else {
         const QString found = QStandardPaths::findExecutable(program);
         if (found.isEmpty())
-            return Fail(error, QStringLiteral("%1: no such program on the PATH").arg(program));
+            return fail(error, QStringLiteral("%1: no such program on the PATH").arg(program));
         program = found;
     }
 
@@ -52,7 +52,7 @@ bool DetachedProgramStarter::start(const QString& commandLine, const QString& wo
     if (!workingFolder.isEmpty()) {
         const QFileInfo info(workingFolder);
         if (!info.isDir())
-            return Fail(error, QStringLiteral("the folder %1 does not exist").arg(workingFolder));
+            return fail(error, QStringLiteral("the folder %1 does not exist").arg(workingFolder));
         folder = info.absoluteFilePath();
     }
 
@@ -63,7 +63,7 @@ bool DetachedProgramStarter::start(const QString& commandLine, const QString& wo
     process.setWorkingDirectory(folder);
     // The system's reason, as the toolkit words it (a file that is no program: "Exec format error").
     if (!process.startDetached(&pid))
-        return Fail(error, QStringLiteral("%1: %2").arg(program, process.errorString()));
+        return fail(error, QStringLiteral("%1: %2").arg(program, process.errorString()));
     m_lastPid = pid;
     if (m_windowState && pid > 0)
         m_windowState->requestWindowState(pid, showCode);

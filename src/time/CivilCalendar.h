@@ -16,7 +16,7 @@ struct Civil
 };
 
 // Days from 1970-01-01 (the epoch of the published algorithm) to 1899-12-30.
-inline constexpr std::int64_t kEpochShift = 25569;
+inline constexpr std::int64_t EpochShift = 25569;
 
 // Division rounding toward minus infinity, for the roll-over of months and of seconds into days.
 constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b)
@@ -54,13 +54,13 @@ constexpr std::int64_t daysFromCivil(std::int64_t y, int m, int d)
     const std::int64_t mp = m > 2 ? m - 3 : m + 9;                  // [0, 11], March = 0
     const std::int64_t doy = (153 * mp + 2) / 5 + d - 1;            // [0, 365]
     const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy; // [0, 146096]
-    return era * 146097 + doe - 719468 + kEpochShift;
+    return era * 146097 + doe - 719468 + EpochShift;
 }
 
 // Civil date of a day number; the exact inverse of daysFromCivil.
 constexpr Civil civilFromDays(std::int64_t days)
 {
-    const std::int64_t z = days - kEpochShift + 719468;                             // days since 0000-03-01
+    const std::int64_t z = days - EpochShift + 719468;                              // days since 0000-03-01
     const std::int64_t era = floorDiv(z, 146097);                                   // 400-year cycles
     const std::int64_t doe = z - era * 146097;                                      // [0, 146096]
     const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365; // [0, 399]

@@ -16,7 +16,7 @@ DateStamp SystemClock::now() const
 DateStamp NowStamp(const Clock& clock)
 {
     const std::int64_t secs = roundedSeconds(clock.now());
-    return stampFromParts(CivilCalendar::floorDiv(secs, kSecondsPerDay), CivilCalendar::floorMod(secs, kSecondsPerDay));
+    return stampFromParts(CivilCalendar::floorDiv(secs, SecondsPerDay), CivilCalendar::floorMod(secs, SecondsPerDay));
 }
 
 DateStamp Today(const Clock& clock)

@@ -61,15 +61,15 @@ struct Token
     bool leading;       // an AM/PM marker that may stand before the time (Japanese 午後9:30)
 };
 
-constexpr int kMaxTokens = 48;
+constexpr int MaxTokens = 48;
 
 struct Tokens
 {
-    std::array<Token, kMaxTokens> items;
+    std::array<Token, MaxTokens> items;
     int size = 0;
     bool push(const Token& t)
     {
-        if (size == kMaxTokens)
+        if (size == MaxTokens)
             return false;
         items[static_cast<std::size_t>(size++)] = t;
         return true;
@@ -480,7 +480,7 @@ std::optional<DateStamp> readDotTime(const Tokens& t, const LocaleNames& names, 
         int first;
         int last;
     };
-    std::array<Group, kMaxTokens> groups;
+    std::array<Group, MaxTokens> groups;
     int count = 0;
     for (int i = 0; i < t.size; ++i) {
         if (!isNumber(i) || (i > 0 && isDot(i - 1)))
@@ -539,7 +539,7 @@ std::optional<DateStamp> readNormalForm(QStringView text, const LocaleNames& nam
         return std::nullopt;
     int month = 0;
     for (int m = 1; m <= 12; ++m) {
-        if (text.sliced(3, 3) == kEnglishMonths[m - 1].left(3)) {
+        if (text.sliced(3, 3) == EnglishMonths[m - 1].left(3)) {
             month = m;
             break;
         }
@@ -579,7 +579,7 @@ struct DateElement
 
 struct DateElements
 {
-    std::array<DateElement, kMaxTokens> items;
+    std::array<DateElement, MaxTokens> items;
     int size = 0;
 };
 
@@ -767,12 +767,12 @@ std::optional<DateStamp> readStampText(QStringView text, std::optional<int> curr
 
 } // namespace
 
-StampReadingSession::StampReadingSession()
+PinnedReadingLocale::PinnedReadingLocale()
 {
     holdLocaleNames();
 }
 
-StampReadingSession::~StampReadingSession()
+PinnedReadingLocale::~PinnedReadingLocale()
 {
     releaseLocaleNames();
 }

@@ -26,11 +26,11 @@ bool IsStampText(QStringView text, const Clock& clock);
 // While one of these lives on a thread, ParseStamp on that thread reads with the user's conventions as they were
 // when it was made, without looking at the default locale again for every text: for reading many stored texts
 // at once (a load, a decode of all rows). The default locale must not change meanwhile.
-class StampReadingSession
+class PinnedReadingLocale
 {
 public:
-    StampReadingSession();
-    ~StampReadingSession();
-    StampReadingSession(const StampReadingSession&) = delete;
-    StampReadingSession& operator=(const StampReadingSession&) = delete;
+    PinnedReadingLocale();
+    ~PinnedReadingLocale();
+    PinnedReadingLocale(const PinnedReadingLocale&) = delete;
+    PinnedReadingLocale& operator=(const PinnedReadingLocale&) = delete;
 };

@@ -31,7 +31,7 @@ struct Parts
 Parts splitStamp(DateStamp s)
 {
     const std::int64_t secs = roundedSeconds(s);
-    return {floorDiv(secs, kSecondsPerDay), floorMod(secs, kSecondsPerDay)};
+    return {floorDiv(secs, SecondsPerDay), floorMod(secs, SecondsPerDay)};
 }
 
 void appendTwoDigits(QString& out, std::int64_t n)
@@ -76,7 +76,7 @@ QString dayMonthYear(std::int64_t days, bool fourDigitYear)
     out.reserve(12);
     appendTwoDigits(out, c.day);
     out += QLatin1Char('-');
-    out += kEnglishMonths[c.month - 1].first(3);
+    out += EnglishMonths[c.month - 1].first(3);
     out += QLatin1Char('-');
     if (fourDigitYear) {
         if (c.year < 0)
@@ -92,7 +92,7 @@ QString dayMonthYear(std::int64_t days, bool fourDigitYear)
     return out;
 }
 
-bool Is(QStringView pattern, QLatin1StringView name)
+bool isPattern(QStringView pattern, QLatin1StringView name)
 {
     return pattern.compare(name, Qt::CaseInsensitive) == 0;
 }
@@ -129,7 +129,7 @@ DateStamp MakeTime(int hour, int minute, int second)
 {
     // Like MakeDate, out-of-range parts carry into the next or the previous unit, also into whole days.
     const std::int64_t total = std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
-    return static_cast<double>(total) / static_cast<double>(kSecondsPerDay);
+    return static_cast<double>(total) / static_cast<double>(SecondsPerDay);
 }
 
 int YearOf(DateStamp s)
@@ -181,25 +181,25 @@ int WeekdayOf(DateStamp s)
 QString FormatStamp(DateStamp s, QStringView pattern)
 {
     const Parts p = splitStamp(s);
-    if (Is(pattern, QLatin1StringView("medium date")))
+    if (isPattern(pattern, QLatin1StringView("medium date")))
         return dayMonthYear(p.days, false);
-    if (Is(pattern, QLatin1StringView("normal date")))
+    if (isPattern(pattern, QLatin1StringView("normal date")))
         return dayMonthYear(p.days, true);
-    if (Is(pattern, QLatin1StringView("medium time")))
+    if (isPattern(pattern, QLatin1StringView("medium time")))
         return mediumTime(p.secondOfDay);
-    if (Is(pattern, QLatin1StringView("short time")) || Is(pattern, QLatin1StringView("hh:mm")))
+    if (isPattern(pattern, QLatin1StringView("short time")) || isPattern(pattern, QLatin1StringView("hh:mm")))
         return clockTime(p.secondOfDay, false);
-    if (Is(pattern, QLatin1StringView("hh:mm:ss")))
+    if (isPattern(pattern, QLatin1StringView("hh:mm:ss")))
         return clockTime(p.secondOfDay, true);
-    if (Is(pattern, QLatin1StringView("ddd, ")))
-        return kEnglishWeekdays[weekdayFromDays(p.days)].first(3) + QLatin1StringView(", ");
-    if (Is(pattern, QLatin1StringView("ddd")))
-        return kEnglishWeekdays[weekdayFromDays(p.days)].first(3);
-    if (Is(pattern, QLatin1StringView("dddd")))
-        return kEnglishWeekdays[weekdayFromDays(p.days)];
-    if (Is(pattern, QLatin1StringView("short date"))) {
+    if (isPattern(pattern, QLatin1StringView("ddd, ")))
+        return EnglishWeekdays[weekdayFromDays(p.days)].first(3) + QLatin1StringView(", ");
+    if (isPattern(pattern, QLatin1StringView("ddd")))
+        return EnglishWeekdays[weekdayFromDays(p.days)].first(3);
+    if (isPattern(pattern, QLatin1StringView("dddd")))
+        return EnglishWeekdays[weekdayFromDays(p.days)];
+    if (isPattern(pattern, QLatin1StringView("short date"))) {
         const QLocale locale;
-        return locale.toString(QDate::fromJulianDay(p.days + kJulianDayOfEpoch), QLocale::ShortFormat);
+        return locale.toString(QDate::fromJulianDay(p.days + JulianDayOfEpoch), QLocale::ShortFormat);
     }
     return QString();
 }
@@ -234,13 +234,13 @@ DateStamp stampFromDateTime(const QDateTime& dt)
         return 0.0;
     // The second the clock is in, as a wall clock shows it: milliseconds are dropped, not rounded.
     const qint64 local = LocalZone::current().localFromUtc(floorDiv(dt.toMSecsSinceEpoch(), 1000));
-    return stampFromParts(floorDiv(local, kSecondsPerDay), floorMod(local, kSecondsPerDay));
+    return stampFromParts(floorDiv(local, SecondsPerDay), floorMod(local, SecondsPerDay));
 }
 
 DateStamp stampFromUtcMSecs(qint64 msecsSinceEpoch)
 {
     const qint64 local = LocalZone::current().localFromUtc(floorDiv(msecsSinceEpoch, 1000));
-    return stampFromParts(floorDiv(local, kSecondsPerDay), floorMod(local, kSecondsPerDay));
+    return stampFromParts(floorDiv(local, SecondsPerDay), floorMod(local, SecondsPerDay));
 }
 
 QDateTime dateTimeFromStamp(DateStamp s)
@@ -248,7 +248,7 @@ QDateTime dateTimeFromStamp(DateStamp s)
     const Parts p = splitStamp(s);
     // A wall-clock time skipped by a change to summer time counts on from the day's midnight, so that 01:30 on
     // the morning the clocks go forward at 01:00 is 02:30, the moment an alarm clock set to 01:30 would ring.
-    const qint64 utc = LocalZone::current().utcFromLocal(p.days * kSecondsPerDay + p.secondOfDay);
+    const qint64 utc = LocalZone::current().utcFromLocal(p.days * SecondsPerDay + p.secondOfDay);
     return QDateTime::fromSecsSinceEpoch(utc, Qt::LocalTime);
 }
 

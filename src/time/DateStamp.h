@@ -24,10 +24,10 @@ using DateStamp = double;
 // call: the searches over many rows and minutes round several stamps per decision.
 inline qint64 stampSeconds(DateStamp s)
 {
-    constexpr double maxAbsDays = 7.0e11;
+    constexpr double MaxAbsDays = 7.0e11;
     if (s != s)
         return 0;
-    s = s < -maxAbsDays ? -maxAbsDays : (s > maxAbsDays ? maxAbsDays : s);
+    s = s < -MaxAbsDays ? -MaxAbsDays : (s > MaxAbsDays ? MaxAbsDays : s);
     const double x = s * 86400.0;
     // Below 2^52 in magnitude the truncation and the remainder are exact, so this is llround; above, x is
     // whole already.

@@ -176,7 +176,7 @@ void buildLocaleNames(LocaleNames& names, const QLocale& locale)
                                 fields.count(QLatin1Char('y')) > 0;
     }
     for (int m = 1; m <= 12; ++m) {
-        const QString english = kEnglishMonths[m - 1];
+        const QString english = EnglishMonths[m - 1];
         addName(names.monthNames, english, m);
         addName(names.monthNames, english.left(3), m);
         addName(names.monthFull, english, m);
@@ -188,7 +188,7 @@ void buildLocaleNames(LocaleNames& names, const QLocale& locale)
         addName(names.monthFull, locale.standaloneMonthName(m, QLocale::LongFormat), m);
     }
     for (int d = 0; d < 7; ++d) {
-        const QString english = kEnglishWeekdays[d];
+        const QString english = EnglishWeekdays[d];
         addName(names.weekdayNames, english, d);
         addName(names.weekdayNames, english.left(3), d);
         addName(names.weekdayFull, english, d);

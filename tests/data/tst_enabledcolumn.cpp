@@ -1,6 +1,6 @@
+#include "data/Recordset.h"
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleTable.h"
-#include "data/TableRecordset.h"
 #include "engine/ItemList.h"
 #include "engine/RowDecision.h"
 #include "support/ScheduleDataFixtures.h"

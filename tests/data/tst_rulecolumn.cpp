@@ -1,7 +1,7 @@
+#include "data/Recordset.h"
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleSnapshot.h"
 #include "data/ScheduleTable.h"
-#include "data/TableRecordset.h"
 #include "support/EditorFixtures.h"
 #include "support/ScheduleDataFixtures.h"
 

@@ -179,7 +179,7 @@ void TestScheduleLoader::cellsReadAsTheTableSays_data()
         row("CycleNo blanks", Col::CycleNo, "'  '", t("  "));
         row("CyclePeriod", Col::CyclePeriod, "'months'", t("months"));
     }
-    // The old file format and other tools store a date as a real number (days since 30 December 1899, the time
+    // Access databases and other tools store a date as a real number (days since 30 December 1899, the time
     // as the fraction): it must reach the rules as that number, not as a text that no date reader accepts.
     QTest::newRow("untyped table: StartTime real")
         << false << int(Col::StartTime) << QStringLiteral("45719.375") << Cell::number(45719.375);

@@ -22,7 +22,7 @@ private slots:
     void generalSectionIsTheFilesGeneralSection();
     void alwaysOnTopAtStartup_data();
     void alwaysOnTopAtStartup();
-    void writeAlwaysOnTop();
+    void alwaysOnTopIsWritten();
     void catchUpMinutes_data();
     void catchUpMinutes();
     void snoozeAndHistorySettings_data();
@@ -136,13 +136,13 @@ void TestSettings::alwaysOnTopAtStartup()
         QVERIFY2(!fileText().contains(QStringLiteral("[General]\nAlwaysOnTop")), qPrintable(fileText()));
 }
 
-void TestSettings::writeAlwaysOnTop()
+void TestSettings::alwaysOnTopIsWritten()
 {
     SettingsStore store(m_path);
-    WriteAlwaysOnTop(store, false);
+    writeAlwaysOnTop(store, false);
     QVERIFY2(fileText().contains(QStringLiteral("[General]\nAlwaysOnTop=0\n")), qPrintable(fileText()));
     QCOMPARE(readAlwaysOnTopAtStartup(store), 0);
-    WriteAlwaysOnTop(store, true);
+    writeAlwaysOnTop(store, true);
     QVERIFY2(fileText().contains(QStringLiteral("[General]\nAlwaysOnTop=1\n")), qPrintable(fileText()));
     QCOMPARE(readAlwaysOnTopAtStartup(store), 1);
 }

@@ -139,7 +139,8 @@ void FiringTest::entriesTallerThanTheirShareStayAboveFrame()
     const double written = 6 * 300.0;
     QVERIFY2(rig.reminder.frameTop >= written, qPrintable(QString::number(rig.reminder.frameTop)));
     QCOMPARE(rig.reminder.frameTop, written);
-    // First the stated height, then the grown one; the caption and the count are unchanged.
+    // First the height worked out for the entries, then the one grown to the written lines; the caption and the count
+    // are unchanged.
     QCOMPARE(rig.reminder.outerHeights.size(), 3);
     QCOMPARE(rig.reminder.outerHeights[1], 1200.0 + RecordingReminderView::FrameHeight + 400.0);
     QVERIFY(rig.reminder.outerHeights[2] > rig.reminder.outerHeights[1]);

@@ -109,12 +109,12 @@ void TestMessageBox::longTextsAreShortenedInTheBox()
 void TestMessageBox::shortenedForBoxKeepsShortTextsAndPairs()
 {
     const QString exact(BoxTextLimit, QLatin1Char('a'));
-    QCOMPARE(ShortenedForBox(exact), exact);
-    QCOMPARE(ShortenedForBox(exact + QLatin1Char('b')), exact + QChar(0x2026));
+    QCOMPARE(shortenedForBox(exact), exact);
+    QCOMPARE(shortenedForBox(exact + QLatin1Char('b')), exact + QChar(0x2026));
     // A character beyond the basic plane that straddles the limit is left out whole, not cut in half.
     const QString clef = QString::fromUcs4(U"\U0001D11E");
     const QString straddling = QString(BoxTextLimit - 1, QLatin1Char('a')) + clef + QStringLiteral("tail");
-    const QString shortened = ShortenedForBox(straddling);
+    const QString shortened = shortenedForBox(straddling);
     QCOMPARE(shortened, QString(BoxTextLimit - 1, QLatin1Char('a')) + QChar(0x2026));
 }
 

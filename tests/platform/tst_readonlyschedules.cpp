@@ -1,8 +1,8 @@
 #include "data/ProgramInfo.h"
+#include "data/Recordset.h"
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleSnapshot.h"
 #include "data/ScheduleTable.h"
-#include "data/TableRecordset.h"
 #include "support/ScheduleDataFixtures.h"
 
 #include <QDir>

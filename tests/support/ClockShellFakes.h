@@ -38,7 +38,7 @@ public:
         const bool ticked = value != 0;
         if (ticked != m_ticked) {
             m_ticked = ticked;
-            WriteAlwaysOnTop(m_settings, ticked);
+            writeAlwaysOnTop(m_settings, ticked);
         }
     }
     int alwaysOnTopValue() override { return m_ticked ? 1 : 0; }

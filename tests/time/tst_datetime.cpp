@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr qint64 kJulianDayOfEpoch = 2415019; // QDate's Julian day of 30 December 1899
+constexpr qint64 JulianDayOfEpoch = 2415019; // QDate's Julian day of 30 December 1899
 
 // The reference stamp of the examples: Sunday 5 January 1997 21:07:09.
 DateStamp Example()
@@ -95,7 +95,7 @@ private slots:
 void TestDateTime::everyDayRoundTrips()
 {
     const DateStamp first = MakeDate(1600, 1, 1);
-    QCOMPARE(static_cast<qint64>(first), QDate(1600, 1, 1).toJulianDay() - kJulianDayOfEpoch);
+    QCOMPARE(static_cast<qint64>(first), QDate(1600, 1, 1).toJulianDay() - JulianDayOfEpoch);
     DateStamp expected = first;
     int expectedDayOfYear = 1;
     int expectedWeekday = WeekdayOf(first);
@@ -159,7 +159,7 @@ void TestDateTime::makeDateRollsOver()
     QFETCH(int, day);
     QFETCH(QDate, expected);
     const DateStamp s = MakeDate(year, month, day);
-    QCOMPARE(s, static_cast<double>(expected.toJulianDay() - kJulianDayOfEpoch));
+    QCOMPARE(s, static_cast<double>(expected.toJulianDay() - JulianDayOfEpoch));
     QCOMPARE(TimeOf(s), 0.0);
     if (expected.year() > 0) {
         QCOMPARE(YearOf(s), expected.year());
@@ -748,8 +748,8 @@ namespace {
 // A random stamp to the whole second with a day between the two dates.
 DateStamp RandomStamp(QRandomGenerator& random, QDate from, QDate to)
 {
-    const qint64 first = from.toJulianDay() - kJulianDayOfEpoch;
-    const qint64 last = to.toJulianDay() - kJulianDayOfEpoch;
+    const qint64 first = from.toJulianDay() - JulianDayOfEpoch;
+    const qint64 last = to.toJulianDay() - JulianDayOfEpoch;
     const qint64 day = first + static_cast<qint64>(random.bounded(static_cast<quint64>(last - first + 1)));
     const int second = static_cast<int>(random.bounded(86400));
     return static_cast<double>(day) + second / 86400.0;
@@ -790,7 +790,7 @@ void TestDateTime::roundTripNormalForm()
             QFAIL(qPrintable(text + QStringLiteral(" reads back as ") +
                              (back ? Describe(*back) : QStringLiteral("nothing"))));
         // The weekday written for the stamp is the one an independent calendar gives.
-        const QDate date = QDate::fromJulianDay(static_cast<qint64>(DateOf(s)) + kJulianDayOfEpoch);
+        const QDate date = QDate::fromJulianDay(static_cast<qint64>(DateOf(s)) + JulianDayOfEpoch);
         QCOMPARE(FormatStamp(s, u"dddd"), QLocale(QLocale::English).dayName(date.dayOfWeek()));
     }
 }

@@ -8,16 +8,16 @@ using namespace Recurrence;
 
 namespace {
 
-constexpr qint64 kJulianDayOfEpoch = 2415019; // QDate's Julian day of 30 December 1899, day 0
+constexpr qint64 JulianDayOfEpoch = 2415019; // QDate's Julian day of 30 December 1899, day 0
 
 std::int64_t dayOf(QDate date)
 {
-    return date.toJulianDay() - kJulianDayOfEpoch;
+    return date.toJulianDay() - JulianDayOfEpoch;
 }
 
 QDate dateOf(std::int64_t day)
 {
-    return QDate::fromJulianDay(day + kJulianDayOfEpoch);
+    return QDate::fromJulianDay(day + JulianDayOfEpoch);
 }
 
 Rule parsed(const QString& text)

@@ -26,7 +26,7 @@ QString QtMessageBox::shownText(const QString& text)
     constexpr qsizetype BreakEvery = 100;
     QStringList shown;
     for (const QString& line : lines) {
-        const QString shortened = ShortenedForBox(line);
+        const QString shortened = shortenedForBox(line);
         qsizetype from = 0;
         do {
             qsizetype take = qMin(BreakEvery, shortened.size() - from);

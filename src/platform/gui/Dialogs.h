@@ -12,7 +12,7 @@ class QFileInfo;
 class QWidget;
 
 // QMessageBox with an OK button only and no icon: modal with show, waited for by nobody with post.
-// The text is shown as plain text, never as markup, with each line shortened as ShortenedForBox does and
+// The text is shown as plain text, never as markup, with each line shortened as shortenedForBox does and
 // broken every 100 characters, of at most 40 lines of the text (the first ones and the last).
 class QtMessageBox final : public MessageBox
 {

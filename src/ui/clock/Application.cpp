@@ -69,13 +69,13 @@ Application::Application(const ApplicationEnvironment& env)
         m_editor.scheduleFileChanged();
         requestReload();
     });
-    // Leaves every event loop, nested ones (a modal message box) included. Unlike QCoreApplication::quit, this
-    // closes no window on the way: the editor asks nothing and saves nothing, and no close can be refused.
     // The system ends the program (the end of the session, a window manager's close of the clock): input in
     // the editor is not lost on the way, as far as it can be saved without asking. Close on the menu saves nothing.
     QObject::connect(&m_shell, &ClockShell::unloading, &m_editor, &EditorOwner::saveOnUnload);
     QObject::connect(&m_shell, &ClockShell::instanceUndecided, &m_clockWindow,
                      [&messages = env.messages](const QString& text) { messages.post(text, ProgramInfo::title()); });
+    // Leaves every event loop, nested ones (a modal message box) included. Unlike QCoreApplication::quit, this
+    // closes no window on the way: the editor asks nothing and saves nothing, and no close can be refused.
     QObject::connect(&m_shell, &ClockShell::ending, &m_clockWindow, [] { QCoreApplication::exit(0); });
 }
 

@@ -16,9 +16,9 @@
 #include <QWindow>
 
 namespace {
-constexpr double buttonWidth = 960;
-constexpr double buttonHeight = 540;
-constexpr int helpTopic = 20;
+constexpr double ButtonWidth = 960;
+constexpr double ButtonHeight = 540;
+constexpr int HelpTopic = 20;
 
 } // namespace
 
@@ -29,7 +29,7 @@ frmAbout::frmAbout(HelpSystem& help, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About"));
-    setProperty("helpTopic", helpTopic);
+    setProperty("helpTopic", HelpTopic);
     setAttribute(Qt::WA_DeleteOnClose);
     // Closing the box must never end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -48,7 +48,7 @@ frmAbout::frmAbout(HelpSystem& help, QWidget* parent)
 
     m_butClose = new QPushButton(QStringLiteral("Close"), this);
     m_butClose->setObjectName(QStringLiteral("butClose"));
-    m_butClose->setFixedSize(Twips::size(buttonWidth, buttonHeight));
+    m_butClose->setFixedSize(Twips::size(ButtonWidth, ButtonHeight));
     m_butClose->setDefault(true);
     connect(m_butClose, &QPushButton::clicked, this, &QWidget::close);
 }
@@ -77,11 +77,11 @@ void frmAbout::layOut(const ScreenInfo& screen)
     // The window's size is its outer size, border and title bar included; the controls' places are inside
     // the client area.
     m_outerWidth = m_labelWidth + 500;
-    m_outerHeight = 600 + m_labelHeight + buttonHeight;
+    m_outerHeight = 600 + m_labelHeight + ButtonHeight;
     m_outerTop = (screen.heightTwips() - m_outerHeight) / 2;
     m_outerLeft = (screen.widthTwips() - m_outerWidth) / 2;
     m_lblApp->setGeometry(Twips::rect(250, 100, m_labelWidth, m_labelHeight));
-    m_butClose->move(Twips::point((m_outerWidth - buttonWidth) / 2, 100 + m_labelHeight));
+    m_butClose->move(Twips::point((m_outerWidth - ButtonWidth) / 2, 100 + m_labelHeight));
     applyGeometry();
 }
 

@@ -102,8 +102,8 @@ frmClock::frmClock(QWidget* parent)
     setFixedSize(Twips::size(ClientWidth, ClientHeight));
     setProperty("helpTopic", HelpTopic);
 
-    // Creation order as designed: the timer, then the labels, then the menu. lblTime overlaps the lower edge
-    // of lblDate and reaches below the client area, which clips it.
+    // The timer, then the labels, then the menu: of two overlapping children the later one is drawn on top, and
+    // lblTime overlaps the lower edge of lblDate (it reaches below the client area, which clips it).
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setSingleShot(true);

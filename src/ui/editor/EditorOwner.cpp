@@ -52,7 +52,7 @@ bool EditorOwner::ensureExists()
         m_pending = true;
         m_pendingOnTop = storedOnTop();
         if (!m_pendingOnTop)
-            WriteAlwaysOnTop(m_services.settings, false);
+            writeAlwaysOnTop(m_services.settings, false);
     }
     return false;
 }
@@ -78,7 +78,7 @@ void EditorOwner::setAlwaysOnTopValue(int value)
     // The box's change reaction, as the window would run it: only a value that differs writes the setting.
     if ((value != 0) != m_pendingOnTop) {
         m_pendingOnTop = value != 0;
-        WriteAlwaysOnTop(m_services.settings, m_pendingOnTop);
+        writeAlwaysOnTop(m_services.settings, m_pendingOnTop);
     }
 }
 

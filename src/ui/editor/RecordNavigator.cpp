@@ -89,8 +89,9 @@ QString problemText(const QString& path, const QString& recordsetError)
     return QStringLiteral("The schedules in %1 cannot be edited:\n%2.").arg(QDir::toNativeSeparators(path), reason);
 }
 
-// A date column that holds a number (the old file format's form, or another tool's) is shown as the date and
-// time it stands for, the way the field writes its own texts; unless the user changes it, the number stays.
+// A date column that holds a number (as a table converted from an Access database, or another tool, stores a date) is
+// shown as the date and time it stands for, the way the field writes its own texts; unless the user changes it, the
+// number stays.
 QString shownText(int column, const Cell& cell)
 {
     if (cell.isNumber() && std::isfinite(cell.numberValue()) && std::abs(cell.numberValue()) < 3.0e6) {

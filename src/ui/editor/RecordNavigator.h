@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/TableRecordset.h"
+#include "data/Recordset.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -82,11 +82,11 @@ void selectFromStart(QLineEdit* edit, int length)
 // would be cut off takes the window's font at the largest size, in quarter points down to 6, at which it fits.
 void shrinkFontUntil(QWidget* w, const std::function<bool(const QFont&)>& fits)
 {
-    constexpr double smallestPoints = 6.0;
+    constexpr double SmallestPoints = 6.0;
     QFont font = w->font();
     if (font.pointSizeF() <= 0 || fits(font))
         return;
-    while (font.pointSizeF() - 0.25 >= smallestPoints && !fits(font))
+    while (font.pointSizeF() - 0.25 >= SmallestPoints && !fits(font))
         font.setPointSizeF(font.pointSizeF() - 0.25);
     w->setFont(font);
 }
@@ -631,8 +631,8 @@ void frmSchedItem::showRule()
     const std::optional<RepeatChoice::Choice> choice = RepeatChoice::choiceOfRule(text);
     if (!choice) {
         m_foreignRule = true;
-        constexpr qsizetype shownLength = 160;
-        const QString shown = text.size() > shownLength ? text.left(shownLength) + QStringLiteral("…") : text;
+        constexpr qsizetype ShownLength = 160;
+        const QString shown = text.size() > ShownLength ? text.left(ShownLength) + QStringLiteral("…") : text;
         m_lblRule->setText(
             QStringLiteral("Repeats by the rule %1, kept as it stands; a cycle period chosen above replaces it.")
                 .arg(shown));
@@ -820,7 +820,7 @@ void frmSchedItem::txtDateLast_Change()
 
 void frmSchedItem::chkAlwaysOnTop_Click()
 {
-    WriteAlwaysOnTop(m_services.settings, m_chkAlwaysOnTop->checkState() == Qt::Checked);
+    writeAlwaysOnTop(m_services.settings, m_chkAlwaysOnTop->checkState() == Qt::Checked);
 }
 
 void frmSchedItem::fieldEntered(FieldEdit* field)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/TableRecordset.h"
+#include "data/Recordset.h"
 #include "ui/editor/EditorServices.h"
 
 #include <QMargins>

@@ -497,7 +497,7 @@ bool frmMsgOut::event(QEvent* event)
             // width, and shortened like a box's text, since a tooltip lays out every character it is given.
             QToolTip::showText(help->globalPos(),
                                QStringLiteral("<table width=%1><tr><td style='white-space:pre-wrap'>").arg(width()) +
-                                   ShortenedForBox(text, TooltipTextLimit).toHtmlEscaped() +
+                                   shortenedForBox(text, TooltipTextLimit).toHtmlEscaped() +
                                    QStringLiteral("</td></tr></table>"),
                                this);
         }

@@ -1,4 +1,4 @@
-#include "time/Cell.h"
+#include "data/Cell.h"
 
 QString Cell::toText() const
 {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/Cell.h"
 #include "data/RecordStore.h"
 #include "data/ScheduleSnapshot.h"
-#include "time/Cell.h"
 
 #include <QString>
 #include <QStringList>

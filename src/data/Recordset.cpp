@@ -1,4 +1,4 @@
-#include "data/TableRecordset.h"
+#include "data/Recordset.h"
 
 #include "data/RecordStore.h"
 #include "data/ScheduleSnapshot.h"

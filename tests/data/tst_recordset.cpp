@@ -1,5 +1,5 @@
+#include "data/Recordset.h"
 #include "data/ScheduleSnapshot.h"
-#include "data/TableRecordset.h"
 #include "support/EditorFixtures.h"
 #include "support/ScheduleDataFixtures.h"
 
@@ -11,7 +11,7 @@
 
 using namespace EditorFixtures;
 
-class TestTableRecordset : public QObject
+class TestRecordset : public QObject
 {
     Q_OBJECT
 
@@ -46,13 +46,13 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestTableRecordset::init()
+void TestRecordset::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
-void TestTableRecordset::opensOnTheFirstRowWithAnExactCount()
+void TestRecordset::opensOnTheFirstRowWithAnExactCount()
 {
     threeRows();
     Recordset rs;
@@ -66,7 +66,7 @@ void TestTableRecordset::opensOnTheFirstRowWithAnExactCount()
     QVERIFY(!rs.isDirty());
 }
 
-void TestTableRecordset::movesStopAtTheEnds()
+void TestRecordset::movesStopAtTheEnds()
 {
     threeRows();
     Recordset rs;
@@ -84,7 +84,7 @@ void TestTableRecordset::movesStopAtTheEnds()
     QCOMPARE(rs.value(Col::MessageTxt), Cell::text("a"));
 }
 
-void TestTableRecordset::rowsStandInRowidOrder()
+void TestRecordset::rowsStandInRowidOrder()
 {
     // Rows with explicit rowids out of insertion order: the navigator, like the loader, follows rowid.
     QVERIFY(writeScheduleFile(path(), {}));
@@ -103,7 +103,7 @@ void TestTableRecordset::rowsStandInRowidOrder()
     QCOMPARE(rs.currentRowId(), 10);
 }
 
-void TestTableRecordset::addNewAndUpdateIsDurableAtOnce()
+void TestRecordset::addNewAndUpdateIsDurableAtOnce()
 {
     threeRows();
     Recordset rs;
@@ -132,7 +132,7 @@ void TestTableRecordset::addNewAndUpdateIsDurableAtOnce()
     QCOMPARE(rows[3][6].toInt(), 3);
 }
 
-void TestTableRecordset::cancelUpdateDropsTheNewRowOrTheEdits()
+void TestRecordset::cancelUpdateDropsTheNewRowOrTheEdits()
 {
     threeRows();
     Recordset rs;
@@ -152,7 +152,7 @@ void TestTableRecordset::cancelUpdateDropsTheNewRowOrTheEdits()
     QVERIFY(!rs.isDirty());
 }
 
-void TestTableRecordset::editsOfASavedRow()
+void TestRecordset::editsOfASavedRow()
 {
     threeRows();
     Recordset rs;
@@ -171,7 +171,7 @@ void TestTableRecordset::editsOfASavedRow()
     QCOMPARE(readScheduleFile(path())[0][2].toString(), QStringLiteral("a2"));
 }
 
-void TestTableRecordset::deleteMovesToTheNeighbour()
+void TestRecordset::deleteMovesToTheNeighbour()
 {
     threeRows();
     Recordset rs;
@@ -192,7 +192,7 @@ void TestTableRecordset::deleteMovesToTheNeighbour()
     QVERIFY(readScheduleFile(path()).isEmpty());
 }
 
-void TestTableRecordset::restorePutsADeletedRowBack_data()
+void TestRecordset::restorePutsADeletedRowBack_data()
 {
     QTest::addColumn<bool>("rowidTaken");
     QTest::addColumn<bool>("withRule");
@@ -206,7 +206,7 @@ void TestTableRecordset::restorePutsADeletedRowBack_data()
     QTest::newRow("a paused row") << false << false;
 }
 
-void TestTableRecordset::restorePutsADeletedRowBack()
+void TestRecordset::restorePutsADeletedRowBack()
 {
     QFETCH(bool, rowidTaken);
     QFETCH(bool, withRule);
@@ -265,7 +265,7 @@ void TestTableRecordset::restorePutsADeletedRowBack()
     QVERIFY(!none.isValid());
 }
 
-void TestTableRecordset::emptyTable()
+void TestRecordset::emptyTable()
 {
     QVERIFY(writeScheduleFile(path(), {}));
     Recordset rs;
@@ -282,7 +282,7 @@ void TestTableRecordset::emptyTable()
     QVERIFY(readScheduleFile(path()).isEmpty());
 }
 
-void TestTableRecordset::lockedFileRefusesAndKeepsThePendingRow()
+void TestRecordset::lockedFileRefusesAndKeepsThePendingRow()
 {
     threeRows();
     Recordset rs;
@@ -313,7 +313,7 @@ void TestTableRecordset::lockedFileRefusesAndKeepsThePendingRow()
     QCOMPARE(readScheduleFile(path()).size(), 4);
 }
 
-void TestTableRecordset::editOfARowRemovedElsewhereIsKept()
+void TestRecordset::editOfARowRemovedElsewhereIsKept()
 {
     threeRows();
     Recordset rs;
@@ -332,7 +332,7 @@ void TestTableRecordset::editOfARowRemovedElsewhereIsKept()
     QCOMPARE(rows[1][2].toString(), QStringLiteral("c"));
 }
 
-void TestTableRecordset::missingFileIsCreatedEmpty()
+void TestRecordset::missingFileIsCreatedEmpty()
 {
     Recordset rs;
     QVERIFY2(rs.open(path()), qPrintable(rs.lastError()));
@@ -344,7 +344,7 @@ void TestTableRecordset::missingFileIsCreatedEmpty()
     QCOMPARE(readScheduleFile(path()).size(), 1);
 }
 
-void TestTableRecordset::unreadableFileIsLeftAlone_data()
+void TestRecordset::unreadableFileIsLeftAlone_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("asDatabaseWithoutTable");
@@ -353,7 +353,7 @@ void TestTableRecordset::unreadableFileIsLeftAlone_data()
     QTest::newRow("database without the table") << QByteArray() << true;
 }
 
-void TestTableRecordset::unreadableFileIsLeftAlone()
+void TestRecordset::unreadableFileIsLeftAlone()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, asDatabaseWithoutTable);
@@ -374,7 +374,7 @@ void TestTableRecordset::unreadableFileIsLeftAlone()
 }
 
 // Values that other tools may have stored are written back as they were when the user changes another cell.
-void TestTableRecordset::valuesThatTheUserCannotTypeSurvive()
+void TestRecordset::valuesThatTheUserCannotTypeSurvive()
 {
     QVERIFY(writeScheduleFile(path(), {{QStringLiteral("maybe"), QVariant(), QStringLiteral("x"), QVariant(),
                                         QVariant(), QVariant(), 2.5, QVariant()}}));
@@ -389,7 +389,7 @@ void TestTableRecordset::valuesThatTheUserCannotTypeSurvive()
     QCOMPARE(rows[0][2].toString(), QStringLiteral("y"));
 }
 
-void TestTableRecordset::textIsStoredAsTyped()
+void TestRecordset::textIsStoredAsTyped()
 {
     threeRows();
     Recordset rs;
@@ -405,5 +405,5 @@ void TestTableRecordset::textIsStoredAsTyped()
     QCOMPARE(rows[0][4].toString(), QStringLiteral("0930"));
 }
 
-QTEST_GUILESS_MAIN(TestTableRecordset)
-#include "tst_tablerecordset.moc"
+QTEST_GUILESS_MAIN(TestRecordset)
+#include "tst_recordset.moc"
