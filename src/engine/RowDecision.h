@@ -194,13 +194,12 @@ enum class Outcome : std::uint8_t
 // The rules: the outcome of `row` in the pass that `pass` describes.
 inline Outcome outcome(const DecodedRow& row, const PassValues& pass)
 {
-    constexpr Outcome none = Outcome::None;
     if (!row.readable)
-        return none;
+        return Outcome::None;
 
     const double daysSinceStart = pass.Today - row.startDate;
     if (daysSinceStart < 0)
-        return none;
+        return Outcome::None;
 
     // Moment rule: the first or the last moment itself; with a rule, only where the rule gives the first day.
     const bool atEnd = pass.seconds == row.endSeconds;
@@ -218,13 +217,13 @@ inline Outcome outcome(const DecodedRow& row, const PassValues& pass)
             endMinute += MinutesPerDay;
         }
         if (!inRuleWindow(row, pass))
-            return none;
+            return Outcome::None;
         if (row.repeatMinutes == 0)
-            return row.startMinute == minuteOfDay(pass.TimeNow) ? Outcome::Fires : none;
+            return row.startMinute == minuteOfDay(pass.TimeNow) ? Outcome::Fires : Outcome::None;
         if (row.startMinute <= nowMinute && nowMinute <= endMinute &&
             (nowMinute - row.startMinute) % row.repeatMinutes == 0)
             return Outcome::Fires;
-        return none;
+        return Outcome::None;
     }
 
     // Repeat-window rule: no cycle, a repeat, and the pass moment between the first and the last moment.
@@ -232,11 +231,11 @@ inline Outcome outcome(const DecodedRow& row, const PassValues& pass)
         pass.seconds <= row.endSeconds) {
         if ((nowMinute - row.startMinute) % row.repeatMinutes == 0)
             return Outcome::Fires;
-        return none;
+        return Outcome::None;
     }
 
     if (!(row.CycleNo > 0))
-        return none;
+        return Outcome::None;
 
     switch (row.unit) {
     case CycleUnit::Years: {
@@ -245,13 +244,13 @@ inline Outcome outcome(const DecodedRow& row, const PassValues& pass)
         int endYear = 0;
         if (!wholeArgument(row.startYear + cycleOffset, startYear) ||
             !wholeArgument(row.endYear + cycleOffset, endYear))
-            return none;
+            return Outcome::None;
         const DateStamp occurrenceStart = MakeDate(startYear, row.startMonth, row.startDay) + row.startTimeOfDay;
         const DateStamp occurrenceEnd = MakeDate(endYear, row.endMonth, row.endDay) + row.endTimeOfDay;
         if (stampSeconds(occurrenceStart) <= pass.seconds && pass.seconds <= stampSeconds(occurrenceEnd) &&
             minuteTest(row.repeatZero, nowMinute, row.startMinute, row.repeatMinutes))
             return Outcome::Fires;
-        return none;
+        return Outcome::None;
     }
     case CycleUnit::Months: {
         double cycleOffset =
@@ -265,13 +264,13 @@ inline Outcome outcome(const DecodedRow& row, const PassValues& pass)
         int endMonth = 0;
         if (!wholeArgument(row.startMonth + cycleOffset, startMonth) ||
             !wholeArgument(row.endMonth + cycleOffset, endMonth))
-            return none;
+            return Outcome::None;
         const DateStamp occurrenceStart = MakeDate(row.startYear, startMonth, row.startDay) + row.startTimeOfDay;
         const DateStamp occurrenceEnd = MakeDate(row.endYear, endMonth, row.endDay) + row.endTimeOfDay;
         if (stampSeconds(occurrenceStart) <= pass.seconds && pass.seconds <= stampSeconds(occurrenceEnd) &&
             minuteTest(row.repeatZero, nowMinute, row.startMinute, row.repeatMinutes))
             return Outcome::Fires;
-        return none;
+        return Outcome::None;
     }
     case CycleUnit::Days: {
         int endMinute = row.endMinute;
@@ -283,7 +282,7 @@ inline Outcome outcome(const DecodedRow& row, const PassValues& pass)
             endMinute += MinutesPerDay;
         }
         if (!inDayWindow(row, pass, daysSinceStart))
-            return none;
+            return Outcome::None;
         if (row.repeatMinutes == 0) {
             // The hours and minutes of StartAt against those of TimeNow, as their "hh:mm" texts compare.
             if (row.startMinute == minuteOfDay(pass.TimeNow))
@@ -292,12 +291,12 @@ inline Outcome outcome(const DecodedRow& row, const PassValues& pass)
                    (nowMinute - row.startMinute) % row.repeatMinutes == 0) {
             return Outcome::Fires;
         }
-        return none;
+        return Outcome::None;
     }
     case CycleUnit::None:
-        return none;
+        return Outcome::None;
     }
-    return none;
+    return Outcome::None;
 }
 
 } // namespace RowDecisionDetail

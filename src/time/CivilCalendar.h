@@ -41,8 +41,8 @@ constexpr bool isLeapYear(std::int64_t y)
 
 constexpr int daysInMonth(std::int64_t y, int m) // m in [1, 12]
 {
-    constexpr int kLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return (m == 2 && isLeapYear(y)) ? 29 : kLength[m - 1];
+    constexpr int Length[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return (m == 2 && isLeapYear(y)) ? 29 : Length[m - 1];
 }
 
 // Day number of a valid civil date (m in [1, 12], d in [1, daysInMonth]).

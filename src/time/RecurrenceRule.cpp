@@ -19,14 +19,14 @@ using CivilCalendar::daysInMonth;
 using CivilCalendar::floorDiv;
 using CivilCalendar::floorMod;
 
-constexpr std::array<const char*, 7> kWeekdayCodes = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+constexpr std::array<const char*, 7> WeekdayCodes = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 
 // The largest INTERVAL read: every count of periods below stays far inside 64 bits with it.
-constexpr int kMaxInterval = 100000;
+constexpr int MaxInterval = 100000;
 
 // Periods of one Gregorian cycle of 400 years: a search that has stepped through that many periods of a rule
 // without finding a day has seen every position of the calendar the rule can meet, and gives up.
-constexpr std::int64_t kCycleYears = 400, kCycleMonths = 4800, kCycleWeeks = 20871, kCycleDays = 146097;
+constexpr std::int64_t CycleYears = 400, CycleMonths = 4800, CycleWeeks = 20871, CycleDays = 146097;
 
 // 0 = Monday ... 6 = Sunday.
 int isoWeekday(std::int64_t day)
@@ -37,10 +37,10 @@ int isoWeekday(std::int64_t day)
 // A value for a reason text, cut short so that a huge text is never copied whole into a message.
 QString shown(QStringView value)
 {
-    constexpr qsizetype kShown = 24;
-    if (value.size() <= kShown)
+    constexpr qsizetype Shown = 24;
+    if (value.size() <= Shown)
         return value.toString();
-    return value.left(kShown).toString() + QStringLiteral("…");
+    return value.left(Shown).toString() + QStringLiteral("…");
 }
 
 bool readInt(QStringView text, int low, int high, int* out)
@@ -80,7 +80,7 @@ bool fail(QString* reason, const QString& text)
 bool readWeekday(QStringView code, int* weekday)
 {
     for (int i = 0; i < 7; ++i) {
-        if (code.compare(QLatin1String(kWeekdayCodes[static_cast<size_t>(i)]), Qt::CaseInsensitive) == 0) {
+        if (code.compare(QLatin1String(WeekdayCodes[static_cast<size_t>(i)]), Qt::CaseInsensitive) == 0) {
             *weekday = i;
             return true;
         }
@@ -230,13 +230,13 @@ struct Periods
     {
         switch (rule.frequency) {
         case Frequency::Daily:
-            return kCycleDays;
+            return CycleDays;
         case Frequency::Weekly:
-            return kCycleWeeks;
+            return CycleWeeks;
         case Frequency::Monthly:
-            return kCycleMonths;
+            return CycleMonths;
         case Frequency::Yearly:
-            return kCycleYears;
+            return CycleYears;
         }
         return 0;
     }
@@ -255,7 +255,7 @@ QString weekdayCode(int weekday)
 {
     if (weekday < 0 || weekday > 6)
         return {};
-    return QLatin1String(kWeekdayCodes[static_cast<size_t>(weekday)]);
+    return QLatin1String(WeekdayCodes[static_cast<size_t>(weekday)]);
 }
 
 bool parseRule(QStringView text, Rule* out, QString* reason)
@@ -289,13 +289,13 @@ bool parseRule(QStringView text, Rule* out, QString* reason)
             return fail(reason, QStringLiteral("%1 has no value").arg(shown(key)));
 
         if (key == QLatin1String("FREQ")) {
-            static const std::array<std::pair<const char*, Frequency>, 4> kFrequencies = {
+            static const std::array<std::pair<const char*, Frequency>, 4> Frequencies = {
                 {{"DAILY", Frequency::Daily},
                  {"WEEKLY", Frequency::Weekly},
                  {"MONTHLY", Frequency::Monthly},
                  {"YEARLY", Frequency::Yearly}}};
             haveFrequency = false;
-            for (const auto& [name, frequency] : kFrequencies) {
+            for (const auto& [name, frequency] : Frequencies) {
                 if (value.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
                     rule.frequency = frequency;
                     haveFrequency = true;
@@ -306,11 +306,11 @@ bool parseRule(QStringView text, Rule* out, QString* reason)
                                                    "or YEARLY; a rule gives whole days)")
                                         .arg(shown(value)));
         } else if (key == QLatin1String("INTERVAL")) {
-            if (!readInt(value, 1, kMaxInterval, &rule.interval) || value.startsWith(QLatin1Char('-')) ||
+            if (!readInt(value, 1, MaxInterval, &rule.interval) || value.startsWith(QLatin1Char('-')) ||
                 value.startsWith(QLatin1Char('+')))
                 return fail(reason, QStringLiteral("INTERVAL=%1 is not a whole number from 1 to %2")
                                         .arg(shown(value))
-                                        .arg(kMaxInterval));
+                                        .arg(MaxInterval));
         } else if (key == QLatin1String("BYDAY")) {
             for (QStringView entry : value.split(QLatin1Char(','))) {
                 entry = entry.trimmed();
@@ -399,8 +399,8 @@ bool parseRule(QStringView text, Rule* out, QString* reason)
 
 QString formatRule(const Rule& rule)
 {
-    static const std::array<const char*, 4> kNames = {"DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
-    QStringList parts{QStringLiteral("FREQ=") + QLatin1String(kNames[static_cast<size_t>(rule.frequency)])};
+    static const std::array<const char*, 4> Names = {"DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
+    QStringList parts{QStringLiteral("FREQ=") + QLatin1String(Names[static_cast<size_t>(rule.frequency)])};
     if (rule.interval != 1)
         parts << QStringLiteral("INTERVAL=%1").arg(rule.interval);
     QStringList months;
@@ -518,7 +518,7 @@ Cycle fallbackCycle(const Rule& rule, std::int64_t anchor)
     // The days the rule gives over one whole cycle of the calendar after the anchor (or up to UNTIL) decide the
     // cycle; a day that sets the day count to 1 and rules out months ends the look early.
     const Civil start = civilFromDays(anchor);
-    const std::int64_t horizon = anchor + kCycleDays;
+    const std::int64_t horizon = anchor + CycleDays;
     std::int64_t dayGcd = 0;
     std::int64_t monthGcd = 0;
     bool monthsMeet = true;

@@ -8,15 +8,15 @@ namespace RepeatChoice {
 
 namespace {
 
-const std::array<const char*, 7> kWeekdayNames = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                                  "Friday", "Saturday", "Sunday"};
-const std::array<const char*, 12> kMonthNames = {"January", "February", "March",     "April",   "May",      "June",
-                                                 "July",    "August",   "September", "October", "November", "December"};
+const std::array<const char*, 7> WeekdayNames = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                                 "Friday", "Saturday", "Sunday"};
+const std::array<const char*, 12> MonthNames = {"January", "February", "March",     "April",   "May",      "June",
+                                                "July",    "August",   "September", "October", "November", "December"};
 
 QString ordinalText(int n)
 {
-    static const std::array<const char*, 5> kOrdinals = {"1st", "2nd", "3rd", "4th", "5th"};
-    return n >= 1 && n <= 5 ? QLatin1String(kOrdinals[static_cast<size_t>(n - 1)]) : QString::number(n);
+    static const std::array<const char*, 5> Ordinals = {"1st", "2nd", "3rd", "4th", "5th"};
+    return n >= 1 && n <= 5 ? QLatin1String(Ordinals[static_cast<size_t>(n - 1)]) : QString::number(n);
 }
 
 int singleMonth(std::uint16_t months)
@@ -125,22 +125,22 @@ Places placesOfDay(std::int64_t day)
 
 QStringList placeCaptions(const Places& p, Choice::Unit unit)
 {
-    const QString weekday = QLatin1String(kWeekdayNames[static_cast<size_t>(p.weekday)]);
+    const QString weekday = QLatin1String(WeekdayNames[static_cast<size_t>(p.weekday)]);
     const bool years = unit == Choice::Unit::Years;
     const QString ofMonth =
-        years ? QStringLiteral(" of ") + QLatin1String(kMonthNames[static_cast<size_t>(p.month - 1)]) : QString();
-    return {
-        years ? QStringLiteral("on %1 %2").arg(p.day).arg(QLatin1String(kMonthNames[static_cast<size_t>(p.month - 1)]))
-              : QStringLiteral("on day %1").arg(p.day),
-        QStringLiteral("on the %1 %2").arg(ordinalText(p.ordinal), weekday) + ofMonth,
-        QStringLiteral("on the last %1").arg(weekday) + ofMonth, QStringLiteral("on the last day") + ofMonth};
+        years ? QStringLiteral(" of ") + QLatin1String(MonthNames[static_cast<size_t>(p.month - 1)]) : QString();
+    return {years
+                ? QStringLiteral("on %1 %2").arg(p.day).arg(QLatin1String(MonthNames[static_cast<size_t>(p.month - 1)]))
+                : QStringLiteral("on day %1").arg(p.day),
+            QStringLiteral("on the %1 %2").arg(ordinalText(p.ordinal), weekday) + ofMonth,
+            QStringLiteral("on the last %1").arg(weekday) + ofMonth, QStringLiteral("on the last day") + ofMonth};
 }
 
 QString weekdayShortName(int weekday)
 {
     if (weekday < 0 || weekday > 6)
         return {};
-    return QLatin1String(kWeekdayNames[static_cast<size_t>(weekday)]).left(3);
+    return QLatin1String(WeekdayNames[static_cast<size_t>(weekday)]).left(3);
 }
 
 } // namespace RepeatChoice
