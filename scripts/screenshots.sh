@@ -214,4 +214,55 @@ done
 sleep 1.5
 import -window root "$out/reminder-large-batch.png"
 kill "$pid"
+# The reminder window's Snooze button with its intervals open (Tab to it, then Alt+Down).
+export DISPLAY=":$(head -n1 "$work/display")"
+make_db "$work/snooze" "INSERT INTO Schedules VALUES (1,'Normal window','Call the dentist about the appointment','$(stamp_in 1)',NULL,NULL,NULL,NULL);"
+rm -f "$XDG_STATE_HOME/tickwell/ledger"
+pid=$(start_program "$work/snooze")
+for _ in $(seq 70); do
+    xdotool search --name '^Current Reminders' >/dev/null 2>&1 && break
+    sleep 1
+done
+sleep 1
+reminder=$(xdotool search --name '^Current Reminders' | head -n1)
+xdotool windowactivate --sync "$reminder"
+sleep 0.3
+xdotool key Tab
+sleep 0.3
+xdotool key alt+Down
+sleep 1
+import -window root "$out/reminder-snooze.png"
+kill "$pid"
+
+# Recent Reminders, opened from the clock's menu, over a history of today and yesterday.
+make_db "$work/recent" "INSERT INTO Schedules VALUES (1,'Normal window','Water the plants','05-Jan-2027 09:30 AM',NULL,NULL,NULL,NULL);"
+day() { date -d "$1" '+%Y-%m-%dT%H:%M'; }
+{
+    printf '%s\t%s\t2\tmessage\tok\t-\tWater the plants\n' "$(day 'yesterday 18:00')" "$(day 'yesterday 18:00')"
+    printf '%s\t%s\t0\tmessage\tmissed\t-\tTake the medicine\n' "$(day 'today 00:05')" "$(day 'yesterday 22:00')"
+    printf '%s\t%s\t3\tprogram\tstarted\t-\t/usr/bin/backup --home\n' "$(day 'today 00:05')" "$(day 'today 00:05')"
+    printf '%s\t%s\t1\tmessage\tsnoozed\t%s\tCall the dentist about the appointment\n' "$(day '-50 minute')" \
+        "$(day '-50 minute')" "$(day '-40 minute')"
+    printf '%s\t%s\t1\tmessage\ttimeout\t-\tCall the dentist about the appointment\n' "$(day '-40 minute')" \
+        "$(day '-40 minute')"
+    printf '%s\t%s\t4\tprogram\tfailed\t-\tnosuchtool --report\n' "$(day '-30 minute')" "$(day '-30 minute')"
+    printf '%s\t%s\t5\tmessage\ttimeout\t-\tTeam meeting in room 4\n' "$(day '-10 minute')" "$(day '-10 minute')"
+} >"$XDG_STATE_HOME/tickwell/history"
+echo "LastSeen=$(day '-60 minute')" >"$XDG_STATE_HOME/tickwell/seen"
+pid=$(start_program "$work/recent")
+for _ in $(seq 50); do
+    xdotool search --name '^Schedules: 1$' >/dev/null 2>&1 && break
+    sleep 0.2
+done
+clock=$(xdotool search --name '^Schedules: 1$' | head -n1)
+xdotool mousemove --window "$clock" 40 20 click 3
+sleep 0.5
+xdotool key r
+for _ in $(seq 50); do
+    xdotool search --name '^Recent Reminders$' >/dev/null 2>&1 && break
+    sleep 0.2
+done
+sleep 1
+import -window root "$out/recent-reminders.png"
+kill "$pid"
 echo "screenshots written to $out"
