@@ -24,15 +24,17 @@ QString rowFingerprint(const ScheduleGrid& grid, qsizetype row)
     if (row < 0 || row >= grid.rows())
         return QString();
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (int column = 0; column < Col::Count; ++column) {
-        const Cell* cell = &grid.at(column, row);
-        Cell empty;
-        if (column == Col::EndTime && cell->kind() == grid.at(Col::StartTime, row).kind() &&
-            cell->toText() == grid.at(Col::StartTime, row).toText() && !cell->isEmpty())
+    // Every column the program reads, the optional ones too: a row whose rule changed, or that was paused, is
+    // another row. A column the file lacks reads as null, as it does for the rules.
+    for (int column = 0; column < Col::AllCount; ++column) {
+        const Cell* cell = &grid.cell(column, row);
+        const Cell empty;
+        const Cell& start = grid.cell(Col::StartTime, row);
+        if (column == Col::EndTime && !cell->isEmpty() && cell->kind() == start.kind() &&
+            cell->toText() == start.toText())
             cell = &empty;
-        const QByteArray kind = QByteArray::number(
-            static_cast<int>(cell->isEmpty() || cell->isNull() ? 0 : 1 + static_cast<int>(cell->kind())));
-        hash.addData(kind);
+        const int kind = cell->isEmpty() || cell->isNull() ? 0 : 1 + static_cast<int>(cell->kind());
+        hash.addData(QByteArray::number(kind));
         hash.addData(QByteArrayView(":"));
         hash.addData(cell->toText().toUtf8());
         hash.addData(QByteArrayView("\x1f"));

@@ -207,6 +207,12 @@ void SnoozeTest::snoozedBatch_data()
         << QStringList{QStringLiteral("09:00: Tea | Water"), QStringLiteral("09:10: Water  (snoozed from 09:00)")}
         << QStringList{QStringLiteral("09:00 snoozed until 09:10 Tea"),
                        QStringLiteral("09:00 snoozed until 09:10 Water"), QStringLiteral("09:10 timeout Water")};
+    // The user paused Tea (its Enabled column, added to the file for that, set to 0): a paused row shows nothing.
+    QTest::newRow("row paused meanwhile: dropped")
+        << At(9, 0, 0) << 10 << QStringLiteral("pause")
+        << QStringList{QStringLiteral("09:00: Tea | Water"), QStringLiteral("09:10: Water  (snoozed from 09:00)")}
+        << QStringList{QStringLiteral("09:00 snoozed until 09:10 Tea"),
+                       QStringLiteral("09:00 snoozed until 09:10 Water"), QStringLiteral("09:10 timeout Water")};
     QTest::newRow("row deleted meanwhile: dropped, the row after it still comes back")
         << At(9, 0, 0) << 10 << QStringLiteral("delete")
         << QStringList{QStringLiteral("09:00: Tea | Water"), QStringLiteral("09:10: Water  (snoozed from 09:00)")}
@@ -266,6 +272,10 @@ void SnoozeTest::snoozedBatch()
 
     if (then == QLatin1String("edit")) {
         rows.snapshot.ScheduleRows.at(Col::MessageTxt, 0) = Cell::text(QStringLiteral("Coffee"));
+        ++rows.snapshot.generation;
+    } else if (then == QLatin1String("pause")) {
+        rows.snapshot.ScheduleRows.addColumn(Col::Enabled);
+        rows.snapshot.ScheduleRows.at(Col::Enabled, 0) = Cell::boolean(false);
         ++rows.snapshot.generation;
     } else if (then == QLatin1String("delete")) {
         rows.remove(0);
