@@ -82,7 +82,14 @@ void ReminderLog::record(std::vector<HistoryEntry> entries, DateStamp now)
 {
     if (entries.empty())
         return;
-    m_unseen.reset();
+    // The count follows the new lines, so that the history is not read again at every firing.
+    if (m_unseen) {
+        const std::optional<DateStamp> seen = lastSeen();
+        for (const HistoryEntry& entry : entries) {
+            if (closedUnseen(entry) && (!seen || minuteNumber(entry.shown) > minuteNumber(*seen)))
+                ++*m_unseen;
+        }
+    }
     if (!m_historyFile) {
         m_unwritten.insert(m_unwritten.end(), entries.begin(), entries.end());
     } else if (const QString failure = m_historyFile->append(entries, now); !failure.isEmpty()) {

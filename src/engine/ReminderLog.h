@@ -99,7 +99,7 @@ private:
     std::vector<HistoryEntry> m_unwritten;
     std::optional<DateStamp> m_lastSeen;
     bool m_seenRead = false;
-    // Counted from the history at most once per change, not at every tick that asks.
+    // Counted from the history once, then kept up with each line recorded.
     std::optional<int> m_unseen;
     bool m_toldUnwritable = false;
     bool m_toldDamaged = false;
