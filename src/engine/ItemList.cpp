@@ -250,7 +250,7 @@ QString ItemList::repeatText(qsizetype index) const
 
 QString ItemList::kindText(qsizetype index) const
 {
-    return item(index).message ? QStringLiteral("message") : QStringLiteral("program");
+    return QLatin1String(Agenda::kindWord(item(index).message));
 }
 
 void ItemList::fillRepeatTexts() const
