@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The All Items list on a real X server under openbox: opened from the clock's menu it has the keyboard in its
+# search box; what is typed there (in another case) leaves the matching line, which Down and Space then pause in
+# the file (the column Enabled added only now, for that row alone) and resume again; Escape closes the window.
+set -u
+
+# shellcheck source=lib/desktop.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
+desktop_require openbox xdotool xprop sqlite3
+
+build="${TICKWELL_BINARY_DIR:-build}"
+binary="$build/src/tickwell"
+agenda="$build/src/tickwell-agenda"
+[ -x "$binary" ] && [ -x "$agenda" ] || { echo "FAIL: $binary or $agenda has not been built"; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    sleep 0.2
+    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# shellcheck source=lib/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+
+mkdir -p "$work/program"
+cp "$binary" "$work/program/tickwell"
+cp "$build/src/TWell.hlp" "$work/program/" 2>/dev/null
+desktop_home "$work"
+export TZ=UTC
+db="$XDG_DATA_HOME/tickwell/TWell.mdb"
+mkdir -p "$(dirname "$db")"
+# A file as an older copy made it: the eight columns, no Enabled.
+sqlite3 "$db" "CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT, StartTime TEXT,
+    RepeatTime TEXT, EndTime TEXT, CycleNo NUMERIC, CyclePeriod TEXT);
+  INSERT INTO Schedules VALUES (1, NULL, 'Stand-up meeting', '01-Mar-2025 09:15 AM', NULL, NULL, 1, 'days');
+  INSERT INTO Schedules VALUES (1, NULL, 'Call the dentist', '01-Mar-2025 10:00 AM', NULL, NULL, 7, 'days');
+  INSERT INTO Schedules VALUES (1, NULL, 'Pay the rent', '01-Jan-2025 08:00 AM', NULL, NULL, 1, 'months');
+  INSERT INTO Schedules VALUES (1, NULL, 'Dental floss', '01-Mar-2025 10:30 PM', NULL, NULL, 1, 'days');"
+before=$(sha256sum "$db")
+
+desktop_start_x
+
+"$work/program/tickwell" >"$work/clock.log" 2>&1 &
+clock_pid=$!
+pids+=($clock_pid)
+find_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name "$1" 2>/dev/null | head -n1; }
+clock=""
+clock_mapped() { clock=$(find_window '^Schedules: 4$'); [ -n "$clock" ]; }
+retry 300 clock_mapped || { echo "FAIL: the clock window was not mapped with its 4 rows"; cat "$work/clock.log"; exit 1; }
+active_window() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p')"; }
+
+xdotool mousemove --window "$clock" 60 20 click 3
+sleep 0.5
+xdotool key i
+list=""
+list_mapped() { list=$(find_window '^All Items$'); [ -n "$list" ]; }
+check "All Items on the menu opens the window" retry 100 list_mapped
+[ -n "$list" ] || exit 1
+list_active() { [ "$(active_window)" -eq "$list" ]; }
+check "the list window has the focus" retry 50 list_active
+check "opening the list left the file as it was" test "$(sha256sum "$db")" = "$before"
+
+# "DENTIST" matches one line in any case ("Dental floss" does not); Down goes into the list onto it, Space pauses
+# it. The keys go to the search box that has the focus: nothing is clicked first.
+sleep 0.3
+xdotool type --delay 30 "DENTIST"
+sleep 0.3
+xdotool key Down
+sleep 0.2
+xdotool key space
+enabled() { sqlite3 "$db" "SELECT MessageTxt || '=' || ifnull(Enabled, 'NULL') FROM Schedules ORDER BY rowid" 2>/dev/null | tr '\n' ' '; }
+paused_dentist() { [ "$(enabled)" = "Stand-up meeting=NULL Call the dentist=0 Pay the rent=NULL Dental floss=NULL " ]; }
+check "the search left the dentist's line, and Space paused that row alone" retry 100 paused_dentist
+next_says_paused() { "$agenda" --next --db "$db" 2>/dev/null | grep -q $'^1\tpaused\tmessage\tCall the dentist$'; }
+check "tickwell-agenda --next says paused for it" next_says_paused
+
+xdotool key space
+resumed() { [ "$(enabled)" = "Stand-up meeting=NULL Call the dentist=1 Pay the rent=NULL Dental floss=NULL " ]; }
+check "Space again resumes it" retry 100 resumed
+
+xdotool key Escape
+list_gone() { [ -z "$(find_window '^All Items$')" ]; }
+check "Escape closes the window" retry 50 list_gone
+
+if [ "$failures" -ne 0 ]; then
+    echo "--- schedule file"
+    sqlite3 -header "$db" 'SELECT * FROM Schedules' 2>&1
+    echo "--- program output"
+    cat "$work/clock.log"
+    exit 1
+fi
+echo "all All Items checks passed"
