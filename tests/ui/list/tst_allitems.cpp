@@ -71,7 +71,9 @@ private slots:
     void searchFiltersAsYouTypeInAnyCase_data();
     void searchFiltersAsYouTypeInAnyCase();
     void keyboardFromSearchToListAndAway();
+    void anotherProgramsChangeReachesTheList();
     void theSwitchPausesTheRowForTheEngine();
+    void theSwitchSaysWhyItCannot();
     void nextFiringMovesOnAsTheRowFires();
     void badTextsAreShownAsText();
     void sortsByEveryColumn_data();
@@ -286,6 +288,38 @@ void TestAllItems::theSwitchPausesTheRowForTheEngine()
     m_bed->tick();
     QVERIFY(!m_bed->application->reminder().isVisible());
     QVERIFY(m_bed->messages.m_shown.isEmpty());
+}
+
+// A row that another program adds reaches the open list through the file watch and the load it asks for.
+void TestAllItems::anotherProgramsChangeReachesTheList()
+{
+    QVERIFY(openList());
+    QVERIFY(execSql(m_bed->databasePath, {QStringLiteral("INSERT INTO Schedules (MsgFlag, MessageTxt, StartTime) "
+                                                         "VALUES (1, 'From elsewhere', '20-Dec-2026 11:00 AM')")}));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            m_bed->tick();
+            return lineOfText(QStringLiteral("From elsewhere")) >= 0;
+        },
+        20000));
+    QCOMPARE(column(lineOfText(QStringLiteral("From elsewhere")), ItemList::NextFiring),
+             QStringLiteral("Sun 2026-12-20 11:00"));
+    QCOMPARE(model()->rowCount(), MixedRows.size() + 1);
+}
+
+// Another program removed the row after the list was built: the switch says so, names the item, and changes nothing.
+void TestAllItems::theSwitchSaysWhyItCannot()
+{
+    QVERIFY(openList());
+    QVERIFY(execSql(m_bed->databasePath, {QStringLiteral("DELETE FROM Schedules WHERE MessageTxt = 'Dentist'")}));
+    const int line = lineOfText(QStringLiteral("Dentist"));
+    QVERIFY(line >= 0);
+    model()->setData(model()->index(line, ItemList::On), Qt::Unchecked, Qt::CheckStateRole);
+    QCOMPARE(m_bed->messages.texts(),
+             QStringList{QStringLiteral("Item 6 cannot be paused: the item is no longer in the file.")});
+    QCOMPARE(column(lineOfText(QStringLiteral("Dentist")), ItemList::NextFiring),
+             QStringLiteral("Wed 2027-01-06 14:00"));
+    QCOMPARE(column(lineOfText(QStringLiteral("Dentist")), ItemList::On), QStringLiteral("on"));
 }
 
 // At 09:30 the row fires; the list's next firing of it moves on to tomorrow without a reopening.
