@@ -17,6 +17,8 @@ if [ "$mode" = test ]; then
   packages+=(pulseaudio pulseaudio-utils)
   # The tests of the Rule column check the calendar against dateutil's reading of the same rules.
   packages+=(python3 python3-dateutil)
+  # Start at Login's entry is checked with the desktop's own validator and started through GLib's launcher.
+  packages+=(desktop-file-utils libglib2.0-bin)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -61,6 +61,13 @@ public:
     void showRecentReminders() override { m_journal.add(QStringLiteral("recent reminders")); }
     void setTimeDate() override { m_journal.add(QStringLiteral("time/date")); }
     void showAbout() override { m_journal.add(QStringLiteral("about")); }
+    bool startsAtLogin() override { return m_startsAtLogin; }
+    void setStartAtLogin(bool on) override
+    {
+        m_journal.add(on ? QStringLiteral("start at login") : QStringLiteral("not at login"));
+        m_startsAtLogin = on;
+    }
+    bool m_startsAtLogin = false;
 
     Journal& m_journal;
 };

@@ -35,7 +35,13 @@ void ProgramBed::create()
     application = std::make_unique<Application>(ApplicationEnvironment{
         clock, screen, messages, beeper, files, dir.filePath(QStringLiteral("TWell.ini")), databasePath,
         QDir(qEnvironmentVariable("TICKWELL_SOURCE_DIR")).filePath(QStringLiteral("resources/TWell.hlp")),
-        dir.filePath(QStringLiteral("instance")), starter, dir.filePath(QStringLiteral("state/ledger"))});
+        dir.filePath(QStringLiteral("instance")), starter, dir.filePath(QStringLiteral("state/ledger")), QString(),
+        QString(), QString(), autostartPath()});
+}
+
+QString ProgramBed::autostartPath() const
+{
+    return dir.filePath(QStringLiteral("config/autostart/tickwell.desktop"));
 }
 
 bool ProgramBed::addMessageRow(const QString& text, const QString& startTime)

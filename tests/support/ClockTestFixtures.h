@@ -51,6 +51,8 @@ struct ProgramBed
     bool addMessageRow(const QString& text, const QString& startTime);
     // One tick of Timer1, as the clock window's timer delivers it.
     void tick();
+    // Where Start at Login writes the desktop's autostart entry: inside the temporary folder.
+    QString autostartPath() const;
 
     QTemporaryDir dir;
     ManualClock clock;

@@ -23,7 +23,7 @@ Application::Application(const ApplicationEnvironment& env)
               return m_loader.LoadSchedules();
           },
           m_rows, m_actions),
-      m_option(m_editor), m_commands(m_editor, m_allItems, m_help, m_about, env.messages),
+      m_option(m_editor), m_commands(m_editor, m_allItems, m_help, m_about, env.messages, env.autostartPath),
       m_recent(
           env.screen, m_log, [&clock = env.clock] { return NowStamp(clock); },
           [this, &clock = env.clock](const HistoryEntry& entry) {

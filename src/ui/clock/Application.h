@@ -54,6 +54,8 @@ struct ApplicationEnvironment
     QString historyPath = QString();
     QString snoozePath = QString();
     QString seenPath = QString();
+    // The desktop's autostart entry that Start at Login writes; empty: the user's own.
+    QString autostartPath = QString();
 };
 
 // The whole program: every window and subsystem, wired together in the order they depend on each other.

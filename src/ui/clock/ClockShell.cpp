@@ -11,6 +11,7 @@
 #include "ui/clock/frmClock.h"
 
 #include <QAction>
+#include <QMenu>
 
 namespace {
 const QString DuplicateTitle = QStringLiteral("... duplicate instance.");
@@ -41,6 +42,13 @@ void ClockShell::wireWindow()
     connect(m_clock.mnuTime(), &QAction::triggered, this, [this] { m_commands.setTimeDate(); });
     connect(m_clock.mnuClose(), &QAction::triggered, this, &ClockShell::endAtOnce);
     connect(m_clock.mnuAbout(), &QAction::triggered, this, [this] { m_commands.showAbout(); });
+    // The check mark shows what the file says, whatever the click asked for and whatever came of it.
+    connect(m_clock.mnuFile(), &QMenu::aboutToShow, this,
+            [this] { m_clock.mnuLogin()->setChecked(m_commands.startsAtLogin()); });
+    connect(m_clock.mnuLogin(), &QAction::triggered, this, [this](bool checked) {
+        m_commands.setStartAtLogin(checked);
+        m_clock.mnuLogin()->setChecked(m_commands.startsAtLogin());
+    });
 }
 
 ClockShell::Outcome ClockShell::start()

@@ -33,6 +33,10 @@ public:
     virtual void showRecentReminders() = 0; // mnuRecent
     virtual void setTimeDate() = 0;         // mnuTime
     virtual void showAbout() = 0;           // mnuAbout
+    // mnuLogin: whether the program starts at login, and the change asked for by its check mark (a failure is
+    // said to the user, once).
+    virtual bool startsAtLogin() = 0;
+    virtual void setStartAtLogin(bool on) = 0;
 };
 
 // Start-up, focus and the end of the program, around the clock window: runs the start-up sequence while the

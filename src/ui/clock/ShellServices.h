@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AutostartEntry.h"
 #include "ui/clock/ClockShell.h"
 
 class AboutOwner;
@@ -25,11 +26,9 @@ private:
 class ClockMenuCommands final : public MenuCommands
 {
 public:
+    // autostartPath: the desktop's autostart entry for this program (empty: the user's own).
     ClockMenuCommands(EditorOwner& editor, AllItemsOwner& allItems, HelpSystem& help, AboutOwner& about,
-                      MessageBox& messages)
-        : m_editor(editor), m_allItems(allItems), m_help(help), m_about(about), m_messages(messages)
-    {
-    }
+                      MessageBox& messages, const QString& autostartPath = QString());
     // The help file's contents; the editor window, which owns the help request, is created when it does
     // not exist.
     void showHelpContents() override;
@@ -38,6 +37,8 @@ public:
     void setTimeDate() override;
     void showAbout() override;
     void showRecentReminders() override;
+    bool startsAtLogin() override;
+    void setStartAtLogin(bool on) override;
     // The Recent Reminders window; without one the entry does nothing.
     void setRecent(RecentOwner* recent) { m_recent = recent; }
 
@@ -48,4 +49,5 @@ private:
     HelpSystem& m_help;
     AboutOwner& m_about;
     MessageBox& m_messages;
+    AutostartEntry m_autostart;
 };

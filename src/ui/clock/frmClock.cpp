@@ -205,6 +205,11 @@ void frmClock::buildMenu()
     separator("Spacer2");
     m_mnuClose = entry("mnuClose", QStringLiteral("&Close"));
     separator("spacer4");
+    // Checked while the desktop's autostart entry is there and starts this program: read again each time the
+    // menu opens, since the user may have changed or removed the file meanwhile.
+    m_mnuLogin = entry("mnuLogin", QStringLiteral("Start at &Login"));
+    m_mnuLogin->setCheckable(true);
+    m_mnuLogin->setProperty("helpTopic", LoginHelpTopic);
     m_mnuAbout = entry("mnuAbout", QStringLiteral("&About"));
 }
 

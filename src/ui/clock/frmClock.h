@@ -25,6 +25,7 @@ public:
     static constexpr int MenuHelpTopic = 100;
     static constexpr int SchedulesHelpTopic = 200;
     static constexpr int AllItemsHelpTopic = 220;
+    static constexpr int LoginHelpTopic = 110;
     // Client area, in twips.
     static constexpr double ClientWidth = 1680.0;
     static constexpr double ClientHeight = 525.0;
@@ -53,6 +54,7 @@ public:
     QAction* mnuRecent() const { return m_mnuRecent; }
     QAction* mnuTime() const { return m_mnuTime; }
     QAction* mnuClose() const { return m_mnuClose; }
+    QAction* mnuLogin() const { return m_mnuLogin; }
     QAction* mnuAbout() const { return m_mnuAbout; }
     QTimer* Timer1() const { return m_timer1; }
 
@@ -114,6 +116,7 @@ private:
     int m_unseenReminders = 0;
     QAction* m_mnuTime = nullptr;
     QAction* m_mnuClose = nullptr;
+    QAction* m_mnuLogin = nullptr;
     QAction* m_mnuAbout = nullptr;
     QTimer* m_timer1 = nullptr;
     HelpSystem* m_help = nullptr;

@@ -1,4 +1,5 @@
 #include "data/ScheduleTable.h"
+#include "platform/AutostartEntry.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Twips.h"
 #include "support/ClockTestFixtures.h"
@@ -293,6 +294,71 @@ private slots:
         QCOMPARE(window(), shown);
         QVERIFY(!shown->isMinimized());
         QVERIFY(shown->isVisible());
+    }
+
+    // Start at Login through the menu: the check mark follows the file at every opening, a click writes or
+    // removes it, and a folder that cannot be written says so once and stays unchecked.
+    void startAtLoginFromTheMenu_data()
+    {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::newRow("writable") << true;
+        QTest::newRow("a file where the folder should be") << false;
+    }
+    void startAtLoginFromTheMenu()
+    {
+        QFETCH(bool, folderWritable);
+        ProgramBed f;
+        f.create();
+        f.application->start();
+        frmClock& clock = f.application->clockWindow();
+        clock.stopTimer1();
+        const QString path = f.autostartPath();
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!folderWritable) {
+            QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        const auto openMenu = [&] {
+            clock.popUpMenu(clock.mapToGlobal(QPoint(5, 5)));
+            const bool checked = clock.mnuLogin()->isChecked();
+            clock.mnuFile()->hide();
+            return checked;
+        };
+        QVERIFY(!openMenu());
+
+        clock.mnuLogin()->trigger();
+        if (!folderWritable) {
+            QCOMPARE(f.messages.m_shown.size(), qsizetype(1));
+            QCOMPARE(f.messages.m_shown.first().text,
+                     QStringLiteral("Tickwell cannot start at login: the folder %1 cannot be written.").arg(folder));
+            QCOMPARE(f.messages.m_shown.first().caption, QStringLiteral("Tickwell"));
+            QVERIFY(!clock.mnuLogin()->isChecked());
+            QVERIFY(!openMenu());
+            return;
+        }
+        QVERIFY(f.messages.m_shown.isEmpty());
+        QVERIFY(clock.mnuLogin()->isChecked());
+        QVERIFY(QFileInfo(path).isFile());
+        // The entry starts the program that wrote it.
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QString exec;
+        for (const QByteArray& line : written.readAll().split('\n'))
+            if (line.startsWith("Exec="))
+                exec = QString::fromUtf8(line.mid(5));
+        QCOMPARE(AutostartEntry::execArguments(exec), QStringList{QCoreApplication::applicationFilePath()});
+        QVERIFY(openMenu());
+
+        // The user removed the file meanwhile: the next opening shows it.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(!openMenu());
+        clock.mnuLogin()->trigger();
+        QVERIFY(openMenu());
+        clock.mnuLogin()->trigger();
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!openMenu());
+        QVERIFY(f.messages.m_shown.isEmpty());
     }
 
     // Last: Close leaves every event loop, which marks the thread as quitting for any loop started later.

@@ -211,6 +211,7 @@ private slots:
                                   {"Spacer2", nullptr},
                                   {"mnuClose", "&Close"},
                                   {"spacer4", nullptr},
+                                  {"mnuLogin", "Start at &Login"},
                                   {"mnuAbout", "&About"}};
         const QList<QAction*> actions = menu->actions();
         QCOMPARE(actions.size(), qsizetype(std::size(expected)));
@@ -302,6 +303,7 @@ private slots:
         QTest::newRow("Schedules has its own topic") << "mnuSchedules" << 200;
         QTest::newRow("Help has none: the menu's") << "mnuHelp" << 100;
         QTest::newRow("About has none: the menu's") << "mnuAbout" << 100;
+        QTest::newRow("Start at Login has its own") << "mnuLogin" << 110;
         QTest::newRow("nothing highlighted") << "" << 100;
     }
     void f1InTheMenu()
