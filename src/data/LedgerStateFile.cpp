@@ -15,6 +15,8 @@ namespace {
 const QString LastPassMinuteKey = QStringLiteral("LastPassMinute");
 // Far more than the one line the file holds: a larger file is not ours, and is not read whole.
 constexpr qint64 MaxFileBytes = 4096;
+// The condition the box of a ledger that cannot be written stands for.
+const QString LedgerBoxKey = QStringLiteral("ledger not writable");
 
 } // namespace
 
@@ -73,6 +75,9 @@ bool LedgerStateFile::writeLastPassMinute(DateStamp minute)
     }
     if (!file.commit())
         return writeFailed(file.errorString());
+    // The box that said it cannot be written no longer tells the truth.
+    if (m_toldWriteFailure && m_messages)
+        m_messages->withdraw(LedgerBoxKey);
     return true;
 }
 
@@ -80,11 +85,12 @@ bool LedgerStateFile::writeFailed(const QString& reason)
 {
     if (m_messages && !m_toldWriteFailure) {
         m_toldWriteFailure = true;
-        m_messages->post(QStringLiteral("Tickwell cannot write its record of the minutes it has processed, %1: %2."
-                                        "\r\n\r\nUntil it can, reminders that fall due while Tickwell is closed "
-                                        "are not caught up at the next start.")
-                             .arg(QDir::toNativeSeparators(m_path), reason),
-                         ProgramInfo::title());
+        m_messages->postFor(LedgerBoxKey,
+                            QStringLiteral("Tickwell cannot write its record of the minutes it has processed, %1: %2."
+                                           "\r\n\r\nUntil it can, reminders that fall due while Tickwell is closed "
+                                           "are not caught up at the next start.")
+                                .arg(QDir::toNativeSeparators(m_path), reason),
+                            ProgramInfo::title());
     }
     return false;
 }

@@ -93,14 +93,20 @@ bool ScheduleLoader::LoadSchedules()
         // Told once per distinct failure: the tick retries every 500 ms while the count is 0. Recorded before
         // the box is shown, because ticks go on while it is open and would otherwise stack up more boxes.
         if (text != m_lastReported) {
+            // The box of an earlier failure no longer tells the truth.
+            if (!m_lastReported.isEmpty())
+                m_messages.withdraw(m_lastReported);
             m_lastReported = text;
             // Without waiting: the passes go on while the box is open.
-            m_messages.post(text, ProgramInfo::title());
+            m_messages.postFor(text, text, ProgramInfo::title());
         }
         return false;
     }
 
     m_lastError.clear();
+    // The file is read again (unlocked, repaired, back in its place): a box that says it cannot be goes.
+    if (!m_lastReported.isEmpty())
+        m_messages.withdraw(m_lastReported);
     m_lastReported.clear();
     if (count > 0) {
         m_snapshot.ScheduleRows = std::move(grid);

@@ -307,10 +307,29 @@ void FiringActions::reportFailedStart(const QString& commandLine, const QString&
     // The box names the command by its beginning; the command that was tried stays whole. The reason, where
     // the starter gave one, has a line of its own. Without waiting: the rows after this one, and the minutes
     // after this pass, fire on time.
-    QString text = shortenedForBox(commandLine) + QStringLiteral("\r\nProgram could not be executed.");
-    if (!reason.trimmed().isEmpty())
-        text += QStringLiteral("\r\n") + shortenedForBox(reason.trimmed());
-    m_messages.post(text, ProgramInfo::title());
+    const QString head = shortenedForBox(commandLine) + QStringLiteral("\r\nProgram could not be executed.");
+    const QString reasonLine =
+        reason.trimmed().isEmpty() ? QString() : QStringLiteral("\r\n") + shortenedForBox(reason.trimmed());
+    // One box per failure: the same one again while its box is up counts in that box, with its first and last
+    // minute. Failures whose boxes the user has closed are forgotten, and start their count afresh.
+    const QString key = QStringLiteral("program start\n") + head + reasonLine;
+    m_failedStarts.removeIf([this, &key](const QHash<QString, FailedStarts>::iterator it) {
+        return it.key() != key && !m_messages.isPosted(it.key());
+    });
+    const DateStamp minute = minuteStamp(minuteNumber(m_state.PassMoment));
+    FailedStarts& failed = m_failedStarts[key];
+    if (failed.count == 0 || !m_messages.isPosted(key))
+        failed = FailedStarts{0, minute, minute};
+    ++failed.count;
+    failed.last = minute;
+    QString shown = head;
+    if (failed.count > 1) {
+        // The minutes as the clock shows them; with the date where they fall on different days.
+        const bool oneDay = std::floor(failed.first) == std::floor(failed.last);
+        const auto when = [oneDay](DateStamp at) { return oneDay ? FormatStamp(at, u"hh:mm") : normalStampText(at); };
+        shown += QStringLiteral(" (%1 times, %2\u2013%3)").arg(failed.count).arg(when(failed.first), when(failed.last));
+    }
+    m_messages.postFor(key, shown + reasonLine, ProgramInfo::title());
 }
 
 void FiringActions::FinishPass()

@@ -9,6 +9,7 @@
 #include "engine/ReminderLog.h"
 #include "engine/Views.h"
 
+#include <QHash>
 #include <QStringList>
 #include <optional>
 
@@ -88,4 +89,13 @@ private:
     bool m_windowsRules = false;
     ReminderLog* m_log = nullptr;
     bool m_quiet = false;
+    // The program starts that failed, by their box, while the box is up: how often and in which minutes, so
+    // that a row due every minute does not pile up a box a minute.
+    struct FailedStarts
+    {
+        int count = 0;
+        DateStamp first = 0;
+        DateStamp last = 0;
+    };
+    QHash<QString, FailedStarts> m_failedStarts;
 };

@@ -213,6 +213,19 @@ void TestLedgerStateFile::writeFailureIsToldOnce()
     QVERIFY2(text.contains(QDir::toNativeSeparators(path())), qPrintable(text));
     QVERIFY2(text.contains(reason), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("not caught up")), qPrintable(text));
+
+    // Writable again: the record is written, and the box that says it cannot be goes.
+    QVERIFY(messages.m_withdrawn.isEmpty());
+    if (blocker == QLatin1String("file in the way"))
+        QVERIFY(QFile::remove(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
+            !QFileInfo::exists(folder));
+    if (QFileInfo::exists(path()))
+        QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(file.writeLastPassMinute(minute + 3.0 / 1440));
+    QCOMPARE(messages.m_withdrawn.size(), 1);
+    QVERIFY(!messages.isPosted(messages.m_withdrawn[0]));
+    QCOMPARE(messages.m_shown.size(), 1);
 }
 
 int main(int argc, char** argv)

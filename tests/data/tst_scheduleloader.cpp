@@ -72,6 +72,8 @@ void TestScheduleLoader::init()
     m_caption.m_captions.clear();
     m_messages.m_shown.clear();
     m_messages.m_posted = 0;
+    m_messages.m_openKeys.clear();
+    m_messages.m_withdrawn.clear();
     m_loader = std::make_unique<ScheduleLoader>(dbPath(), m_snapshot, m_caption, m_messages);
 }
 
@@ -429,9 +431,14 @@ void TestScheduleLoader::lockedFileFailsThenLoadsAfterUnlock()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("locker"));
 
+    QVERIFY(m_messages.m_withdrawn.isEmpty());
     QVERIFY(m_loader->LoadSchedules());
     QCOMPARE(m_snapshot.ScheduleRowCount, 3);
     QCOMPARE(m_caption.m_captions.last(), QStringLiteral("Schedules: 3"));
+    // The box that said the file is locked no longer tells the truth: it goes.
+    QCOMPARE(m_messages.m_withdrawn.size(), 1);
+    QVERIFY(!m_messages.isPosted(m_messages.m_withdrawn[0]));
+    QCOMPARE(m_messages.m_shown[0].key, m_messages.m_withdrawn[0]);
 }
 
 void TestScheduleLoader::failedReloadKeepsTheSnapshot()

@@ -83,6 +83,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void failedStarts();
+    void sameFailedStartIsOneBoxWithItsCount();
     void failedStartWithEmptyCommandLine_data();
     void failedStartWithEmptyCommandLine();
     void failedStartOfAHugeCommandLineNamesItsBeginning();
@@ -500,6 +501,42 @@ void FiringTest::failedStarts()
     QCOMPARE(rig.reminder.caption, QStringLiteral("Current Reminders:  2"));
     QCOMPARE(rig.reminder.canvasLines().size(), 6);
     QCOMPARE(rig.beeper.beeps, 5);
+}
+
+// A program row due every minute whose program is missing, 40 minutes away from the screen: one box that says
+// how often and since when, not 40 boxes; a different failure has a box of its own, and once the user has
+// closed the box the next failure starts a new one.
+void FiringTest::sameFailedStartIsOneBoxWithItsCount()
+{
+    Rig rig;
+    rig.starter.fails = [](const QString& line) { return line.contains(QStringLiteral("missing")); };
+    rig.addRow(false, QStringLiteral("/opt/missing-tool --every-minute"));
+    rig.addRow(false, QStringLiteral("missing-other"));
+    const auto e = Entry(Jan5(9, 0), Jan5(9, 0));
+    for (int minute = 0; minute < 40; ++minute) {
+        rig.startPass();
+        rig.state.PassMoment = Jan5(9, minute);
+        rig.actions.LaunchProgram(0, e);
+        if (minute == 20)
+            rig.actions.LaunchProgram(1, e);
+        rig.actions.FinishPass();
+    }
+    QCOMPARE(rig.starter.attempts.size(), 41);
+    QCOMPARE(rig.messages.texts(), (QStringList{QStringLiteral("/opt/missing-tool --every-minute") + CouldNotRun +
+                                                    QStringLiteral(" (40 times, 09:00\u201309:39)"),
+                                                QStringLiteral("missing-other") + CouldNotRun}));
+    QCOMPARE(rig.messages.m_posted, 2);
+
+    // Closed by the user: the next failure is a box of its own, counted afresh; over midnight with the dates.
+    rig.messages.close(rig.messages.m_shown[0].key);
+    rig.state.PassMoment = Jan5(23, 59);
+    rig.actions.LaunchProgram(0, e);
+    rig.state.PassMoment = Jan5(23, 59) + 1.0 / 1440;
+    rig.actions.LaunchProgram(0, e);
+    QCOMPARE(rig.messages.m_shown.size(), 3);
+    QCOMPARE(rig.messages.m_shown[2].text, QStringLiteral("/opt/missing-tool --every-minute") + CouldNotRun +
+                                               QStringLiteral(" (2 times, 05-Jan-1997 11:59 PM\u201306-Jan-1997 "
+                                                              "12:00 AM)"));
 }
 
 void FiringTest::failedStartWithEmptyCommandLine_data()

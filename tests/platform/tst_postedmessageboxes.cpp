@@ -16,6 +16,7 @@ private slots:
     void postReturnsAtOnceAndShowsInOrder();
     void textIsNeverMarkup();
     void boxLeavesTheKeyboardWhereItWas();
+    void aConditionHasOneBoxThatGoesWhenItEnds();
 };
 
 void TestPostedMessageBoxes::postReturnsAtOnceAndShowsInOrder()
@@ -86,6 +87,43 @@ void TestPostedMessageBoxes::boxLeavesTheKeyboardWhereItWas()
         QCOMPARE(edit->text(), QStringLiteral("ok "));
     }
     QVERIFY(box->isVisible());
+}
+
+// A box that stands for a condition: posted again while it is up, it changes its text instead of piling up a
+// second box; when the condition ends, it goes, whether open or still waiting its turn.
+void TestPostedMessageBoxes::aConditionHasOneBoxThatGoesWhenItEnds()
+{
+    PostedMessageBoxes boxes;
+    boxes.postFor(QStringLiteral("locked"), QStringLiteral("the file is locked"), QStringLiteral("Tickwell"));
+    boxes.postFor(QStringLiteral("program"), QStringLiteral("/opt/x\r\nProgram could not be executed."),
+                  QStringLiteral("Tickwell"));
+    QMessageBox* first = boxes.current();
+    QVERIFY(first);
+    QCOMPARE(boxes.waiting(), 1);
+    // Again while open, and again while waiting: one box each, with the newest text.
+    boxes.postFor(QStringLiteral("locked"), QStringLiteral("the file is still locked"), QStringLiteral("Tickwell"));
+    boxes.postFor(QStringLiteral("program"), QStringLiteral("/opt/x\r\nProgram could not be executed. (2 times)"),
+                  QStringLiteral("Tickwell"));
+    QCOMPARE(boxes.current(), first);
+    QCOMPARE(first->text(), QStringLiteral("the file is still locked"));
+    QCOMPARE(boxes.waiting(), 1);
+    QVERIFY(boxes.isPosted(QStringLiteral("locked")));
+    QVERIFY(boxes.isPosted(QStringLiteral("program")));
+
+    // The file is read again: its box goes, and the next one comes up.
+    boxes.withdraw(QStringLiteral("locked"));
+    QTRY_VERIFY(boxes.current() && boxes.current() != first);
+    QCOMPARE(boxes.current()->text(), QStringLiteral("/opt/x\r\nProgram could not be executed. (2 times)"));
+    QVERIFY(!boxes.isPosted(QStringLiteral("locked")));
+
+    // Withdrawn while waiting: it never comes up.
+    boxes.postFor(QStringLiteral("locked"), QStringLiteral("locked again"), QStringLiteral("Tickwell"));
+    QCOMPARE(boxes.waiting(), 1);
+    boxes.withdraw(QStringLiteral("locked"));
+    QCOMPARE(boxes.waiting(), 0);
+    boxes.current()->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!boxes.current());
+    QVERIFY(!boxes.isPosted(QStringLiteral("program")));
 }
 
 QTEST_MAIN(TestPostedMessageBoxes)

@@ -3,6 +3,7 @@
 #include "data/MessageBox.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,10 +17,12 @@ public:
     {
         QString text;
         QString caption;
+        // The condition a box posted with postFor stands for.
+        QString key;
     };
     void show(const QString& text, const QString& caption) override
     {
-        m_shown.append({text, caption});
+        m_shown.append({text, caption, QString()});
         // Stands for the nested event loop of a modal box: whatever the loop would deliver meanwhile.
         if (m_whileOpen)
             m_whileOpen();
@@ -27,9 +30,33 @@ public:
     // A box nothing waits for: recorded like the others, and the caller goes on at once.
     void post(const QString& text, const QString& caption) override
     {
-        m_shown.append({text, caption});
+        m_shown.append({text, caption, QString()});
         ++m_posted;
     }
+    // A box for a condition: while its box is still open (not closed by the test with close(key), nor
+    // withdrawn), its text is replaced in place.
+    void postFor(const QString& key, const QString& text, const QString& caption) override
+    {
+        if (m_openKeys.contains(key)) {
+            for (qsizetype i = m_shown.size() - 1; i >= 0; --i) {
+                if (m_shown[i].key == key) {
+                    m_shown[i].text = text;
+                    return;
+                }
+            }
+        }
+        m_shown.append({text, caption, key});
+        m_openKeys.insert(key);
+        ++m_posted;
+    }
+    bool isPosted(const QString& key) const override { return m_openKeys.contains(key); }
+    void withdraw(const QString& key) override
+    {
+        if (m_openKeys.remove(key))
+            m_withdrawn << key;
+    }
+    // The user closes the box of key.
+    void close(const QString& key) { m_openKeys.remove(key); }
     QStringList texts() const
     {
         QStringList t;
@@ -39,6 +66,9 @@ public:
     }
 
     QList<Shown> m_shown;
+    // The keys whose boxes are still open, and the keys withdrawn, in order.
+    QSet<QString> m_openKeys;
+    QStringList m_withdrawn;
     // How many of the boxes in m_shown were posted rather than shown.
     int m_posted = 0;
     std::function<void()> m_whileOpen;

@@ -19,6 +19,12 @@ class QtMessageBox final : public MessageBox
 public:
     void show(const QString& text, const QString& caption) override;
     void post(const QString& text, const QString& caption) override { m_posted.post(shownText(text), caption); }
+    void postFor(const QString& key, const QString& text, const QString& caption) override
+    {
+        m_posted.postFor(key, shownText(text), caption);
+    }
+    bool isPosted(const QString& key) const override { return m_posted.isPosted(key); }
+    void withdraw(const QString& key) override { m_posted.withdraw(key); }
     // What the box shows of text.
     static QString shownText(const QString& text);
 

@@ -1,6 +1,7 @@
 #include "platform/gui/PostedMessageBoxes.h"
 
 #include <QMessageBox>
+#include <algorithm>
 
 PostedMessageBoxes::~PostedMessageBoxes()
 {
@@ -9,9 +10,42 @@ PostedMessageBoxes::~PostedMessageBoxes()
 
 void PostedMessageBoxes::post(const QString& text, const QString& caption)
 {
-    m_waiting.push_back({text, caption});
+    m_waiting.push_back({text, caption, QString()});
     if (!m_open)
         showNext();
+}
+
+void PostedMessageBoxes::postFor(const QString& key, const QString& text, const QString& caption)
+{
+    if (m_open && m_openKey == key) {
+        m_open->setText(text);
+        return;
+    }
+    for (Box& waiting : m_waiting) {
+        if (waiting.key == key) {
+            waiting.text = text;
+            return;
+        }
+    }
+    m_waiting.push_back({text, caption, key});
+    if (!m_open)
+        showNext();
+}
+
+bool PostedMessageBoxes::isPosted(const QString& key) const
+{
+    if (m_open && m_openKey == key)
+        return true;
+    return std::any_of(m_waiting.begin(), m_waiting.end(), [&key](const Box& box) { return box.key == key; });
+}
+
+void PostedMessageBoxes::withdraw(const QString& key)
+{
+    if (key.isEmpty())
+        return;
+    std::erase_if(m_waiting, [&key](const Box& box) { return box.key == key; });
+    if (m_open && m_openKey == key)
+        m_open->done(QMessageBox::Ok); // finished: the next box waiting comes up
 }
 
 void PostedMessageBoxes::showNext()
@@ -30,8 +64,10 @@ void PostedMessageBoxes::showNext()
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     QObject::connect(box, &QDialog::finished, box, [this] {
         m_open.clear();
+        m_openKey.clear();
         showNext();
     });
     m_open = box;
+    m_openKey = next.key;
     box->show();
 }

@@ -17,6 +17,11 @@ public:
     ~PostedMessageBoxes();
 
     void post(const QString& text, const QString& caption);
+    // A box for a condition, named by key: while that box is open or waiting, its text is replaced instead of
+    // a second box being posted. withdraw closes it, or takes it out of the queue.
+    void postFor(const QString& key, const QString& text, const QString& caption);
+    bool isPosted(const QString& key) const;
+    void withdraw(const QString& key);
 
     // The box open now, if any (for the tests).
     QMessageBox* current() const { return m_open.data(); }
@@ -27,9 +32,11 @@ private:
     {
         QString text;
         QString caption;
+        QString key;
     };
     void showNext();
 
     std::deque<Box> m_waiting;
     QPointer<QMessageBox> m_open;
+    QString m_openKey;
 };
