@@ -522,8 +522,11 @@ void FiringTest::sameFailedStartIsOneBoxWithItsCount()
         rig.actions.FinishPass();
     }
     QCOMPARE(rig.starter.attempts.size(), 41);
-    QCOMPARE(rig.messages.texts(), (QStringList{QStringLiteral("/opt/missing-tool --every-minute") + CouldNotRun +
-                                                    QStringLiteral(" (40 times, 09:00\u201309:39)"),
+    // The count follows the line that says what happened; the starter's reason keeps its own line.
+    const QString executed = QStringLiteral("\r\nProgram could not be executed.");
+    const QString reason = QStringLiteral("\r\nrefused by the test");
+    QCOMPARE(rig.messages.texts(), (QStringList{QStringLiteral("/opt/missing-tool --every-minute") + executed +
+                                                    QStringLiteral(" (40 times, 09:00\u201309:39)") + reason,
                                                 QStringLiteral("missing-other") + CouldNotRun}));
     QCOMPARE(rig.messages.m_posted, 2);
 
@@ -534,9 +537,10 @@ void FiringTest::sameFailedStartIsOneBoxWithItsCount()
     rig.state.PassMoment = Jan5(23, 59) + 1.0 / 1440;
     rig.actions.LaunchProgram(0, e);
     QCOMPARE(rig.messages.m_shown.size(), 3);
-    QCOMPARE(rig.messages.m_shown[2].text, QStringLiteral("/opt/missing-tool --every-minute") + CouldNotRun +
+    QCOMPARE(rig.messages.m_shown[2].text, QStringLiteral("/opt/missing-tool --every-minute") + executed +
                                                QStringLiteral(" (2 times, 05-Jan-1997 11:59 PM\u201306-Jan-1997 "
-                                                              "12:00 AM)"));
+                                                              "12:00 AM)") +
+                                               reason);
 }
 
 void FiringTest::failedStartWithEmptyCommandLine_data()
