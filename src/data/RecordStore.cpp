@@ -1,5 +1,6 @@
 #include "data/RecordStore.h"
 
+#include "data/AccessFile.h"
 #include "data/ScheduleTable.h"
 
 #include <QDir>
@@ -377,6 +378,12 @@ bool RecordDatabase::OpenDatabase(const QString& path, Access access, int busyTi
         if (!info.isReadable()) {
             if (error)
                 *error = QStringLiteral("you have no permission to read the file");
+            return false;
+        }
+        // SQLite would call it "not a database"; an Access file under the name is the old program's own.
+        if (AccessFile::kindOfFile(path) != AccessFile::Kind::None) {
+            if (error)
+                *error = AccessFile::importAdvice(path);
             return false;
         }
     }

@@ -70,7 +70,8 @@ public:
     RecordDatabase& operator=(const RecordDatabase&) = delete;
 
     // Opens path. A missing file fails (unless ReadWriteCreate) and is not created. The file's content is
-    // not checked here; the first statement finds out whether it is a database. Returns false with a reason.
+    // not checked here (only an Access file is named as such); the first statement finds out whether it is a
+    // database. Returns false with a reason.
     bool OpenDatabase(const QString& path, Access access, int busyTimeoutMs, QString* error);
     void Close();
 

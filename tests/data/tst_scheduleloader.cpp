@@ -337,6 +337,22 @@ void TestScheduleLoader::unreadableFileIsToldOnceAndLeftAlone_data()
         random.append(char((i * 7919 + 13) % 251));
     QTest::newRow("random bytes") << random << QStringList() << QStringLiteral("not a database");
     QTest::newRow("empty file") << QByteArray("") << QStringList() << QStringLiteral("Schedules");
+    // The old program's own Access files: named for what they are, with the way to bring their items over.
+    const QString advice = QStringLiteral("is an Access database file; import its items with: tickwell --import ");
+    const QString jet = qEnvironmentVariable("TICKWELL_SOURCE_DIR") + QStringLiteral("/tests/fixtures/jet/");
+    for (const char* name : {"testV1997.mdb", "test2V2000.mdb", "db97-enc.mdb"}) {
+        QFile file(jet + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTest::newRow(name) << file.readAll() << QStringList() << advice;
+    }
+    QByteArray ace(4096, '\0');
+    ace.replace(0, 20, QByteArray("\0\1\0\0Standard ACE DB\0", 20));
+    ace[0x14] = 2;
+    QTest::newRow("Access 2007 file") << ace << QStringList() << advice;
+    // A signature a few bytes off is not one.
+    QByteArray shifted(4096, 'x');
+    shifted.replace(5, 16, QByteArray("Standard Jet DB\0", 16));
+    QTest::newRow("signature elsewhere") << shifted << QStringList() << QStringLiteral("not a database");
     // A real SQLite file of someone else's: it must not gain a table.
     QTest::newRow("other schema") << QByteArray()
                                   << QStringList{QStringLiteral("CREATE TABLE Contacts (Name TEXT, Phone TEXT)"),

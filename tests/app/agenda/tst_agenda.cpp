@@ -490,13 +490,19 @@ void TestAgenda::unreadableDatabase_data()
     QTest::newRow("not a database") << "text";
     QTest::newRow("no Schedules table") << "notable";
     QTest::newRow("a folder") << "folder";
+    QTest::newRow("Access 97 file") << "jet:testV1997.mdb";
+    QTest::newRow("Access 2000 file") << "jet:test2V2000.mdb";
 }
 
 void TestAgenda::unreadableDatabase()
 {
     QFETCH(QString, kind);
-    const QString path = m_dir.filePath(kind + QStringLiteral(".mdb"));
-    if (kind == QLatin1String("text")) {
+    QString path = m_dir.filePath(kind + QStringLiteral(".mdb"));
+    if (kind.startsWith(QLatin1String("jet:"))) {
+        path = m_dir.filePath(kind.mid(4));
+        QVERIFY(QFile::copy(
+            qEnvironmentVariable("TICKWELL_SOURCE_DIR") + QStringLiteral("/tests/fixtures/jet/") + kind.mid(4), path));
+    } else if (kind == QLatin1String("text")) {
         QVERIFY(ScheduleDataFixtures::writeFile(path, "these are my notes, not a database\n"));
     } else if (kind == QLatin1String("notable")) {
         QVERIFY(execSql(path, {"CREATE TABLE Other (x)"}));
@@ -509,6 +515,13 @@ void TestAgenda::unreadableDatabase()
     QCOMPARE(r.out, QString());
     QCOMPARE(r.err.count(u'\n'), 1);
     QVERIFY2(r.err.startsWith(QLatin1String("tickwell-agenda: ")), qPrintable(r.err));
+    if (kind.startsWith(QLatin1String("jet:")))
+        QVERIFY2(
+            r.err.contains(QStringLiteral("is an Access database file; import its items with: tickwell --import ") +
+                           path + QStringLiteral(".\n")),
+            qPrintable(r.err));
+    else
+        QVERIFY2(!r.err.contains(QLatin1String("Access")), qPrintable(r.err));
     if (kind == QLatin1String("missing"))
         QVERIFY(!QFile::exists(path));
     else
