@@ -35,8 +35,9 @@ void ProgramBed::create()
     application = std::make_unique<Application>(ApplicationEnvironment{
         clock, screen, messages, beeper, files, dir.filePath(QStringLiteral("TWell.ini")), databasePath,
         QDir(qEnvironmentVariable("TICKWELL_SOURCE_DIR")).filePath(QStringLiteral("resources/TWell.hlp")),
-        dir.filePath(QStringLiteral("instance")), starter, dir.filePath(QStringLiteral("state/ledger")), QString(),
-        QString(), QString(), autostartPath()});
+        dir.filePath(QStringLiteral("instance")), starter, dir.filePath(QStringLiteral("state/ledger")),
+        dir.filePath(QStringLiteral("state/history")), dir.filePath(QStringLiteral("state/snoozed")),
+        dir.filePath(QStringLiteral("state/seen")), autostartPath()});
 }
 
 QString ProgramBed::autostartPath() const

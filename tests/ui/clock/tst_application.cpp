@@ -1,3 +1,4 @@
+#include "data/HistoryFile.h"
 #include "data/ScheduleTable.h"
 #include "platform/AutostartEntry.h"
 #include "platform/gui/Dialogs.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <memory>
 
 namespace {
@@ -77,6 +79,76 @@ private slots:
         f.clock.advanceSeconds(0.5);
         f.tick();
         QCOMPARE(reminder->findChild<QLabel*>(QStringLiteral("lblTimeout"))->text(), QStringLiteral("0:50"));
+    }
+
+    // How the user ends the batch on the real window is what the history records, and the clock's tooltip counts
+    // only what closed unseen.
+    void theWindowsOutcomeReachesTheHistory_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("OK") << QStringLiteral("ok") << QStringLiteral("ok");
+        QTest::newRow("Enter") << QStringLiteral("enter") << QStringLiteral("ok");
+        QTest::newRow("Escape") << QStringLiteral("escape") << QStringLiteral("ok");
+        QTest::newRow("Space") << QStringLiteral("space") << QStringLiteral("ok");
+        QTest::newRow("Alt+S") << QStringLiteral("alt+s") << QStringLiteral("snoozed");
+        QTest::newRow("the countdown") << QStringLiteral("countdown") << QStringLiteral("timeout");
+    }
+    void theWindowsOutcomeReachesTheHistory()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, outcome);
+        ProgramBed f;
+        QVERIFY(f.addMessageRow(QStringLiteral("Call the dentist"), QStringLiteral("20-Dec-2026 09:30 AM")));
+        f.create();
+        QCOMPARE(f.application->start(), ClockShell::Outcome::Running);
+        f.application->clockWindow().stopTimer1();
+        f.tick();
+        f.clock.advanceSeconds(20); // 09:30:00
+        f.tick();
+        QPointer<frmMsgOut> reminder = f.application->reminder().window();
+        QVERIFY(reminder->isVisible());
+        reminder->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(reminder.data()));
+        const QMap<QString, Qt::Key> keys{{QStringLiteral("enter"), Qt::Key_Return},
+                                          {QStringLiteral("escape"), Qt::Key_Escape},
+                                          {QStringLiteral("space"), Qt::Key_Space}};
+        if (how == QLatin1String("ok")) {
+            reminder->findChild<QPushButton*>(QStringLiteral("butOK"))->click();
+        } else if (keys.contains(how)) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : reminder.data(), keys[how]);
+        } else if (how == QLatin1String("alt+s")) {
+            QTest::keyClick(reminder.data(), Qt::Key_S, Qt::AltModifier);
+        } else {
+            for (int i = 0; i < 110 && f.application->reminder().isVisible(); ++i) {
+                f.clock.advanceSeconds(0.5);
+                f.tick();
+            }
+        }
+        QTRY_VERIFY(!f.application->reminder().isVisible());
+        const std::vector<HistoryEntry> history =
+            HistoryFile(f.dir.filePath(QStringLiteral("state/history"))).read().entries;
+        QCOMPARE(history.size(), size_t(1));
+        QCOMPARE(outcomeWord(history[0].outcome), outcome);
+        QCOMPARE(history[0].text, QStringLiteral("Call the dentist"));
+        QVERIFY(sameSecond(history[0].due, MakeDate(2026, 12, 20) + MakeTime(9, 30, 0)));
+        const bool unseen = outcome == QLatin1String("timeout");
+        QCOMPARE(f.application->clockWindow().unseenReminders(), unseen ? 1 : 0);
+        QCOMPARE(
+            f.application->clockWindow().lblTime()->toolTip().startsWith(QStringLiteral("1 reminder closed unseen")),
+            unseen);
+        if (outcome == QLatin1String("snoozed")) {
+            // Back ten minutes later, on a window of its own.
+            QVERIFY(history[0].back && sameSecond(*history[0].back, MakeDate(2026, 12, 20) + MakeTime(9, 40, 0)));
+            f.clock.set(MakeDate(2026, 12, 20) + MakeTime(9, 40, 0));
+            f.tick();
+            QVERIFY(f.application->reminder().isVisible());
+        }
+        // Opening Recent Reminders from the menu shows it and clears the count.
+        f.application->clockWindow().mnuRecent()->trigger();
+        QVERIFY(f.application->recent().window());
+        QCOMPARE(f.application->recent().window()->list()->topLevelItemCount(), 1);
+        QCOMPARE(f.application->clockWindow().unseenReminders(), 0);
     }
 
     void aProgramRowStartsItsProgram()
