@@ -253,6 +253,25 @@ int listHistory(const QStringList& positional, QTextStream& out, QTextStream& er
     return 0;
 }
 
+// tickwell-agenda --history with its own arguments: --help, or at most FROM and TO.
+int runHistory(const QStringList& arguments, QTextStream& out, QTextStream& err, const Clock& clock)
+{
+    QStringList positional;
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--history"))
+            continue;
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            out << helpText();
+            out.flush();
+            return 0;
+        }
+        if (argument.startsWith(u'-') && argument != QLatin1String("-"))
+            return badArguments(err, QStringLiteral("--history goes with no other option"));
+        positional << argument;
+    }
+    return listHistory(positional, out, err, clock);
+}
+
 // What the command line asks for.
 enum class Mode
 {
@@ -418,22 +437,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
         const std::function<QString()>& defaultDatabase, const Clock& clock)
 {
     // The history reads no schedule file: it takes only its range.
-    if (arguments.contains(QLatin1String("--history"))) {
-        QStringList positional;
-        for (const QString& argument : arguments) {
-            if (argument == QLatin1String("--history"))
-                continue;
-            if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-                out << helpText();
-                out.flush();
-                return 0;
-            }
-            if (argument.startsWith(u'-') && argument != QLatin1String("-"))
-                return badArguments(err, QStringLiteral("--history goes with no other option"));
-            positional << argument;
-        }
-        return listHistory(positional, out, err, clock);
-    }
+    if (arguments.contains(QLatin1String("--history")))
+        return runHistory(arguments, out, err, clock);
 
     const Step<Options> options = readOptions(arguments, out, err);
     if (!options.value)
