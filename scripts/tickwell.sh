@@ -38,9 +38,9 @@ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTICKWELL_WERROR
 
 case "$mode" in
   run)
-    # The two programs a user runs (the clock and the agenda tool beside it); the tests and benchmarks are
+    # The programs a user runs (the clock, and the agenda tool and tickwell-add beside it); the tests and benchmarks are
     # built by "test".
-    cmake --build "$build" --parallel "$(nproc)" --target tickwell tickwell-agenda
+    cmake --build "$build" --parallel "$(nproc)" --target tickwell tickwell-agenda tickwell-add
     shift
     exec "$build/src/tickwell" "$@"
     ;;

@@ -13,6 +13,7 @@ check() {
 }
 check bin/tickwell
 check bin/tickwell-agenda
+check bin/tickwell-add
 check share/tickwell/TWell.hlp
 check share/applications/tickwell.desktop
 check share/icons/hicolor/scalable/apps/tickwell.svg

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's commands do what it says: "run" builds only the two programs, the one it starts and the agenda tool
+# The README's commands do what it says: "run" builds only the programs, the one it starts, the agenda tool and tickwell-add
 # (not every test and benchmark first), and passes its arguments on, and the install recipe configures the same build folder with the same
 # build type as the script, so that installing after a run or a test rebuilds nothing.
 set -u
@@ -39,8 +39,8 @@ check "run starts the program with the arguments given (code $rc: $(tail -n1 <<<
     bash -c '[ "$1" -eq 0 ] && [[ "$(tail -n1 <<<"$2")" =~ ^tickwell\ [0-9]+\.[0-9]+\.[0-9]+$ ]]' _ "$rc" "$output"
 builds=$(grep -- '--build' "$work/cmake.log")
 echo "   builds: $builds"
-check "run builds the two programs only" \
-    bash -c '[ -n "$1" ] && ! grep -v -- "--target tickwell tickwell-agenda\$" <<<"$1"' _ "$builds"
+check "run builds the three programs only" \
+    bash -c '[ -n "$1" ] && ! grep -v -- "--target tickwell tickwell-agenda tickwell-add\$" <<<"$1"' _ "$builds"
 # Where the README says the agenda tool lands, run builds it.
 agenda_path=$(grep -o 'build/src/tickwell-agenda' "$readme" | head -n1)
 check "the README says where the agenda tool lands" test "$agenda_path" = "build/src/tickwell-agenda"

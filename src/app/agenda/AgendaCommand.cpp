@@ -119,23 +119,8 @@ QString helpText()
         "Exit status: 0 done, 1 the schedule file cannot be read, 2 a bad command line.\n");
 }
 
-namespace {
-
-enum class End
-{
-    First,
-    Last
-};
-
-// What one end of a range says: a minute, or a whole day.
-struct RangeEnd
-{
-    DateStamp moment = 0; // the minute, or the day's midnight
-    bool isDay = false;
-};
-
 // A text that the reader takes with a time of day: h:mm, or an hour with AM or PM.
-bool holdsTime(const QString& text)
+static bool holdsTime(const QString& text)
 {
     if (text.contains(u':'))
         return true;
@@ -183,6 +168,14 @@ std::optional<RangeEnd> readRangeEnd(const QString& typed, const Clock& clock)
         return std::nullopt;
     return RangeEnd{moment, TimeOf(moment) == 0 && !holdsTime(text)};
 }
+
+namespace {
+
+enum class End
+{
+    First,
+    Last
+};
 
 // A minute, or a day standing for its first or its last minute.
 std::optional<DateStamp> parseRangeEnd(const QString& text, End end, const Clock& clock)
