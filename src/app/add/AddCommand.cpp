@@ -2,8 +2,8 @@
 
 #include "app/agenda/AgendaCommand.h"
 #include "data/RecordStore.h"
+#include "data/Recordset.h"
 #include "data/ScheduleSnapshot.h"
-#include "data/TableRecordset.h"
 #include "engine/Agenda.h"
 #include "engine/OccurrenceSearch.h"
 #include "time/Clock.h"
