@@ -8,7 +8,7 @@ mode=${1:-run}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TICKWELL_BUILD_DIR:-$here/build}
 
-packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libbenchmark-dev libgtest-dev libxcb1-dev
+packages=(cmake ninja-build g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libbenchmark-dev libgtest-dev libxcb1-dev
           libxcb-res0-dev xvfb openbox xdotool x11-utils sqlite3 fonts-dejavu-extra fonts-urw-base35 faketime
           libcanberra-dev libcanberra-pulse sound-theme-freedesktop libxcb-xkb-dev clang-format)
 # The beep tests run a sound server of their own. Only they install it: on a desktop whose sound runs through
@@ -34,7 +34,19 @@ fi
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTICKWELL_WERROR=$werror >/dev/null
+# Ninja builds in parallel across targets; a folder already set up by another generator keeps it.
+generator() {
+  [ -f "$1/CMakeCache.txt" ] || echo "-GNinja"
+}
+# The sanitized copy of the core tests: the core, data, engine, platform and program tests and the agenda tool,
+# built with AddressSanitizer and UndefinedBehaviorSanitizer in a folder of their own (TICKWELL_SANITIZE=0
+# leaves it out); tests/sanitized.regex names the tests it takes and those it leaves out.
+sanitized=""
+if [ "$mode" = test ] && [ "${TICKWELL_SANITIZE:-1}" != "0" ]; then
+  sanitized="$build-sanitize"
+fi
+cmake -S "$here" -B "$build" $(generator "$build") -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTICKWELL_WERROR=$werror \
+      "-DTICKWELL_SANITIZED_TREE=$sanitized" >/dev/null
 
 case "$mode" in
   run)
@@ -45,32 +57,31 @@ case "$mode" in
     exec "$build/src/tickwell" "$@"
     ;;
   test)
-    # The core, data and engine tests and the agenda tool once more, built with AddressSanitizer and
-    # UndefinedBehaviorSanitizer in a build folder of their own: only those targets, so that this stays quick.
-    # Set TICKWELL_SANITIZE=0 to leave it out. Its result counts, but it runs first, so that the whole suite's
-    # CTest summary is the last thing printed.
-    sanitize_status=0
-    if [ "${TICKWELL_SANITIZE:-1}" != "0" ]; then
-      sanitized="$build-sanitize"
-      echo "== sanitizer build (address, undefined) in $sanitized"
+    if [ -n "$sanitized" ]; then
       # -O1 with line tables only: a third quicker to build than RelWithDebInfo, and the reports still name lines.
-      cmake -S "$here" -B "$sanitized" -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1" -DTICKWELL_WERROR=$werror \
-            -DTICKWELL_SANITIZE=address,undefined -DTICKWELL_BUILD_BENCH=OFF >/dev/null
-      targets=$(cmake --build "$sanitized" --target help | sed -n 's/^\.\.\. \(\(time\|data\|engine\|platform\|app\)_[a-z0-9_]*\)$/\1/p')
-      if cmake --build "$sanitized" --parallel "$(nproc)" --target tickwell-agenda $targets; then
-        (cd "$sanitized" &&
-          ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-          ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -R '^((time|data|engine|platform|app)_|e2e_agenda$)') ||
-          sanitize_status=1
-      else
-        sanitize_status=1
-      fi
-      [ $sanitize_status -eq 0 ] || echo "== the sanitizer build or its tests FAILED (see above)"
+      cmake -S "$here" -B "$sanitized" $(generator "$sanitized") -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1" \
+            -DTICKWELL_WERROR=$werror -DTICKWELL_SANITIZE=address,undefined -DTICKWELL_BUILD_BENCH=OFF >/dev/null
+      # The test programs among the tests that the sanitized run takes (tests/sanitized.regex names them).
+      targets=$(ctest --test-dir "$sanitized" -N -R "$(sed -n 1p "$here/tests/sanitized.regex")" \
+                      -E "$(sed -n 2p "$here/tests/sanitized.regex")" |
+                sed -n 's/^ *Test *#[0-9]*: \([a-z0-9_]*\)$/\1/p' | grep -v '^e2e_' || true)
+      # Both folders build at once, so that neither waits while the other links or generates code.
+      echo "== sanitizer build (address, undefined) in $sanitized, beside the build in $build"
+      cmake --build "$sanitized" --parallel "$(nproc)" --target tickwell-agenda $targets >"$sanitized/build.log" 2>&1 &
+      sanitized_build=$!
     fi
-    cmake --build "$build" --parallel "$(nproc)"
+    status=0
+    cmake --build "$build" --parallel "$(nproc)" || status=$?
+    if [ -n "$sanitized" ] && ! wait $sanitized_build; then
+      cat "$sanitized/build.log"
+      echo "== the sanitizer build FAILED (above)"
+      status=1
+    fi
+    [ $status -eq 0 ] || exit $status
+    # One run: the sanitized tests are its test "sanitized", so that CTest's summary, the last thing printed,
+    # counts them too.
     cd "$build"
     ctest --output-on-failure --parallel "$(nproc)" --timeout 300
-    exit $sanitize_status
     ;;
   *)
     echo "usage: $0 [run [ARGUMENTS...]|test]" >&2
