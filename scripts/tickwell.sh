@@ -34,19 +34,27 @@ fi
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
-# Ninja builds in parallel across targets; a folder already set up by another generator keeps it.
+# A new folder is set up for Ninja, which builds in parallel across targets. One set up before keeps its generator
+# and its flags, so that configuring it again rebuilds nothing.
 generator() {
   [ -f "$1/CMakeCache.txt" ] || echo "-GNinja"
 }
 # The sanitized copy of the core tests: the core, data, engine, platform and program tests and the agenda tool,
 # built with AddressSanitizer and UndefinedBehaviorSanitizer in a folder of their own (TICKWELL_SANITIZE=0
 # leaves it out); tests/sanitized.regex names the tests it takes and those it leaves out.
+# "run" leaves the folder's choice as it is, so that a run beside a test run changes nothing under it.
 sanitized=""
-if [ "$mode" = test ] && [ "${TICKWELL_SANITIZE:-1}" != "0" ]; then
-  sanitized="$build-sanitize"
+tree=()
+if [ "$mode" = test ]; then
+  [ "${TICKWELL_SANITIZE:-1}" != "0" ] && sanitized="$build-sanitize"
+  tree=("-DTICKWELL_SANITIZED_TREE=$sanitized")
 fi
-cmake -S "$here" -B "$build" $(generator "$build") -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTICKWELL_WERROR=$werror \
-      "-DTICKWELL_SANITIZED_TREE=$sanitized" >/dev/null
+# Line tables only (-g1) in a new folder: the build takes a third less time than with full debug information,
+# and backtraces still name files and lines.
+flags=()
+[ -f "$build/CMakeCache.txt" ] || flags=(-GNinja "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+cmake -S "$here" -B "$build" "${flags[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTICKWELL_WERROR=$werror "${tree[@]}" \
+      >/dev/null
 
 case "$mode" in
   run)
