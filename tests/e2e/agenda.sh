@@ -1,17 +1,15 @@
 #!/bin/bash
 # End-to-end check of the installed-style tickwell-agenda binary on a small schedule file built here.
 set -u
+# shellcheck source=lib/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 bin="${TICKWELL_BINARY_DIR:?TICKWELL_BINARY_DIR not set}/src/tickwell-agenda"
-[ -x "$bin" ] || { echo "missing $bin"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+require_built "$bin"
+start_work
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 db="$work/TWell.mdb"
-sqlite3 "$db" <<'SQL'
-CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT, StartTime TEXT, RepeatTime TEXT,
-                        EndTime TEXT, CycleNo NUMERIC, CyclePeriod TEXT);
+schedule_create "$db" "$(cat <<'SQL'
 -- 0: a nightly window, every hour from 22:00 to 02:00, each day
 INSERT INTO Schedules VALUES (1, 'Normal window', 'Night' || char(9) || 'watch', '01-Mar-2025 10:00 PM', '01:00',
                               '02-Mar-2025 02:00 AM', 1, 'days');
@@ -24,6 +22,7 @@ INSERT INTO Schedules VALUES (1, 'Normal window', 'broken', 'someday', NULL, NUL
 INSERT INTO Schedules VALUES (1, 'Normal window', 'line one' || char(10) || 'line two', '02-Mar-25 01:30 AM', NULL,
                               NULL, NULL, NULL);
 SQL
+)"
 before=$(sha256sum "$db")
 
 expected=$(printf '%s\n' \

@@ -6,6 +6,8 @@
 # and with no sound theme at all (the program's own tone).
 set -u
 
+# shellcheck source=lib/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 # shellcheck source=lib/desktop.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
 desktop_require openbox xdotool xprop sqlite3 pulseaudio pactl parec
@@ -14,23 +16,9 @@ theme_bell=/usr/share/sounds/freedesktop/stereo/bell.oga
 
 build="${TICKWELL_BINARY_DIR:-build}"
 bursts_tool="$build/tests/tw_soundbursts"
-for f in "$build/src/tickwell" "$bursts_tool"; do
-    [ -x "$f" ] || { echo "FAIL: $f has not been built"; exit 1; }
-done
+require_built "$build/src/tickwell" "$bursts_tool"
+start_work
 
-work=$(mktemp -d)
-pids=()
-pulse_pid=""
-cleanup() {
-    for pid in "${pids[@]}" $pulse_pid; do kill "$pid" 2>/dev/null; done
-    sleep 0.2
-    for pid in "${pids[@]}" $pulse_pid; do kill -9 "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# shellcheck source=lib/checks.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 # shellcheck source=lib/reminderrig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/reminderrig.sh"
 finish() {
@@ -68,6 +56,7 @@ PA
         --log-target=stderr -F "$pulse/server.pa"
 ) >"$pulse/server.log" 2>&1 &
 pulse_pid=$!
+pids+=($pulse_pid)
 export PULSE_SERVER="unix:$pulse/native"
 # The clients of this run: no server of their own, ever.
 printf 'autospawn = no\n' >"$work/client.conf"
@@ -156,5 +145,4 @@ beeps_run no-theme "$work/no-sounds" tone
 
 kill "$pulse_pid" 2>/dev/null
 check "the sound server ends when told" retry 50 bash -c "! kill -0 $pulse_pid 2>/dev/null"
-pulse_pid=""
 finish

@@ -4,28 +4,17 @@
 # and the program started no sound server of its own.
 set -u
 
+# shellcheck source=lib/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 # shellcheck source=lib/desktop.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
 desktop_require openbox xdotool xprop sqlite3
 
 build="${TICKWELL_BINARY_DIR:-build}"
 watch_tool="$build/tests/tw_xbellwatch"
-for f in "$build/src/tickwell" "$watch_tool"; do
-    [ -x "$f" ] || { echo "FAIL: $f has not been built"; exit 1; }
-done
+require_built "$build/src/tickwell" "$watch_tool"
+start_work
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    sleep 0.2
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# shellcheck source=lib/checks.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 # shellcheck source=lib/reminderrig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/reminderrig.sh"
 

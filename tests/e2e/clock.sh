@@ -4,63 +4,30 @@
 # request. TICKWELL_SCREENSHOT=<file.png> also keeps a picture of the screen (needs ImageMagick's import).
 set -u
 
+# shellcheck source=lib/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 # shellcheck source=lib/desktop.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
 desktop_require openbox xdotool xprop xwininfo
 
 binary="${TICKWELL_BINARY_DIR:-build}/src/tickwell"
-[ -x "$binary" ] || { echo "FAIL: $binary has not been built"; exit 1; }
-
-work=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
-clock_pid=""
-cleanup() {
-    for pid in $clock_pid $wm_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null
-    done
-    sleep 0.2
-    for pid in $clock_pid $wm_pid $xvfb_pid; do
-        kill -9 "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# shellcheck source=lib/checks.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+require_built "$binary"
+start_work
 
 # Everything the program reads or writes lives in the work folder.
-mkdir -p "$work/program" "$work/home/.config" "$work/home/.local/share" "$work/runtime"
-chmod 700 "$work/runtime"
+mkdir -p "$work/program"
 cp "$binary" "$work/program/tickwell"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-# The minute ledger of this run alone: a ledger left by another run (another time zone) would hold minutes back.
-export XDG_STATE_HOME="$work/home/.local/state"
-export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE
+desktop_home "$work"
 
 screen_w=1280
 screen_h=800
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-retry 100 test -s "$work/display" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-retry 100 wm_ready || { echo "FAIL: openbox did not start"; exit 1; }
+desktop_start_x -screen 0 ${screen_w}x${screen_h}x24
 
 "$work/program/tickwell" >"$work/clock.log" 2>&1 &
 clock_pid=$!
-
-clock_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name '^(Tickwell|Schedules: [0-9]+)$' 2>/dev/null | head -n1; }
-clock_mapped() { [ -n "$(clock_window)" ]; }
-retry 300 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
-wid=$(clock_window)
+pids+=($clock_pid)
+desktop_wait_clock "$clock_pid" "$work/clock.log"
+wid=$clock
 
 # The outer rectangle: the client's absolute position less the frame the window manager put around it.
 outer() {
@@ -145,7 +112,6 @@ check "SIGTERM ends the program" retry 50 ended
 wait "$clock_pid"
 rc=$?
 check "and it ends normally (code $rc)" test "$rc" -eq 0
-clock_pid=""
 
 if [ "$failures" -ne 0 ]; then
     echo "--- program output"

@@ -9,9 +9,8 @@ set -u
 source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 
 binary="$TICKWELL_BINARY_DIR/src/tickwell"
-[ -x "$binary" ] || { echo "FAIL: $binary has not been built"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+require_built "$binary"
+start_work
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_STATE_HOME="$work/home/.local/state" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"

@@ -4,26 +4,16 @@
 # the window manager would otherwise activate.
 set -u
 
+# shellcheck source=lib/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 # shellcheck source=lib/desktop.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
 desktop_require openbox xdotool xprop sqlite3
 
 build="${TICKWELL_BINARY_DIR:-build}"
 binary="$build/src/tickwell"
-[ -x "$binary" ] || { echo "FAIL: $binary has not been built"; exit 1; }
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    sleep 0.2
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# shellcheck source=lib/checks.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+require_built "$binary"
+start_work
 
 mkdir -p "$work/program"
 cp "$binary" "$work/program/tickwell"
@@ -37,10 +27,8 @@ desktop_start_x
 "$work/program/tickwell" >"$work/clock.log" 2>&1 &
 clock_pid=$!
 pids+=($clock_pid)
-find_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name "$1" 2>/dev/null | head -n1; }
-clock=""
-clock_mapped() { clock=$(find_window '^Schedules: [0-9]+$'); [ -n "$clock" ]; }
-retry 300 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
+find_window() { desktop_window "$clock_pid" "$1"; }
+desktop_wait_clock "$clock_pid" "$work/clock.log"
 active_window() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p')"; }
 editor_active() { [ "$(active_window)" -eq "$editor" ]; }
 

@@ -2,30 +2,21 @@
 # A change made to TWell.mdb by another program (here the sqlite3 shell) reaches the running clock by itself,
 # within two seconds and without a click on the clock: a program row due in the next minute is changed and a
 # reminder row added while the clock runs, and in that minute the changed command line is the one started and
-# the new reminder comes up. The local clock stands at second 25 of a minute at the start (see newuser.sh).
+# the new reminder comes up. The program runs on a clock of its own (libfaketime), moved on to the due minute
+# once the set-up is done.
 set -u
 
+# shellcheck source=lib/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 # shellcheck source=lib/desktop.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
 desktop_require openbox xdotool xprop sqlite3
 
 build="${TICKWELL_BINARY_DIR:-build}"
 binary="$build/src/tickwell"
-[ -x "$binary" ] || { echo "FAIL: $binary has not been built"; exit 1; }
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    sleep 0.2
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-    [ -f "$work/tools/pid" ] && kill "$(cat "$work/tools/pid")" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# shellcheck source=lib/checks.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+require_built "$binary"
+start_work
+on_exit() { [ -f "$work/tools/pid" ] && kill "$(cat "$work/tools/pid")" 2>/dev/null; }
 
 mkdir -p "$work/program" "$work/tools"
 cp "$binary" "$work/program/tickwell"
@@ -42,30 +33,24 @@ chmod +x "$work/tools/note"
 
 desktop_start_x
 
-utc=$(date -u +%s)
-shift_by=$(((12 * 3600 + (utc / 60 % 60) * 60 + 25) - utc % 86400))
-sign=-
-[ "$shift_by" -lt 0 ] && { sign=+; shift_by=$((-shift_by)); }
-export TZ=$(printf 'TWL%s%02d:%02d:%02d' "$sign" $((shift_by / 3600)) $((shift_by / 60 % 60)) $((shift_by % 60)))
-now=$(date +%s)
-due=$((now + 60 - 10#$(date -d "@$now" +%S)))
+# The program's clock starts at today's noon; the rows fall due two minutes later. Once the set-up is done the
+# clock moves on to three seconds before that minute, so that the due minute comes seconds later.
+desktop_fake_clock
+start=$(date -d 12:00 +%s)
+due=$((start + 120))
 due_stored=$(LC_ALL=C date -d "@$due" '+%d-%b-%Y %I:%M %p')
+fake_clock_set "$start"
 
 # The user's own file, brought beside the program: the program reads it there.
 db="$work/program/TWell.mdb"
 sql() { sqlite3 "$db" "$@"; }
-sql "CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT, StartTime TEXT, RepeatTime TEXT,
-     EndTime TEXT, CycleNo NUMERIC, CyclePeriod TEXT);
-     INSERT INTO Schedules (MsgFlag, RunWindow, MessageTxt, StartTime)
-     VALUES (0, 'Normal', '\"$work/tools/note\" before', '$due_stored');"
+schedule_create "$db" "INSERT INTO Schedules (MsgFlag, RunWindow, MessageTxt, StartTime)
+                       VALUES (0, 'Normal', '\"$work/tools/note\" before', '$due_stored');"
 
-"$work/program/tickwell" >"$work/clock.log" 2>&1 &
+"${fake_clock[@]}" "$work/program/tickwell" >"$work/clock.log" 2>&1 &
 clock_pid=$!
 pids+=($clock_pid)
-clock_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name '^(Tickwell|Schedules: [0-9]+)$' 2>/dev/null | head -n1; }
-clock_mapped() { [ -n "$(clock_window)" ]; }
-retry 300 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
-clock=$(clock_window)
+desktop_wait_clock "$clock_pid" "$work/clock.log"
 caption_is() { xprop -id "$clock" WM_NAME | grep -q "\"$1\""; }
 check "the clock has read the file" retry 30 caption_is "Schedules: 1"
 sleep 1
@@ -75,11 +60,12 @@ sql "UPDATE Schedules SET MessageTxt = '\"$work/tools/note\" after' WHERE MsgFla
      INSERT INTO Schedules (MsgFlag, MessageTxt, StartTime) VALUES (1, 'Added with sqlite3', '$due_stored');"
 check "the change reaches the clock within two seconds, with no click" retry 20 caption_is "Schedules: 2"
 echo "seen after $((($(date +%s%N) - changed_at) / 1000000)) ms"
-check "the set-up ended before the due minute" test "$(date +%s)" -lt "$due"
+check "the set-up ended before the due minute" test "$(fake_clock_now)" -lt $((due - 5))
+[ "$failures" -eq 0 ] && fake_clock_set $((due - 3))
+due_real=$((due - fake_clock_offset))
 
-reminder_shown() { [ -n "$(xdotool search --all --onlyvisible --pid "$clock_pid" --name '^Current Reminders:  1$')" ]; }
-wait_tenths=$(((due - $(date +%s) + 8) * 10))
-check "the added reminder comes up in the due minute" retry "$wait_tenths" reminder_shown
+reminder_shown() { [ -n "$(desktop_window "$clock_pid" '^Current Reminders:  1$')" ]; }
+check "the added reminder comes up in the due minute" retry $(((due_real - $(date +%s) + 8) * 10)) reminder_shown
 check "the changed command line is the one started" \
     retry 50 bash -c "[ \"\$(cat '$work/tools/args' 2>/dev/null)\" = 'after|' ]"
 

@@ -7,27 +7,17 @@
 # eight months later by its clock: too far back to keep, so the ledger starts again.
 set -u
 
+# shellcheck source=lib/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 # shellcheck source=lib/desktop.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
 desktop_require openbox xprop sqlite3 faketime
 
 build="${TICKWELL_BINARY_DIR:-build}"
 binary="$build/src/tickwell"
-[ -x "$binary" ] || { echo "FAIL: $binary has not been built"; exit 1; }
+require_built "$binary"
+start_work
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    sleep 0.2
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-    [ -n "${KEEP_WORK:-}" ] && { echo "work kept in $work"; return; }
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# shellcheck source=lib/checks.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 finish() {
     if [ "$failures" -ne 0 ]; then
         echo "--- fired.log"
@@ -52,16 +42,13 @@ EOF
 chmod +x "$work/program/stamp"
 stamp="$work/program/stamp"
 
-sqlite3 "$work/program/TWell.mdb" <<SQL
-CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT, StartTime TEXT, RepeatTime TEXT,
-                        EndTime TEXT, CycleNo NUMERIC, CyclePeriod TEXT);
+schedule_create "$work/program/TWell.mdb" "
 INSERT INTO Schedules VALUES (0, 'Minimized', '$stamp every', '02-Nov-2025 12:00 AM', '00:01', '02-Nov-2025 11:59 PM',
                               NULL, NULL);
 INSERT INTO Schedules VALUES (0, 'Minimized', '$stamp at-0150', '02-Nov-2025 01:50 AM', NULL, NULL, NULL, NULL);
 INSERT INTO Schedules VALUES (0, 'Minimized', '$stamp every', '09-Mar-2025 12:00 AM', '00:01', '09-Mar-2025 11:59 PM',
                               NULL, NULL);
-INSERT INTO Schedules VALUES (0, 'Minimized', '$stamp at-0230', '09-Mar-2025 02:30 AM', NULL, NULL, NULL, NULL);
-SQL
+INSERT INTO Schedules VALUES (0, 'Minimized', '$stamp at-0230', '09-Mar-2025 02:30 AM', NULL, NULL, NULL, NULL);"
 
 desktop_start_x
 
@@ -71,22 +58,25 @@ libfaketime=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$' | he
 [ -n "$libfaketime" ] || libfaketime=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 [ -f "$libfaketime" ] || { echo "FAIL: libfaketime.so.1 not found"; exit 1; }
 speed=100
-# Runs the program from a local time in New York for a number of its own minutes. FAKETIME_DONT_RESET keeps the
+# Runs the program from a local time in New York until the row due every minute has run in the last minute the
+# checks look at, or for three times as long as that many of its own minutes take. FAKETIME_DONT_RESET keeps the
 # started programs on the program's clock rather than starting each at the start time again.
-run_from() { # name, start time, minutes
-    local name=$1 start=$2 minutes=$3
+run_from() { # name, start time, minutes, the last minute's line in fired.log (date and HH:MM)
+    local name=$1 start=$2 minutes=$3 last=$4
     TZ=America/New_York LD_PRELOAD="$libfaketime" FAKETIME="@$start x$speed" FAKETIME_DONT_RESET=1 \
         "$work/program/tickwell" >"$work/clock-$name.log" 2>&1 &
     local pid=$!
     pids+=($pid)
-    sleep "$(awk -v m="$minutes" -v s="$speed" 'BEGIN { printf "%.1f", m * 60 / s }')"
+    local tenths=$((minutes * 600 * 3 / speed + 100))
+    retry "$tenths" grep -q "^every $last:" "$work/program/fired.log" ||
+        echo "   $name: no run at $last within $((tenths / 10)) s"
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
 }
 every() { grep '^every ' "$work/program/fired.log" | grep " $1 " | awk '{ print $3, $4 }'; }
 
 # 01:40 EDT to 02:06 EST: 20 minutes, the repeated hour, 6 minutes.
-run_from fallback "2025-11-02 01:40:00" 86
+run_from fallback "2025-11-02 01:40:00" 86 "2025-11-02 02:05"
 fall=$(every 2025-11-02)
 check "fall back: every minute ran, from 01:41 EDT on" bash -c "grep -q '^01:41:.. EDT$' <<<'$fall'"
 check "fall back: no minute ran twice" bash -c "[ -z \"\$(cut -c1-5 <<<'$fall' | sort | uniq -d)\" ]"
@@ -99,7 +89,7 @@ check "fall back: and not in the repeated 01:50" test "$(grep -c '^at-0150 ' "$w
 check "the ledger is in the state folder" grep -q '^LastPassMinute=2025-11-02T02:' "$XDG_STATE_HOME/tickwell/ledger"
 
 # 01:50 EST to 03:05 EDT: 15 minutes of the clock's own.
-run_from springforward "2025-03-09 01:50:00" 15
+run_from springforward "2025-03-09 01:50:00" 15 "2025-03-09 03:04"
 spring=$(every 2025-03-09)
 check "spring forward: minutes before the skipped hour ran" bash -c "grep -q '^01:5[1-9]:.. EST$' <<<'$spring'"
 check "spring forward: no minute ran twice" bash -c "[ -z \"\$(cut -c1-5 <<<'$spring' | sort | uniq -d)\" ]"

@@ -2,10 +2,12 @@
 # A new user's first session with the real program on a real X server (Xvfb) under openbox: the first start
 # makes the schedule file, the editor (driven with the mouse and the keyboard) stores a reminder and a program
 # start for the next minute, the saves reach the engine without a click on the clock, and when that minute
-# comes the reminder window shows its entry above all windows and the program runs. A time zone offset of whole seconds puts the local clock at second 25 of a minute
-# when the program starts, so the next minute comes about half a minute later whatever the time of day.
+# comes the reminder window shows its entry above all windows and the program runs. The program runs on a clock
+# of its own (libfaketime), moved on to just before that minute once the set-up is done.
 set -u
 
+# shellcheck source=lib/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 # shellcheck source=lib/desktop.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
 desktop_require openbox xdotool xprop xwininfo sqlite3
@@ -13,22 +15,11 @@ desktop_require openbox xdotool xprop xwininfo sqlite3
 build="${TICKWELL_BINARY_DIR:-build}"
 binary="$build/src/tickwell"
 agenda="$build/src/tickwell-agenda"
-[ -x "$binary" ] || { echo "FAIL: $binary has not been built"; exit 1; }
+require_built "$binary"
+start_work
+# The started program runs on its own; it is ours to end too.
+on_exit() { [ -f "$work/program/my tools/pid" ] && kill "$(cat "$work/program/my tools/pid")" 2>/dev/null; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    sleep 0.2
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-    # The started program runs on its own; it is ours to end too.
-    [ -f "$work/program/my tools/pid" ] && kill "$(cat "$work/program/my tools/pid")" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# shellcheck source=lib/checks.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 finish() {
     if [ "$failures" -ne 0 ]; then
         echo "--- program output"
@@ -59,15 +50,13 @@ chmod +x "$work/program/my tools/note"
 
 desktop_start_x
 
-# Local time: noon of some day, second 25 of the current minute (the offset has whole seconds; POSIX writes
-# it with the sign reversed). Noon keeps the next minute on the same day, so a time typed alone means it.
-utc=$(date -u +%s)
-shift_by=$(((12 * 3600 + (utc / 60 % 60) * 60 + 25) - utc % 86400))
-sign=-
-[ "$shift_by" -lt 0 ] && { sign=+; shift_by=$((-shift_by)); }
-export TZ=$(printf 'TWL%s%02d:%02d:%02d' "$sign" $((shift_by / 3600)) $((shift_by / 60 % 60)) $((shift_by % 60)))
-now=$(date +%s)
-due=$((now + 60 - 10#$(date -d "@$now" +%S))) # the start of the next local minute, in seconds since 1970
+# The program's clock starts at today's noon; the rows are typed in for two minutes later. Noon keeps that minute
+# on the same day, so a time typed alone means it. Once the set-up is done the clock moves on to three seconds
+# before that minute, so that the due minute comes seconds later.
+desktop_fake_clock
+start=$(date -d 12:00 +%s)
+due=$((start + 120))
+fake_clock_set "$start"
 due_typed=$(date -d "@$due" +%H:%M)
 due_stored=$(LC_ALL=C date -d "@$due" '+%d-%b-%Y %I:%M %p')
 due_agenda=$(date -d "@$due" +%Y-%m-%dT%H:%M)
@@ -75,13 +64,10 @@ due_agenda=$(date -d "@$due" +%Y-%m-%dT%H:%M)
 # A new user has no schedule file; the program's folder is no place for one (it may be a build tree).
 db="$XDG_DATA_HOME/tickwell/TWell.mdb"
 check "no schedule file before the first start" test ! -e "$db"
-"$work/program/tickwell" >"$work/clock.log" 2>&1 &
+"${fake_clock[@]}" "$work/program/tickwell" >"$work/clock.log" 2>&1 &
 clock_pid=$!
 pids+=($clock_pid)
-clock_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name '^(Tickwell|Schedules: [0-9]+)$' 2>/dev/null | head -n1; }
-clock_mapped() { [ -n "$(clock_window)" ]; }
-retry 300 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
-clock=$(clock_window)
+desktop_wait_clock "$clock_pid" "$work/clock.log"
 check "the first start made the per-user schedule file with its table" \
     retry 30 bash -c "sqlite3 '$db' 'SELECT count(*) FROM Schedules' 2>/dev/null | grep -qx 0"
 check "and none beside the program" test ! -e "$work/program/TWell.mdb"
@@ -165,18 +151,21 @@ check "the saves reach the engine without a click on the clock: its caption coun
 active=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p')
 check "the editor still has the focus" test "$((active))" -eq "$editor"
 in_editor $((5145 + 486)) $((105 + 198))         # Close
-check "the set-up ended before the due minute" test "$(date +%s)" -lt "$due"
+check "the set-up ended before the due minute" test "$(fake_clock_now)" -lt $((due - 5))
 [ "$failures" -eq 0 ] || finish
+fake_clock_set $((due - 3))
+due_real=$((due - fake_clock_offset))
 
 reminder=""
 reminder_shown() {
     reminder=$(xdotool search --all --onlyvisible --pid "$clock_pid" --name '^Current Reminders:  1$' | head -n1)
     [ -n "$reminder" ]
 }
-wait_tenths=$(((due - $(date +%s) + 8) * 10))
+wait_tenths=$(((due_real - $(date +%s) + 8) * 10))
 check "the reminder window comes up in the due minute" retry "$wait_tenths" reminder_shown
 fired_at=$(date +%s)
-check "it came within seconds of the minute's start, not before" test $((fired_at - due)) -ge 0 -a $((fired_at - due)) -lt 5
+check "it came within seconds of the minute's start, not before" \
+    test $((fired_at - due_real)) -ge 0 -a $((fired_at - due_real)) -lt 5
 if [ -n "$reminder" ]; then
     check "the reminder window stays above other windows" \
         bash -c "xprop -id $reminder _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE"

@@ -7,8 +7,7 @@ set -u
 # shellcheck source=lib/checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+start_work
 readme="$TICKWELL_SOURCE_DIR/README.md"
 script="$TICKWELL_SOURCE_DIR/scripts/tickwell.sh"
 

@@ -43,3 +43,66 @@ desktop_start_x() {
     desktop_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
     retry 100 desktop_wm_ready || { echo "FAIL: openbox did not start"; exit 1; }
 }
+
+# How long a window may take to be mapped, one limit for every script: generous, since a machine busy with other
+# runs has taken tens of seconds to map a first window.
+window_limit_tenths=${TICKWELL_E2E_WINDOW_TENTHS:-1200}
+
+# The id of a visible window of process $1 whose name matches the extended pattern $2, or nothing.
+desktop_window() {
+    xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n1
+}
+
+# Waits for a window of process $1 named by pattern $2 to be mapped; sets window to its id. Fails the script
+# with $3 (what was waited for) and the log $4 when none comes within the limit.
+desktop_wait_window() {
+    local pid=$1 pattern=$2 what=$3 log=${4:-}
+    desktop_window_mapped() { window=$(desktop_window "$pid" "$pattern"); [ -n "$window" ]; }
+    if ! retry "$window_limit_tenths" desktop_window_mapped; then
+        echo "FAIL: $what was not mapped within $((window_limit_tenths / 10)) s"
+        [ -n "$log" ] && cat "$log"
+        exit 1
+    fi
+}
+
+# Waits for the clock window of process $1 (its caption "Tickwell" or "Schedules: N"); sets clock to its id.
+desktop_wait_clock() {
+    desktop_wait_window "$1" '^(Tickwell|Schedules: [0-9]+)$' "the clock window" "${2:-}"
+    clock=$window
+}
+
+# Exports TZ as a zone of whole seconds in which the local clock stands $1 seconds before the start of a minute,
+# near noon (so that the minute and the next stay on one day; POSIX writes the offset with its sign reversed).
+# Sets zone_due to that minute's start in seconds since 1970.
+desktop_zone_before_minute() {
+    local lead=$1 utc shift_by sign now
+    utc=$(date -u +%s)
+    shift_by=$(((12 * 3600 + (utc / 60 % 60) * 60 + 60 - lead) - utc % 86400))
+    sign=-
+    [ "$shift_by" -lt 0 ] && { sign=+; shift_by=$((-shift_by)); }
+    export TZ=$(printf 'TWL%s%02d:%02d:%02d' "$sign" $((shift_by / 3600)) $((shift_by / 60 % 60)) $((shift_by % 60)))
+    now=$(date +%s)
+    zone_due=$((now + 60 - 10#$(date -d "@$now" +%S)))
+}
+
+# The program's own wall clock through libfaketime, which this script can move on while the program runs (only
+# the wall clock: the program's timers keep the real one). Start the program as "${fake_clock[@]}" PROGRAM; then
+# fake_clock_set SECONDS makes its clock read SECONDS (since 1970) from now on, and fake_clock_now prints it.
+desktop_fake_clock() {
+    local lib
+    lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n1)
+    [ -n "$lib" ] || { echo "FAIL: libfaketime is not installed"; exit 1; }
+    fake_clock_file="$work/faketime"
+    fake_clock_offset=0
+    echo "+0" >"$fake_clock_file"
+    fake_clock=(env LD_PRELOAD="$lib" FAKETIME_TIMESTAMP_FILE="$fake_clock_file" FAKETIME_NO_CACHE=1
+                FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_DONT_RESET=1)
+}
+fake_clock_set() {
+    fake_clock_offset=$(($1 - $(date +%s)))
+    printf '%+d\n' "$fake_clock_offset" >"$fake_clock_file.new"
+    mv "$fake_clock_file.new" "$fake_clock_file"
+}
+fake_clock_now() {
+    echo $(($(date +%s) + fake_clock_offset))
+}

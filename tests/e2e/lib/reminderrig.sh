@@ -13,22 +13,12 @@ rig_prepare() {
     cp "$build/src/tickwell" "$rig_dir/program/tickwell"
     desktop_home "$rig_dir"
 
-    # Noon of some day keeps the due minute on the same day.
-    local utc shift_by sign
-    utc=$(date -u +%s)
-    shift_by=$(((12 * 3600 + (utc / 60 % 60) * 60 + 60 - lead) - utc % 86400))
-    sign=-
-    [ "$shift_by" -lt 0 ] && { sign=+; shift_by=$((-shift_by)); }
-    export TZ=$(printf 'TWL%s%02d:%02d:%02d' "$sign" $((shift_by / 3600)) $((shift_by / 60 % 60)) $((shift_by % 60)))
-    local now
-    now=$(date +%s)
-    rig_due=$((now + 60 - 10#$(date -d "@$now" +%S)))
+    desktop_zone_before_minute "$lead"
+    rig_due=$zone_due
     local stored
     stored=$(LC_ALL=C date -d "@$rig_due" '+%d-%b-%Y %I:%M %p')
-    sqlite3 "$rig_dir/program/TWell.mdb" \
-        "CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT, StartTime TEXT, RepeatTime TEXT,
-                                 EndTime TEXT, CycleNo NUMERIC, CyclePeriod TEXT);
-         INSERT INTO Schedules (MsgFlag, MessageTxt, StartTime) VALUES (1, 'Stand-up meeting', '$stored');"
+    schedule_create "$rig_dir/program/TWell.mdb" \
+        "INSERT INTO Schedules (MsgFlag, MessageTxt, StartTime) VALUES (1, 'Stand-up meeting', '$stored');"
 }
 
 # Starts the program of the prepared run and waits for its clock window; sets rig_pid.
@@ -36,18 +26,13 @@ rig_start_program() {
     "$rig_dir/program/tickwell" >"$rig_dir/clock.log" 2>&1 &
     rig_pid=$!
     pids+=($rig_pid)
-    rig_clock_mapped() {
-        [ -n "$(xdotool search --all --onlyvisible --pid "$rig_pid" --name '^(Tickwell|Schedules: [0-9]+)$' 2>/dev/null)" ]
-    }
-    retry 300 rig_clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$rig_dir/clock.log"; exit 1; }
+    desktop_wait_clock "$rig_pid" "$rig_dir/clock.log"
 }
 
 # Waits until the reminder window of the prepared run is up; sets rig_shown_ms (milliseconds since 1970 of the
 # first look that saw it) or fails.
 rig_wait_for_reminder() {
-    rig_reminder_shown() {
-        [ -n "$(xdotool search --all --onlyvisible --pid "$rig_pid" --name '^Current Reminders:  1$' 2>/dev/null)" ]
-    }
+    rig_reminder_shown() { [ -n "$(desktop_window "$rig_pid" '^Current Reminders:  1$')" ]; }
     local tenths=$(((rig_due - $(date +%s) + 8) * 10))
     if retry "$tenths" rig_reminder_shown; then
         rig_shown_ms=$((${EPOCHREALTIME/./} / 1000))
