@@ -7,6 +7,7 @@
 #include "engine/MinuteLedger.h"
 #include "engine/SnapshotEvaluator.h"
 #include "engine/TickDriver.h"
+#include "support/RowActionsFakes.h"
 #include "time/DateStamp.h"
 
 #include <benchmark/benchmark.h>
@@ -14,20 +15,12 @@
 
 namespace {
 
-class CountingActions final : public RowActions
-{
-public:
-    void ShowReminder(qsizetype, const EvaluatedRow&) override { ++fired; }
-    void LaunchProgram(qsizetype, const EvaluatedRow&) override { ++fired; }
-    qint64 fired = 0;
-};
-
 // The rules as the program wires them, over mixed rows decoded once (as after the first pass of a load).
 struct CatchUpRig
 {
     ScheduleSnapshot snapshot;
     EngineState state;
-    CountingActions actions;
+    CountingRowActions actions;
     SnapshotEvaluator rules{snapshot, state, actions};
     LatestDueScan scan{state, rules};
     // The day before 4 March 2025 09:00, when the mixed rows fire often.
@@ -53,7 +46,7 @@ void BM_CatchUpDay(benchmark::State& bench)
         rig.scan.step(std::numeric_limits<qint64>::max());
         FireDue(rig.scan.firings(), minuteStamp(rig.now), rig.state, rig.rules, nullptr);
     }
-    bench.counters["fired"] = static_cast<double>(rig.actions.fired) / static_cast<double>(bench.iterations());
+    bench.counters["fired"] = static_cast<double>(rig.actions.fired()) / static_cast<double>(bench.iterations());
 }
 BENCHMARK(BM_CatchUpDay)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -67,7 +60,7 @@ void BM_CatchUpDayBySearch(benchmark::State& bench)
         rig.scan.step(std::numeric_limits<qint64>::max());
         FireDue(rig.scan.firings(), minuteStamp(rig.now), rig.state, rig.rules, nullptr);
     }
-    bench.counters["fired"] = static_cast<double>(rig.actions.fired) / static_cast<double>(bench.iterations());
+    bench.counters["fired"] = static_cast<double>(rig.actions.fired()) / static_cast<double>(bench.iterations());
 }
 BENCHMARK(BM_CatchUpDayBySearch)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

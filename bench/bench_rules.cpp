@@ -4,6 +4,7 @@
 #include "data/ScheduleSnapshot.h"
 #include "engine/EngineState.h"
 #include "engine/SnapshotEvaluator.h"
+#include "support/RowActionsFakes.h"
 #include "time/DateStamp.h"
 
 #include <QString>
@@ -12,15 +13,6 @@
 namespace {
 
 using BenchRows::mixedRows;
-
-class CountingActions final : public RowActions
-{
-public:
-    void ShowReminder(qsizetype, const EvaluatedRow&) override { ++reminders; }
-    void LaunchProgram(qsizetype, const EvaluatedRow&) override { ++programs; }
-    qint64 reminders = 0;
-    qint64 programs = 0;
-};
 
 void load(ScheduleSnapshot& snapshot, const ScheduleGrid& grid)
 {
@@ -43,7 +35,7 @@ void PassesMinuteByMinute(benchmark::State& bench)
     ScheduleSnapshot snapshot;
     load(snapshot, grid);
     EngineState state;
-    CountingActions actions;
+    CountingRowActions actions;
     SnapshotEvaluator rules(snapshot, state, actions);
     DateStamp moment = MakeDate(2025, 3, 3) + MakeTime(9, 0, 0);
     runPass(rules, state, snapshot.ScheduleRowCount, moment);
@@ -69,7 +61,7 @@ void BM_FirstPassAfterLoad(benchmark::State& bench)
     const ScheduleGrid grid = mixedRows(bench.range(0));
     ScheduleSnapshot snapshot;
     EngineState state;
-    CountingActions actions;
+    CountingRowActions actions;
     SnapshotEvaluator rules(snapshot, state, actions);
     const DateStamp moment = MakeDate(2025, 3, 3) + MakeTime(9, 0, 0);
     for (auto _ : bench) {

@@ -5,6 +5,7 @@
 #include "engine/EngineState.h"
 #include "engine/OccurrenceSearch.h"
 #include "engine/SnapshotEvaluator.h"
+#include "support/RowActionsFakes.h"
 #include "time/Clock.h"
 
 #include <benchmark/benchmark.h>
@@ -264,20 +265,12 @@ void BM_NextFiringWithDecode(benchmark::State& state)
 BENCHMARK(BM_NextFiringWithDecode)->Arg(0)->Arg(1)->ArgName("rules")->Unit(benchmark::kMillisecond);
 
 // What the search replaces: one minute pass per minute, here for one hour.
-class NoActions final : public RowActions
-{
-public:
-    void ShowReminder(qsizetype, const EvaluatedRow&) override { ++m_count; }
-    void LaunchProgram(qsizetype, const EvaluatedRow&) override { ++m_count; }
-    qint64 m_count = 0;
-};
-
 void BM_WalkOneHour(benchmark::State& state)
 {
     ScheduleSnapshot& snapshot = snapshot100k();
     EngineState engine;
     ManualClock clock;
-    NoActions actions;
+    CountingRowActions actions;
     SnapshotEvaluator rules(snapshot, engine, actions);
     const qint64 first = minuteNumber(benchDay()) + 480;
     for (auto _ : state) {
@@ -288,7 +281,7 @@ void BM_WalkOneHour(benchmark::State& state)
                 rules.EvaluateRow(row);
         }
     }
-    state.counters["firings"] = static_cast<double>(actions.m_count) / static_cast<double>(state.iterations());
+    state.counters["firings"] = static_cast<double>(actions.fired()) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_WalkOneHour)->Unit(benchmark::kMillisecond);
 

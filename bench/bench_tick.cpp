@@ -2,17 +2,11 @@
 // cheap. These measure one tick without a pass (the common case) and one with a pass over an empty table.
 
 #include "engine/TickDriver.h"
+#include "support/FixedScreen.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class Screen final : public ScreenInfo
-{
-public:
-    double widthTwips() const override { return 28800; }
-    double heightTwips() const override { return 16200; }
-};
 
 template <typename View> class Geometry : public View
 {
@@ -85,7 +79,7 @@ struct TickRig
     ManualClock clock{MakeDate(2026, 12, 20) + MakeTime(10, 30, 0)};
     EngineState state;
     ScheduleSnapshot snapshot;
-    Screen screen;
+    FixedScreen screen{28800, 16200};
     ClockWindow clockWindow;
     ReminderWindow reminder;
     Editor editor;

@@ -4,6 +4,7 @@
 //
 //   tickwell-soak-reminders [COUNT]        (COUNT >= 200, default 1000; any Qt platform, e.g. xcb under Xvfb)
 #include "engine/Views.h"
+#include "support/FixedScreen.h"
 #include "ui/reminder/ReminderOwner.h"
 
 #include <QApplication>
@@ -16,13 +17,6 @@
 #endif
 
 namespace {
-class SoakScreen final : public ScreenInfo
-{
-public:
-    double widthTwips() const override { return 19200; }
-    double heightTwips() const override { return 10800; }
-};
-
 long residentKb()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -42,7 +36,7 @@ long heapInUseKb()
 }
 
 // One reminder batch of one entry, the window's calls in the order a minute pass and the ticks make them.
-void showAndDiscard(ReminderOwner& owner, const SoakScreen& screen, QApplication& app, int n)
+void showAndDiscard(ReminderOwner& owner, const FixedScreen& screen, QApplication& app, int n)
 {
     owner.discard();
     owner.setOuterHeight(screen.heightTwips());
@@ -70,7 +64,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(200, std::atoi(argv[1])) : 1000;
-    SoakScreen screen;
+    FixedScreen screen(19200, 10800);
     ReminderOwner owner(screen);
     long residentAt100 = 0;
     std::printf("%8s %12s %12s\n", "windows", "RSS KB", "heap KB");

@@ -6,6 +6,7 @@
 #include "engine/MinuteLedger.h"
 #include "engine/OccurrenceSearch.h"
 #include "engine/SnapshotEvaluator.h"
+#include "support/RowActionsFakes.h"
 #include "support/ScheduleDataFixtures.h"
 
 #include <QTemporaryDir>
@@ -19,14 +20,6 @@ using namespace ScheduleDataFixtures;
 // the agenda's list; --next says "paused" for it and --check does not count it. The rows are paused as the list's
 // switch pauses them, in the file, and read back by the loader.
 namespace {
-
-class FiredRows final : public RowActions
-{
-public:
-    void ShowReminder(qsizetype row, const EvaluatedRow&) override { rows << int(row); }
-    void LaunchProgram(qsizetype row, const EvaluatedRow&) override { rows << int(row); }
-    QList<int> rows;
-};
 
 DateStamp at(int day, int hour, int minute)
 {
@@ -110,12 +103,12 @@ void TestPause::passFiresOnlyTheRowsThatAreOn()
     QFETCH(DateStamp, moment);
     QFETCH(QList<int>, fired);
     EngineState state;
-    FiredRows actions;
+    RecordingRowActions actions;
     SnapshotEvaluator rules(m_snapshot, state, actions);
     state.PassMoment = moment;
     for (qsizetype row = 0; row < m_snapshot.ScheduleRowCount; ++row)
         rules.EvaluateRow(row);
-    QCOMPARE(actions.rows, fired);
+    QCOMPARE(actions.rows(), fired);
 }
 
 void TestPause::catchUpFiresOnlyTheRowsThatAreOn_data()
@@ -131,7 +124,7 @@ void TestPause::catchUpFiresOnlyTheRowsThatAreOn()
 {
     QFETCH(bool, search);
     EngineState state;
-    FiredRows actions;
+    RecordingRowActions actions;
     SnapshotEvaluator rules(m_snapshot, state, actions);
     LatestDueScan scan(state, rules);
     if (search)
@@ -140,7 +133,7 @@ void TestPause::catchUpFiresOnlyTheRowsThatAreOn()
                static_cast<qsizetype>(m_snapshot.ScheduleRowCount));
     QVERIFY(scan.step(std::numeric_limits<qint64>::max()));
     FireDue(scan.firings(), at(5, 10, 30), state, rules, nullptr);
-    QCOMPARE(actions.rows, QList<int>{1});
+    QCOMPARE(actions.rows(), QList<int>{1});
 }
 
 void TestPause::agendaListsOnlyTheRowsThatAreOn()

@@ -2,37 +2,11 @@
 
 #include "data/ScheduleSnapshot.h"
 #include "engine/EvaluatedRow.h"
+#include "support/RowActionsFakes.h"
 #include "time/DateStamp.h"
 
 #include <QList>
 #include <QString>
-
-// One call of a firing action, as the occurrence rules made it.
-struct RecordedFiring
-{
-    qsizetype row = -1;
-    bool reminder = false; // ShowReminder; else LaunchProgram
-    EvaluatedRow evaluated;
-};
-
-// Records every ShowReminder and LaunchProgram call, in order.
-class RecordingRowActions final : public RowActions
-{
-public:
-    void ShowReminder(qsizetype row, const EvaluatedRow& evaluated) override
-    {
-        m_firings.append({row, true, evaluated});
-    }
-    void LaunchProgram(qsizetype row, const EvaluatedRow& evaluated) override
-    {
-        m_firings.append({row, false, evaluated});
-    }
-    const QList<RecordedFiring>& firings() const { return m_firings; }
-    void clear() { m_firings.clear(); }
-
-private:
-    QList<RecordedFiring> m_firings;
-};
 
 // The cells of one schedule row, written as a test reads best: an empty QString is an absent (null) cell.
 struct RowCells

@@ -1,3 +1,4 @@
+#include "support/FixedScreen.h"
 #include "support/TestEnvironment.h"
 #include "ui/reminder/ReminderOwner.h"
 
@@ -8,13 +9,6 @@
 #endif
 
 namespace {
-class SoakScreen final : public ScreenInfo
-{
-public:
-    double widthTwips() const override { return 12000; }
-    double heightTwips() const override { return 9000; }
-};
-
 std::size_t heapInUse()
 {
 #if defined(__GLIBC__)
@@ -37,7 +31,7 @@ private slots:
 #if !defined(__GLIBC__)
         QSKIP("the heap in use is read from glibc");
 #endif
-        SoakScreen screen;
+        FixedScreen screen(12000, 9000);
         ReminderOwner owner(screen);
         auto batch = [&](int n) {
             owner.discard();
