@@ -18,8 +18,10 @@ namespace {
 
 QString blankedText(QString text)
 {
+    // Tabs, line breaks and the other control characters (a NUL of a damaged cell) would break a line in two or
+    // its columns apart.
     for (QChar& c : text) {
-        if (c == u'\t' || c == u'\r' || c == u'\n')
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'\u2028' || c == u'\u2029')
             c = u' ';
     }
     return text;
@@ -170,17 +172,22 @@ void listSilentRows(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out
         // A rule that cannot be read is named even where the cycle it falls back to still fires.
         if (const std::optional<SilentRow> rule = unreadableRule(snapshot.ScheduleRows, row))
             out << row << '\t' << Col::name(rule->column) << '\t'
-                << silentRowText(snapshot.ScheduleRows, row, decoded, *rule) << '\n';
+                << blankedText(silentRowText(snapshot.ScheduleRows, row, decoded, *rule)) << '\n';
         if (const std::optional<SilentRow> silent = silentRow(snapshot.ScheduleRows, row, decoded, first))
             out << row << '\t' << Col::name(silent->column) << '\t'
-                << silentRowText(snapshot.ScheduleRows, row, decoded, *silent) << '\n';
+                << blankedText(silentRowText(snapshot.ScheduleRows, row, decoded, *silent)) << '\n';
     }
     out.flush();
 }
 
 QString silentRowText(const ScheduleGrid& grid, qsizetype row, const DecodedRow& decoded, const SilentRow& silent)
 {
-    const auto cellText = [&](int column) { return grid.at(column, row).toText().trimmed(); };
+    // A cell's text, cut short as a rule text is: a damaged cell may hold a megabyte.
+    const auto cellText = [&](int column) {
+        constexpr qsizetype Shown = 60;
+        const QString text = grid.at(column, row).toText().trimmed();
+        return text.size() > Shown ? text.left(Shown) + QStringLiteral("…") : text;
+    };
     // A rule text, cut short: a cell may hold any amount of text.
     const auto ruleText = [&] {
         constexpr qsizetype Shown = 60;

@@ -336,6 +336,26 @@ void TestAgenda::silentRows()
                                    "1\tEndTime\tit has no cycle and its last date-time, 05-Jan-2025 10:00 AM, has "
                                    "passed\n"
                                    "2\tStartTime\tStartTime is empty, so the row never fires\n"));
+    // A garbage cell: its line breaks, tabs and NULs as blanks, so that every line is one record, and a cell of
+    // a megabyte cut short.
+    const QString garbage = m_dir.filePath(QStringLiteral("garbage.mdb"));
+    QString made;
+    QVERIFY2(ScheduleTable::ensureDatabase(garbage, &made), qPrintable(made));
+    QVERIFY(execSql(garbage, {"INSERT INTO Schedules VALUES (1, NULL, 'x', 'soon' || char(10) || 'ish' || char(0) || "
+                              "'!' || char(13) || char(9) || 'end', NULL, NULL, NULL, NULL)",
+                              "INSERT INTO Schedules VALUES (1, NULL, 'y', replace(hex(zeroblob(500000)), '00', 'ab'), "
+                              "NULL, NULL, NULL, NULL)"}));
+    r = runAgenda({"--check", "--db", garbage});
+    QCOMPARE(r.code, 0);
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0],
+             QStringLiteral("0\tStartTime\tStartTime \"soon ish !  end\" cannot be read as a date or a time, so "
+                            "the row never fires"));
+    QVERIFY2(lines[1].size() < 200, qPrintable(lines[1].left(300)));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("1\tStartTime\tStartTime \"abababab")), qPrintable(lines[1].left(300)));
+    QVERIFY2(lines[1].contains(QStringLiteral("…\" cannot be read")), qPrintable(lines[1].left(300)));
+
     // All sound: nothing at all.
     const QString path = m_dir.filePath(QStringLiteral("sound.mdb"));
     QString error;
