@@ -71,7 +71,7 @@ const char* kindWord(bool message)
     return message ? "message" : "program";
 }
 
-qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out)
+qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out, int catchUpMinutes)
 {
     // The program's own pass loop: the rows decided at the pass moment, and a range of minutes fires each row once,
     // for its latest due minute.
@@ -87,7 +87,9 @@ qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QText
         const std::optional<qint64> pass = local.existingFrom(minute, last);
         if (!pass)
             break;
-        scan.start(MinuteRange{minute, *pass, std::nullopt}, static_cast<qsizetype>(snapshot.ScheduleRowCount));
+        // Not further back than the catch-up limit, as the minute ledger limits it.
+        const qint64 first = std::max<qint64>(minute, *pass - std::max(0, catchUpMinutes));
+        scan.start(MinuteRange{first, *pass, std::nullopt}, static_cast<qsizetype>(snapshot.ScheduleRowCount));
         scan.step(std::numeric_limits<qint64>::max());
         FireDue(scan.firings(), minuteStamp(*pass), state, rows, nullptr);
         minute = *pass + 1;
@@ -96,7 +98,7 @@ qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QText
     return printer.count();
 }
 
-qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out)
+qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out, int catchUpMinutes)
 {
     OccurrenceSearch search(snapshot);
     const ScheduleGrid& grid = snapshot.ScheduleRows;
@@ -130,6 +132,9 @@ qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, Q
             // Due in minutes skipped at the very end of the range: it fires after the range.
             if (!passOfLastSeen)
                 break;
+            // Skipped further back than the catch-up limit reaches: the program never fires it.
+            if (f.minute < *passOfLastSeen - std::max(0, catchUpMinutes))
+                continue;
             if (*passOfLastSeen != passMinute) {
                 writePass();
                 passMinute = *passOfLastSeen;
@@ -143,7 +148,7 @@ qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, Q
     return count;
 }
 
-void listNextFirings(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out)
+void listNextFirings(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out, int catchUpMinutes)
 {
     const OccurrenceSearch search(snapshot);
     const ScheduleGrid& grid = snapshot.ScheduleRows;
@@ -151,7 +156,10 @@ void listNextFirings(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& ou
     LocalMinutes local;
     for (qsizetype row = 0; row < search.rowCount(); ++row) {
         std::optional<qint64> next = search.nextFiring(row, first);
-        // A firing due in the hour the clocks skip comes when the program catches it up.
+        // A firing due in the hour the clocks skip comes when the program catches it up, unless it lies further
+        // back than the catch-up limit reaches at the end of the gap: then the program never fires it.
+        while (next && *next < local.existingFrom(*next) - std::max(0, catchUpMinutes))
+            next = search.nextFiring(row, *next + 1);
         if (next)
             next = local.existingFrom(*next);
         const QString when = search.decoded(row).paused ? QStringLiteral("paused")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ScheduleSnapshot.h"
+#include "data/Settings.h"
 #include "engine/OccurrenceSearch.h"
 #include "time/DateStamp.h"
 
@@ -19,13 +20,17 @@ inline constexpr int MaxYears = 100;
 // Runs one minute pass per minute from `from` to `to` inclusive over the snapshot (whose EndTime copies stay
 // from pass to pass) and writes one line per firing to out: the minute, the row index, "message" or "program",
 // "final" or "-", and the row's MessageTxt with tabs and line breaks written as blanks, separated by tabs.
-// Returns the number of firings.
-qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out);
+// Returns the number of firings. The minutes the clocks skip are caught up at the end of the gap as far back as
+// catchUpMinutes reaches ("CatchUpMinutes" of TWell.ini), as the running program catches them up.
+qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out,
+                 int catchUpMinutes = DefaultCatchUpMinutes);
 // The same lines as runPasses, found by the occurrence search.
-qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out);
+qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out,
+                     int catchUpMinutes = DefaultCatchUpMinutes);
 // --next: for every row in row order its index, its next firing at or after `from`, "never" or "paused" (the
 // user has paused it), "message" or "program", and its text, separated by tabs.
-void listNextFirings(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out);
+void listNextFirings(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& out,
+                     int catchUpMinutes = DefaultCatchUpMinutes);
 
 // --check: for every row that cannot fire at or after `from`, its index, the column at fault and the reason.
 // A paused row is no fault and is not listed.

@@ -3,6 +3,7 @@
 #include "data/HistoryFile.h"
 #include "data/MessageBox.h"
 #include "data/ScheduleLoader.h"
+#include "data/Settings.h"
 #include "engine/Agenda.h"
 #include "engine/OccurrenceSearch.h"
 #include "time/Clock.h"
@@ -51,16 +52,17 @@ int badArguments(QTextStream& err, const QString& reason)
 QString usage()
 {
     return QStringLiteral(
-        "usage: tickwell-agenda [--db FILE] [--walk] [FROM TO | DAY]; tickwell-agenda --next [--db FILE] "
-        "[FROM]; tickwell-agenda --check [--db FILE] [FROM]; tickwell-agenda --history [FROM [TO]] (FROM and TO as "
+        "usage: tickwell-agenda [--db FILE] [--walk] [--catch-up-minutes N] [FROM TO | DAY]; tickwell-agenda --next "
+        "[--db FILE] [--catch-up-minutes N] [FROM]; tickwell-agenda --check [--db FILE] [FROM]; tickwell-agenda "
+        "--history [FROM [TO]] (FROM and TO as "
         "YYYY-MM-DDTHH:MM, YYYY-MM-DD, today, tomorrow, now, or a date as the editor takes it)");
 }
 
 QString helpText()
 {
     return QStringLiteral(
-        "usage: tickwell-agenda [--db FILE] [--walk] [FROM TO | DAY]\n"
-        "       tickwell-agenda --next [--db FILE] [FROM]\n"
+        "usage: tickwell-agenda [--db FILE] [--walk] [--catch-up-minutes N] [FROM TO | DAY]\n"
+        "       tickwell-agenda --next [--db FILE] [--catch-up-minutes N] [FROM]\n"
         "       tickwell-agenda --check [--db FILE] [FROM]\n"
         "       tickwell-agenda --history [FROM [TO]]\n"
         "\n"
@@ -80,7 +82,9 @@ QString helpText()
         "back to winter time repeats is listed once. The minutes that the change to summer time skips do\n"
         "not exist; what falls due in them is listed at the first minute after them, each row once for its\n"
         "latest due minute, as Tickwell catches them up (a row due at 02:30 on the night the clocks skip\n"
-        "from 02:00 to 03:00 is listed at 03:00).\n"
+        "from 02:00 to 03:00 is listed at 03:00), as far back as Tickwell catches up: \"CatchUpMinutes\" of\n"
+        "TWell.ini (default 1440, 0 = off), or --catch-up-minutes N; with 30, what fell due from 02:00 to\n"
+        "02:29 is never fired and not listed.\n"
         "The tool finds the minutes in which each item can fire from the item itself and asks the rules\n"
         "about those; --walk runs the rules for every row in every minute instead, which gives the same\n"
         "lines, slowly.\n"
@@ -111,6 +115,8 @@ QString helpText()
         "  --db FILE   the schedule file to read; by default the TWell.mdb that Tickwell itself uses, found\n"
         "              from the folder of this program, which is installed beside tickwell\n"
         "  --walk      check every minute of the range by the rules, as the running program does\n"
+        "  --catch-up-minutes N\n"
+        "              how far back the minutes the clocks skip are caught up, in place of the setting\n"
         "  --next      the next firing of every row\n"
         "  --check     the rows that stay silent, and why\n"
         "  --history   what fired, and how each entry ended\n"
@@ -280,6 +286,7 @@ struct Options
     bool haveDatabase = false;
     QString database;
     QStringList positional;
+    std::optional<int> catchUpMinutes;
 };
 
 // The outcome of a step of the command: nothing to go on with (an exit code) or the step's result.
@@ -311,6 +318,20 @@ Step<Options> readOptions(const QStringList& arguments, QTextStream& out, QTextS
         } else if (argument.startsWith(QLatin1String("--db="))) {
             o.database = argument.mid(5);
             o.haveDatabase = true;
+        } else if (argument == QLatin1String("--catch-up-minutes") ||
+                   argument.startsWith(QLatin1String("--catch-up-minutes="))) {
+            QString value;
+            if (argument.contains(u'='))
+                value = argument.mid(argument.indexOf(u'=') + 1);
+            else if (i + 1 < arguments.size())
+                value = arguments.at(++i);
+            bool ok = false;
+            const int minutes = value.toInt(&ok);
+            if (!ok || minutes < 0 || minutes > MaxCatchUpMinutes)
+                return {std::nullopt, badArguments(err, QStringLiteral("--catch-up-minutes needs a whole number from 0 "
+                                                                       "to %1")
+                                                            .arg(MaxCatchUpMinutes))};
+            o.catchUpMinutes = minutes;
         } else if (argument == QLatin1String("--walk")) {
             o.walk = true;
         } else if (argument == QLatin1String("--next") || argument == QLatin1String("--check")) {
@@ -441,18 +462,20 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
     if (!range.value)
         return range.exitCode;
 
+    // The program's own limit unless the command line names one.
+    const int catchUpMinutes = o.catchUpMinutes ? *o.catchUpMinutes : ReadCatchUpMinutes(SettingsStore());
     ScheduleSnapshot snapshot;
     if (const int failed = openSchedule(o.haveDatabase ? o.database : defaultDatabase(), snapshot, err))
         return failed;
     switch (o.mode) {
     case Mode::List:
         if (o.walk)
-            runPasses(snapshot, range.value->from, range.value->to, out);
+            runPasses(snapshot, range.value->from, range.value->to, out, catchUpMinutes);
         else
-            searchFirings(snapshot, range.value->from, range.value->to, out);
+            searchFirings(snapshot, range.value->from, range.value->to, out, catchUpMinutes);
         break;
     case Mode::Next:
-        listNextFirings(snapshot, range.value->from, out);
+        listNextFirings(snapshot, range.value->from, out, catchUpMinutes);
         break;
     case Mode::Check:
         listSilentRows(snapshot, range.value->from, out);

@@ -1,6 +1,7 @@
 #include "app/agenda/AgendaCommand.h"
 #include "data/HistoryFile.h"
 #include "data/ScheduleTable.h"
+#include "data/Settings.h"
 #include "engine/Agenda.h"
 #include "engine/OccurrenceSearch.h"
 #include "support/RulesFakes.h"
@@ -174,24 +175,45 @@ void TestAgenda::searchEqualsWalk()
 void TestAgenda::clockChangeNights_data()
 {
     QTest::addColumn<QString>("day");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("setting");
     QTest::addColumn<QStringList>("expected");
     // London, 30 March 2025: the clocks skip from 01:00 to 02:00. What falls due in the skipped hour comes at
     // 02:00, each row once, for its latest due minute, in row order, as the program catches it up.
-    QTest::newRow("clocks forward") << "2025-03-30"
-                                    << QStringList{"2025-03-30T00:40\t0\tmessage\t-\tevery 20 minutes",
-                                                   "2025-03-30T02:00\t0\tmessage\t-\tevery 20 minutes",
-                                                   "2025-03-30T02:00\t1\tmessage\tfinal\tone-off in the gap",
-                                                   "2025-03-30T02:20\t0\tmessage\t-\tevery 20 minutes",
-                                                   "2025-03-30T02:40\t0\tmessage\tfinal\tevery 20 minutes"};
+    const QStringList forward{
+        "2025-03-30T00:40\t0\tmessage\t-\tevery 20 minutes", "2025-03-30T02:00\t0\tmessage\t-\tevery 20 minutes",
+        "2025-03-30T02:00\t1\tmessage\tfinal\tone-off in the gap", "2025-03-30T02:20\t0\tmessage\t-\tevery 20 minutes",
+        "2025-03-30T02:40\t0\tmessage\tfinal\tevery 20 minutes"};
+    QTest::newRow("clocks forward") << "2025-03-30" << QStringList() << QString() << forward;
+    // The program catches up no further back than "CatchUpMinutes": with 20 (or 0) at 02:00, the one-off due at
+    // 01:30 never fires, and the agenda lists what the program fires.
+    QStringList limited = forward;
+    limited.removeAt(2);
+    QTest::newRow("clocks forward, catch-up 20")
+        << "2025-03-30" << QStringList{"--catch-up-minutes", "20"} << QString() << limited;
+    QTest::newRow("clocks forward, catch-up off")
+        << "2025-03-30" << QStringList{"--catch-up-minutes=0"} << QString() << limited;
+    QTest::newRow("clocks forward, CatchUpMinutes=0 in TWell.ini") << "2025-03-30" << QStringList() << "0" << limited;
+    QTest::newRow("clocks forward, the option over the setting")
+        << "2025-03-30" << QStringList{"--catch-up-minutes", "60"} << "0" << forward;
     // London, 26 October 2025: 01:00 to 01:59 comes twice; each wall-clock minute is listed once.
-    QTest::newRow("clocks back") << "2025-10-26" << QStringList{"2025-10-26T01:10\t2\tmessage\t-\tdaily at 01:10"};
+    QTest::newRow("clocks back") << "2025-10-26" << QStringList() << QString()
+                                 << QStringList{"2025-10-26T01:10\t2\tmessage\t-\tdaily at 01:10"};
 }
 
 // The search and the walk list the program's own firings on the nights the clocks change.
 void TestAgenda::clockChangeNights()
 {
     QFETCH(QString, day);
+    QFETCH(QStringList, options);
+    QFETCH(QString, setting);
     QFETCH(QStringList, expected);
+    SettingsStore settings;
+    settings.remove(QStringLiteral("General"), QStringLiteral("CatchUpMinutes"));
+    if (!setting.isEmpty())
+        settings.write(QStringLiteral("General"), QStringLiteral("CatchUpMinutes"), setting);
+    const auto restore =
+        qScopeGuard([&settings] { settings.remove(QStringLiteral("General"), QStringLiteral("CatchUpMinutes")); });
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString db = dir.filePath(QStringLiteral("TWell.mdb"));
@@ -210,8 +232,8 @@ void TestAgenda::clockChangeNights()
              qPrintable(error));
     const QByteArray zone = qgetenv("TZ");
     QCOMPARE(zone, QByteArray("Europe/London"));
-    const Result searched = runAgenda(QStringList{"--db", db, day});
-    const Result walked = runAgenda(QStringList{"--db", db, "--walk", day});
+    const Result searched = runAgenda(QStringList{"--db", db, day} + options);
+    const Result walked = runAgenda(QStringList{"--db", db, "--walk", day} + options);
     QCOMPARE(searched.code, 0);
     QCOMPARE(walked.code, 0);
     QStringList lines = searched.out.split(u'\n', Qt::SkipEmptyParts);
@@ -222,11 +244,13 @@ void TestAgenda::clockChangeNights()
     // The next firing agrees with the listing: from 00:50 on the night the clocks go forward, the rows due in the
     // skipped hour come at 02:00.
     if (day == QLatin1String("2025-03-30")) {
-        const Result next = runAgenda(QStringList{"--db", db, "--next", "2025-03-30T00:50"});
+        const Result next = runAgenda(QStringList{"--db", db, "--next", "2025-03-30T00:50"} + options);
         QCOMPARE(next.code, 0);
         const QStringList rows = next.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.value(0), QStringLiteral("0\t2025-03-30T02:00\tmessage\tevery 20 minutes"));
-        QCOMPARE(rows.value(1), QStringLiteral("1\t2025-03-30T02:00\tmessage\tone-off in the gap"));
+        QCOMPARE(rows.value(1), expected.join(u'\n').contains(QLatin1String("one-off in the gap"))
+                                    ? QStringLiteral("1\t2025-03-30T02:00\tmessage\tone-off in the gap")
+                                    : QStringLiteral("1\tnever\tmessage\tone-off in the gap"));
     }
 }
 
@@ -486,6 +510,9 @@ void TestAgenda::badCommandLine_data()
     QTest::newRow("--next with a bad FROM") << QStringList{"--next", "noon"};
     QTest::newRow("--walk with --next") << QStringList{"--walk", "--next"};
     QTest::newRow("--next with --check") << QStringList{"--next", "--check"};
+    QTest::newRow("--catch-up-minutes without a number") << QStringList{"--catch-up-minutes"};
+    QTest::newRow("--catch-up-minutes below 0") << QStringList{"--catch-up-minutes", "-5"};
+    QTest::newRow("--catch-up-minutes no number") << QStringList{"--catch-up-minutes=soon"};
     QTest::newRow("TO before FROM") << QStringList{"2025-01-05T09:00", "2025-01-05T08:59"};
     QTest::newRow("unknown option") << QStringList{"--verbose", "2025-01-05T09:00", "2025-01-05T09:10"};
     QTest::newRow("--db without file") << QStringList{"2025-01-05T09:00", "2025-01-05T09:10", "--db"};
@@ -553,9 +580,10 @@ void TestAgenda::help()
     const Result r = runAgenda({"--help"});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err, QString());
-    QVERIFY(r.out.startsWith(QLatin1String("usage: tickwell-agenda [--db FILE] [--walk] [FROM TO | DAY]\n")));
-    for (const char* word :
-         {"YYYY-MM-DDTHH:MM", "YYYY-MM-DD", "today", "tomorrow", "seven days", "--next", "--check", "--walk", "never"})
+    QVERIFY(r.out.startsWith(
+        QLatin1String("usage: tickwell-agenda [--db FILE] [--walk] [--catch-up-minutes N] [FROM TO | DAY]\n")));
+    for (const char* word : {"YYYY-MM-DDTHH:MM", "YYYY-MM-DD", "today", "tomorrow", "seven days", "--next", "--check",
+                             "--walk", "never", "CatchUpMinutes", "--catch-up-minutes"})
         QVERIFY2(r.out.contains(QLatin1String(word)), word);
 }
 
