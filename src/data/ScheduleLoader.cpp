@@ -5,7 +5,9 @@
 #include "data/RecordStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <exception>
 #include <utility>
 
@@ -62,7 +64,21 @@ bool ScheduleLoader::LoadSchedules()
         read = readTable(m_databasePath, RecordDatabase::Access::ReadOnly, grid, count, reason, needsJournalRollback);
         // A save cut short by a crash leaves a journal behind that must be rolled back before anyone can read
         // the table. That takes write access; it restores the last saved rows, as the editor's connection would.
-        if (!read && needsJournalRollback) {
+        m_readFromACopy = false;
+        if (!read && needsJournalRollback && m_leaveFileAlone) {
+            reason.clear();
+            const QTemporaryDir copy;
+            const QString copyPath = copy.filePath(QStringLiteral("TWell.mdb"));
+            if (!copy.isValid() || !QFile::copy(m_databasePath, copyPath) ||
+                !QFile::copy(m_databasePath + QStringLiteral("-journal"), copyPath + QStringLiteral("-journal"))) {
+                reason = QStringLiteral("a save to the file was cut short, and the file and its journal cannot be "
+                                        "copied to be read without changing the file");
+            } else {
+                read =
+                    readTable(copyPath, RecordDatabase::Access::ReadWrite, grid, count, reason, needsJournalRollback);
+                m_readFromACopy = read;
+            }
+        } else if (!read && needsJournalRollback) {
             reason.clear();
             read =
                 readTable(m_databasePath, RecordDatabase::Access::ReadWrite, grid, count, reason, needsJournalRollback);

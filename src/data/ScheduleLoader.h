@@ -30,6 +30,13 @@ public:
     // The reason of the last failed load, empty after a successful one.
     const QString& lastError() const { return m_lastError; }
 
+    // A save cut short by a crash leaves a journal beside the file, and the file cannot be read before the journal
+    // is rolled back, which changes the file. By default the loader rolls it back, as the editor's connection
+    // would. Left alone (setLeaveFileAlone), it copies the file and its journal to a temporary folder, rolls the
+    // copy back and reads that, and readFromACopy() says so after the load.
+    void setLeaveFileAlone(bool alone) { m_leaveFileAlone = alone; }
+    bool readFromACopy() const { return m_readFromACopy; }
+
 private:
     QString m_databasePath;
     ScheduleSnapshot& m_snapshot;
@@ -37,6 +44,8 @@ private:
     MessageBox& m_messages;
     QString m_lastError;
     QString m_lastReported;
+    bool m_leaveFileAlone = false;
+    bool m_readFromACopy = false;
     // The row count of the last load that succeeded: what the snapshot holds.
     qint64 m_loadedCount = 0;
     // A load has succeeded in this run.

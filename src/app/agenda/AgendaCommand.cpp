@@ -75,7 +75,8 @@ QString helpText()
         "One DAY alone lists that whole day; with no range at all the tool lists the next seven days from\n"
         "now. A range may span at most 100 years.\n"
         "\n"
-        "The schedule file is read once, as the program reads it, and never changed. Each minute is checked\n"
+        "The schedule file is read once, as the program reads it, and never changed (a save cut short by a\n"
+        "crash is rolled back in a copy, which is read, and a note says so). Each minute is checked\n"
         "as a minute pass at its second 00, with the date and time of that moment, by the same rules and the\n"
         "same pass loop as the running program, so the list is exactly what Tickwell fires, minute by minute,\n"
         "also on the days the clocks change. Each wall-clock minute counts once: the hour that the change\n"
@@ -436,11 +437,19 @@ int openSchedule(const QString& database, ScheduleSnapshot& snapshot, QTextStrea
     DiscardCaption caption;
     RecordingMessages messages;
     ScheduleLoader loader(database, snapshot, caption, messages);
+    // The tool never changes the file, not even to roll back a save cut short.
+    loader.setLeaveFileAlone(true);
     if (!loader.LoadSchedules()) {
         const QString reason = messages.last().isEmpty() ? loader.lastError() : messages.last();
         err << "tickwell-agenda: " << oneLine(reason) << '\n';
         err.flush();
         return 1;
+    }
+    if (loader.readFromACopy()) {
+        err << "tickwell-agenda: note: a save to " << QDir::toNativeSeparators(database)
+            << " was cut short (its journal is beside it); the rows are those of its last finished save, read from "
+               "a copy, and the file is left as it is (Tickwell rolls the save back when it next reads the file)\n";
+        err.flush();
     }
     return 0;
 }

@@ -10,6 +10,8 @@
 #include "time/Clock.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -76,6 +78,7 @@ private slots:
     void unreadableDatabase_data();
     void unreadableDatabase();
     void help();
+    void saveCutShortIsReadWithoutTouchingTheFile();
     void history_data();
     void history();
 
@@ -585,6 +588,44 @@ void TestAgenda::help()
     for (const char* word : {"YYYY-MM-DDTHH:MM", "YYYY-MM-DD", "today", "tomorrow", "seven days", "--next", "--check",
                              "--walk", "never", "CatchUpMinutes", "--catch-up-minutes"})
         QVERIFY2(r.out.contains(QLatin1String(word)), word);
+}
+
+// A save cut short by a crash: the file half rewritten, its journal beside it. The tool lists the rows of the last
+// finished save, says so, and leaves both files exactly as they were, for the program to roll back.
+void TestAgenda::saveCutShortIsReadWithoutTouchingTheFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString work = dir.filePath(QStringLiteral("work.mdb"));
+    const QString db = dir.filePath(QStringLiteral("TWell.mdb"));
+    QVERIFY(ScheduleDataFixtures::buildNumberedTable(work, 3000));
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crashing"));
+        writer.setDatabaseName(work);
+        QVERIFY(writer.open());
+        QSqlQuery q(writer);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA cache_size = 2")));
+        QVERIFY(q.exec(QStringLiteral("BEGIN")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE Schedules SET MessageTxt = 'half saved'")));
+        QVERIFY(QFile::copy(work, db));
+        QVERIFY(QFile::copy(work + QStringLiteral("-journal"), db + QStringLiteral("-journal")));
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+        q.finish();
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("crashing"));
+    const QByteArray file = ScheduleDataFixtures::fileHash(db);
+    const QByteArray journal = ScheduleDataFixtures::fileHash(db + QStringLiteral("-journal"));
+
+    const Result r = runAgenda({"--next", "--db", db});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.startsWith(QLatin1String("0\t")), qPrintable(r.out.left(200)));
+    QVERIFY(!r.out.contains(QLatin1String("half saved")));
+    QCOMPARE(r.out.count(u'\n'), 3000);
+    QVERIFY2(r.err.contains(QLatin1String("was cut short")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QDir::toNativeSeparators(db)), qPrintable(r.err));
+    QCOMPARE(ScheduleDataFixtures::fileHash(db), file);
+    QCOMPARE(ScheduleDataFixtures::fileHash(db + QStringLiteral("-journal")), journal);
 }
 
 void TestAgenda::history_data()
