@@ -10,7 +10,8 @@ build=${TICKWELL_BUILD_DIR:-$here/build}
 
 packages=(cmake ninja-build g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libbenchmark-dev libgtest-dev libxcb1-dev
           libxcb-res0-dev xvfb openbox xdotool x11-utils sqlite3 fonts-dejavu-extra fonts-urw-base35 faketime
-          libcanberra-dev libcanberra-pulse sound-theme-freedesktop libxcb-xkb-dev clang-format)
+          libcanberra-dev libcanberra-pulse sound-theme-freedesktop libxcb-xkb-dev clang-format
+          mdbtools-dev libmdb3 mdbtools)
 # The beep tests run a sound server of their own. Only they install it: on a desktop whose sound runs through
 # PipeWire, a PulseAudio daemon installed beside it could take the sound over at the next login.
 if [ "$mode" = test ]; then

@@ -1,3 +1,4 @@
+#include "app/import/JetImport.h"
 #include "data/HistoryFile.h"
 #include "data/LedgerStateFile.h"
 #include "data/ProgramInfo.h"
@@ -32,7 +33,8 @@ QByteArray versionLine()
         .toLocal8Bit();
 }
 
-const char* const UsageLine = "usage: tickwell [--help] [--version]\n";
+const char* const UsageLine = "usage: tickwell [--help] [--version]\n"
+                              "       tickwell --import FILE.mdb [--db TARGET]\n";
 
 // The toolkit's own options that the program passes on: those that take a value (also written -name=value), then
 // those that stand alone. A leading "--" is read as "-", as the toolkit reads it.
@@ -118,6 +120,15 @@ std::optional<int> refuseWithoutDisplay(const ToolkitArguments& toolkit)
 std::optional<int> answerInformationOptions(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i) {
+        // Bringing the items of an Access file over is done headless, like --help.
+        if (std::strcmp(argv[i], "--import") == 0) {
+            const QCoreApplication core(argc, argv);
+            QStringList arguments = QCoreApplication::arguments();
+            arguments.removeFirst();
+            QTextStream out(stdout);
+            QTextStream err(stderr);
+            return JetImport::run(arguments, out, err);
+        }
         if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
             std::printf("%s\n", versionLine().constData());
             return 0;
@@ -133,7 +144,11 @@ std::optional<int> answerInformationOptions(int argc, char* argv[])
                         "The schedules are in %s.\n"
                         "Starting it again brings the running clock to the front.\n\n"
                         "  -h, --help     show this text and exit\n"
-                        "  -v, --version  show the version and exit\n",
+                        "  -v, --version  show the version and exit\n"
+                        "  --import FILE.mdb [--db TARGET]\n"
+                        "                 bring the items of an Access database file (the old program's TWell.mdb,\n"
+                        "                 Access 97 or 2000) over into the schedule file, or into TARGET; only a\n"
+                        "                 missing or empty schedule file is filled, and FILE is only read\n",
                         UsageLine, QDir::toNativeSeparators(ProgramInfo::databasePath()).toLocal8Bit().constData());
             return 0;
         }

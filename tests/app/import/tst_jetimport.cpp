@@ -1,0 +1,452 @@
+// tickwell --import: the cells of genuine Access 97 and 2000 files as mdb-export reads them, the Date/Time texts,
+// the refusals of the real program (each leaving the Access file byte for byte as it was), and the import of a
+// table into a missing or empty schedule file.
+#include "app/import/JetImport.h"
+#include "app/import/JetReader.h"
+#include "data/ScheduleSnapshot.h"
+#include "support/ScheduleDataFixtures.h"
+#include "time/DateParser.h"
+#include "time/DateStamp.h"
+
+#include <QtSql>
+#include <QtTest>
+
+using ScheduleDataFixtures::execSql;
+using ScheduleDataFixtures::fileHash;
+using ScheduleDataFixtures::writeFile;
+using Kind = JetReader::Value::Kind;
+
+namespace {
+
+QString jetFixture(const char* name)
+{
+    return qEnvironmentVariable("TICKWELL_SOURCE_DIR") + QStringLiteral("/tests/fixtures/jet/") + QLatin1String(name);
+}
+
+// mdb-export's CSV: fields separated by commas, texts in double quotes with "" for a quote, line breaks kept.
+QList<QStringList> parseCsv(const QString& text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    bool wasQuoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+            wasQuoted = true;
+        } else if (c == u',') {
+            row << (wasQuoted ? field : field);
+            field.clear();
+            wasQuoted = false;
+        } else if (c == u'\n') {
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+            wasQuoted = false;
+        } else {
+            field += c;
+        }
+    }
+    return rows;
+}
+
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// The real program, without a display: the import must not need one.
+Run runProgram(const QStringList& arguments, const QString& home)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home);
+    process.setProcessEnvironment(env);
+    process.start(qEnvironmentVariable("TICKWELL_BINARY_DIR") + QStringLiteral("/src/tickwell"), arguments);
+    if (!process.waitForFinished(120000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+JetReader::Value text(const QString& t)
+{
+    JetReader::Value v;
+    v.kind = Kind::Text;
+    v.text = t;
+    return v;
+}
+JetReader::Value number(double n, Kind kind = Kind::Number)
+{
+    JetReader::Value v;
+    v.kind = kind;
+    v.number = n;
+    return v;
+}
+JetReader::Value null()
+{
+    return JetReader::Value();
+}
+
+using ColumnList = QList<QPair<QString, int>>;
+
+// Libmdb's type codes, as the reader reports them.
+constexpr int Bool = 0x01, Long = 0x04, DateTime = 0x08, Text = 0x0a, Ole = 0x0b, Memo = 0x0c;
+
+JetReader::Table schedulesTable(const ColumnList& columns, const QList<QList<JetReader::Value>>& rows)
+{
+    JetReader::Table t;
+    t.opened = true;
+    t.tables = {QStringLiteral("Other"), QStringLiteral("schedules")};
+    t.name = QStringLiteral("schedules");
+    for (const auto& c : columns)
+        t.columns.append({c.first, c.second, JetReader::typeName(c.second)});
+    t.rows = rows;
+    return t;
+}
+
+const ColumnList DateColumns = {{"msgflag", Bool},       {"RunWindow", Text},      {"MessageTxt", Memo},
+                                {"StartTime", DateTime}, {"RepeatTime", DateTime}, {"EndTime", DateTime},
+                                {"CycleNo", Long},       {"CyclePeriod", Text},    {"Owner", Text}};
+
+// The rows of the file's table Schedules, as stored, in rowid order.
+QList<QVariantList> storedRows(const QString& path)
+{
+    QList<QVariantList> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT MsgFlag, RunWindow, MessageTxt, StartTime, RepeatTime, EndTime, CycleNo, "
+                                  "CyclePeriod FROM Schedules ORDER BY rowid"));
+            while (q.next()) {
+                QVariantList row;
+                for (int c = 0; c < 8; ++c)
+                    row << q.value(c);
+                rows << row;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return rows;
+}
+
+} // namespace
+
+class TestJetImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void stampText_data();
+    void stampText();
+    void cellsReadAsMdbExportReadsThem_data();
+    void cellsReadAsMdbExportReadsThem();
+    void refusalsLeaveTheAccessFileAlone_data();
+    void refusalsLeaveTheAccessFileAlone();
+    void tableImportsWhole();
+    void badColumnsAreNamed_data();
+    void badColumnsAreNamed();
+    void onlyAMissingOrEmptyTargetIsFilled();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestJetImport::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestJetImport::stampText_data()
+{
+    QTest::addColumn<double>("ole");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("morning") << 35435 + 9.5 / 24 << "05-Jan-1997 09:30 AM";
+    QTest::newRow("evening") << 35435 + 21.75 / 24 << "05-Jan-1997 09:45 PM";
+    QTest::newRow("midnight") << 35435.0 << "05-Jan-1997 12:00 AM";
+    QTest::newRow("noon") << 35435.5 << "05-Jan-1997 12:00 PM";
+    QTest::newRow("with seconds") << 35435 + (9 * 3600 + 30 * 60 + 15) / 86400.0 << "05-Jan-1997 09:30:15 AM";
+    QTest::newRow("a hair before midnight") << 35435.9999999 << "06-Jan-1997 12:00 AM";
+    QTest::newRow("day 0 is the time alone") << 0.75 << "06:00 PM";
+    QTest::newRow("the day before day 0, the OLE way") << -1.25 << "29-Dec-1899 06:00 AM";
+    QTest::newRow("before 1900") << -18201.25 << "01-Mar-1850 06:00 AM";
+    QTest::newRow("in 9999") << 2958465.5 << "31-Dec-9999 12:00 PM";
+    QTest::newRow("after 9999") << 2958466.0 << "";
+}
+
+void TestJetImport::stampText()
+{
+    QFETCH(double, ole);
+    QFETCH(QString, expected);
+    const QString got = JetImport::stampText(ole);
+    QCOMPARE(got, expected);
+    // The program reads the text back as the same minute (OLE -1.25 is Tickwell's -0.75).
+    if (!got.isEmpty() && std::trunc(ole) != 0) {
+        const std::optional<DateStamp> back = ParseStamp(got);
+        QVERIFY2(back.has_value(), qPrintable(got));
+        const double day = std::trunc(ole);
+        const double tickwell = day + std::fabs(ole - day);
+        QVERIFY2(std::fabs(*back - tickwell) < 1.0 / 86400, qPrintable(QString::number(*back, 'f', 8)));
+    }
+}
+
+void TestJetImport::cellsReadAsMdbExportReadsThem_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("Jet 3, every simple type") << jetFixture("testV1997.mdb") << "Table1";
+    QTest::newRow("Jet 3, memos in long-value pages") << jetFixture("test2V1997.mdb") << "MSP_PROJECTS";
+    QTest::newRow("Jet 4, memos in long-value pages") << jetFixture("test2V2000.mdb") << "MSP_PROJECTS";
+    QTest::newRow("Jet 3, RC4-encoded pages") << jetFixture("db97-enc.mdb") << "Table1";
+}
+
+void TestJetImport::cellsReadAsMdbExportReadsThem()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, table);
+    const QByteArray before = fileHash(file);
+    const JetReader::Table read = JetReader::readTable(file, table.toLower()); // found without regard to case
+    QVERIFY2(read.opened, qPrintable(read.error));
+    QCOMPARE(read.name, table);
+
+    QProcess exporter;
+    exporter.start(QStringLiteral("mdb-export"), {QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"),
+                                                  QStringLiteral("-b"), QStringLiteral("strip"), file, table});
+    QVERIFY(exporter.waitForFinished(60000));
+    QCOMPARE(exporter.exitCode(), 0);
+    const QList<QStringList> csv = parseCsv(QString::fromUtf8(exporter.readAllStandardOutput()));
+    QVERIFY(csv.size() >= 2);
+    QCOMPARE(csv.first().size(), read.columns.size());
+    for (qsizetype c = 0; c < read.columns.size(); ++c)
+        QCOMPARE(read.columns.at(c).name, csv.first().at(c));
+    QCOMPARE(read.rows.size(), csv.size() - 1);
+
+    int compared = 0;
+    for (qsizetype r = 0; r < read.rows.size(); ++r) {
+        for (qsizetype c = 0; c < read.columns.size(); ++c) {
+            // OLE objects and binaries hold no item; mdb-export strips them.
+            if (read.columns.at(c).type == Ole || read.columns.at(c).type == 0x09)
+                continue;
+            const JetReader::Value& v = read.rows.at(r).at(c);
+            const QString& expected = csv.at(r + 1).at(c);
+            const QString where = QStringLiteral("row %1 column %2 (%3)")
+                                      .arg(r)
+                                      .arg(read.columns.at(c).name, read.columns.at(c).typeName);
+            switch (v.kind) {
+            case Kind::Null:
+                QVERIFY2(expected.isEmpty(), qPrintable(where + QStringLiteral(": ") + expected));
+                break;
+            case Kind::Text:
+                QVERIFY2(v.text == expected, qPrintable(where));
+                ++compared;
+                break;
+            case Kind::Number: {
+                bool ok = false;
+                const double e = expected.toDouble(&ok);
+                QVERIFY2(ok, qPrintable(where + QStringLiteral(": ") + expected));
+                QVERIFY2(std::fabs(v.number - e) <= 1e-9 * qMax(1.0, std::fabs(e)),
+                         qPrintable(where + QStringLiteral(": ") + QString::number(v.number) + " vs " + expected));
+                ++compared;
+                break;
+            }
+            case Kind::Date: {
+                // From the stored day number itself, not libmdb's text.
+                const double day = std::floor(v.number);
+                const qint64 seconds = std::llround((v.number - day) * 86400);
+                const QDateTime at = QDateTime(QDate(1899, 12, 30).addDays(qint64(day)), QTime(0, 0)).addSecs(seconds);
+                QCOMPARE(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), expected);
+                ++compared;
+                break;
+            }
+            }
+        }
+    }
+    QVERIFY(compared > 0);
+    QCOMPARE(fileHash(file), before);
+}
+
+void TestJetImport::refusalsLeaveTheAccessFileAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not an Access file") << "text"
+                                        << "is not an Access (Jet) database file";
+    QTest::newRow("Access 2007 file") << "ace"
+                                      << "is an Access 2007 or later (.accdb) file";
+    QTest::newRow("later version byte under the Jet name") << "jet-v5"
+                                                           << "is an Access 2007 or later (.accdb) file";
+    QTest::newRow("no table Schedules") << "jet"
+                                        << "has no table Schedules; its tables: Table1, Table2, Table3, Table4";
+    QTest::newRow("the very file the program uses") << "same"
+                                                    << "move it aside first";
+    QTest::newRow("a target with items") << "full"
+                                         << "already holds 2 items";
+    QTest::newRow("a missing file") << "missing"
+                                    << "no such file";
+}
+
+void TestJetImport::refusalsLeaveTheAccessFileAlone()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    QString file = m_dir->filePath(QStringLiteral("old.mdb"));
+    QString target = m_dir->filePath(QStringLiteral("TWell.mdb"));
+    QByteArray header(4096, '\0');
+    if (kind == QLatin1String("text")) {
+        QVERIFY(writeFile(file, "my notes\n"));
+    } else if (kind == QLatin1String("ace") || kind == QLatin1String("jet-v5")) {
+        header.replace(4, 16, QByteArray(kind == QLatin1String("ace") ? "Standard ACE DB\0" : "Standard Jet DB\0", 16));
+        header[0x14] = kind == QLatin1String("ace") ? 2 : 5;
+        QVERIFY(writeFile(file, header));
+    } else if (kind == QLatin1String("same")) {
+        QVERIFY(QFile::copy(jetFixture("testV1997.mdb"), target));
+        file = target;
+    } else if (kind == QLatin1String("missing")) {
+        file = m_dir->filePath(QStringLiteral("gone.mdb"));
+    } else {
+        QVERIFY(QFile::copy(jetFixture("testV1997.mdb"), file));
+    }
+    if (kind == QLatin1String("full"))
+        QVERIFY(execSql(target, {"CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT, "
+                                 "StartTime TEXT, RepeatTime TEXT, EndTime TEXT, CycleNo NUMERIC, CyclePeriod TEXT)",
+                                 "INSERT INTO Schedules (MessageTxt) VALUES ('a')",
+                                 "INSERT INTO Schedules (MessageTxt) VALUES ('b')"}));
+    const QByteArray before = fileHash(file);
+    const QByteArray targetBefore = fileHash(target);
+    const bool targetThere = QFileInfo::exists(target);
+    const QStringList filesBefore = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+
+    const Run r = runProgram({QStringLiteral("--import"), file, QStringLiteral("--db"), target}, home);
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.startsWith(QLatin1String("tickwell --import: ")) && r.err.contains(reason), qPrintable(r.err));
+    QCOMPARE(r.err.count(u'\n'), 1);
+    QCOMPARE(fileHash(file), before);
+    QCOMPARE(QFileInfo::exists(target), targetThere);
+    QCOMPARE(fileHash(target), targetBefore);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+}
+
+void TestJetImport::tableImportsWhole()
+{
+    const QString target = m_dir->filePath(QStringLiteral("new/TWell.mdb")); // its folder is made too
+    const QString memo = QStringLiteral("line one\r\nline two ").repeated(5000) + QStringLiteral("\u00e9\u20ac");
+    const JetReader::Table table = schedulesTable(
+        DateColumns,
+        {{number(1), text("Normal"), text(memo), number(35435 + 9.5 / 24, Kind::Date), number(1.0 / 24, Kind::Date),
+          number(35435.75, Kind::Date), number(3), text("d"), text("ignored")},
+         {number(0), text(""), text("  padded  "), number(-18201.25, Kind::Date), null(), number(2958465.5, Kind::Date),
+          null(), null(), null()},
+         {number(1), null(), text("seconds"), number(0.75 + 15 / 86400.0, Kind::Date), number(0.5, Kind::Date),
+          number(2958466.5, Kind::Date), number(2.5), text(""), null()}});
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    QCOMPARE(JetImport::importTable(table, QStringLiteral("old.mdb"), target, o, e), 0);
+    o.flush();
+    QCOMPARE(err, QString());
+    const QList<QVariantList> rows = storedRows(target);
+    QCOMPARE(rows.size(), 3);
+    const QVariantList first{1, "Normal", memo, "05-Jan-1997 09:30 AM", "01:00", "05-Jan-1997 06:00 PM", 3, "d"};
+    for (int c = 0; c < 8; ++c)
+        QCOMPARE(rows[0][c].toString(), first[c].toString());
+    QCOMPARE(rows[1][0].toInt(), 0);
+    QVERIFY(rows[1][1].isNull()); // "" becomes NULL
+    QCOMPARE(rows[1][2].toString(), QStringLiteral("  padded  "));
+    QCOMPARE(rows[1][3].toString(), QStringLiteral("01-Mar-1850 06:00 AM"));
+    QVERIFY(rows[1][4].isNull());
+    QCOMPARE(rows[1][5].toString(), QStringLiteral("31-Dec-9999 12:00 PM"));
+    QVERIFY(rows[1][6].isNull() && rows[1][7].isNull());
+    QCOMPARE(rows[2][3].toString(), QStringLiteral("06:00:15 PM"));
+    QCOMPARE(rows[2][4].toString(), QStringLiteral("12:00"));
+    QCOMPARE(rows[2][5].toDouble(), 2958466.5); // no text names it: the number stays
+    QCOMPARE(rows[2][6].toDouble(), 2.5);
+    QVERIFY(rows[2][7].isNull());
+    QVERIFY2(out.contains(QLatin1String("Imported 3 items from old.mdb into ")), qPrintable(out));
+    QVERIFY2(out.contains(QLatin1String("Columns not imported: Owner.")), qPrintable(out));
+    QVERIFY2(out.contains(QLatin1String("row 2: StartTime 06:00:15 PM has seconds")), qPrintable(out));
+    QVERIFY2(out.contains(QLatin1String("row 2: EndTime is a date outside the years 100 to 9999")), qPrintable(out));
+    // Nothing is left beside the target.
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("new"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("TWell.mdb")});
+}
+
+void TestJetImport::badColumnsAreNamed_data()
+{
+    QTest::addColumn<ColumnList>("columns");
+    QTest::addColumn<QString>("reason");
+    ColumnList noCycle = DateColumns;
+    noCycle.removeAt(6);
+    noCycle.removeAt(0);
+    QTest::newRow("missing columns") << noCycle << "missing columns: MsgFlag, CycleNo";
+    ColumnList ole = DateColumns;
+    ole[3].second = Ole;
+    ole[1].second = DateTime;
+    QTest::newRow("unusable types") << ole
+                                    << "columns of a type that cannot hold them: RunWindow (Date/Time), StartTime "
+                                       "(OLE Object)";
+}
+
+void TestJetImport::badColumnsAreNamed()
+{
+    QFETCH(ColumnList, columns);
+    QFETCH(QString, reason);
+    const QString target = m_dir->filePath(QStringLiteral("TWell.mdb"));
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    QCOMPARE(JetImport::importTable(schedulesTable(columns, {}), QStringLiteral("old.mdb"), target, o, e), 2);
+    e.flush();
+    QVERIFY2(err.contains(reason), qPrintable(err));
+    QCOMPARE(out, QString());
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TestJetImport::onlyAMissingOrEmptyTargetIsFilled()
+{
+    const QString target = m_dir->filePath(QStringLiteral("TWell.mdb"));
+    QVERIFY(execSql(target, {"CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT, StartTime "
+                             "TEXT, RepeatTime TEXT, EndTime TEXT, CycleNo NUMERIC, CyclePeriod TEXT)"}));
+    const JetReader::Table table =
+        schedulesTable(DateColumns, {{number(1), text("Normal"), text("hello"), text("05-Jan-45 09:30 AM"), null(),
+                                      null(), null(), null(), null()}});
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    QCOMPARE(JetImport::importTable(table, QStringLiteral("old.mdb"), target, o, e), 0);
+    o.flush();
+    QCOMPARE(storedRows(target).size(), 1);
+    QCOMPARE(storedRows(target)[0][3].toString(), QStringLiteral("05-Jan-45 09:30 AM")); // text kept as stored
+    QVERIFY2(out.contains(QLatin1String("two-digit year: read as 2045, where the old program read 1945")),
+             qPrintable(out));
+    // Now it holds an item: a second import is refused and changes nothing.
+    const QByteArray before = fileHash(target);
+    out.clear();
+    QCOMPARE(JetImport::importTable(table, QStringLiteral("old.mdb"), target, o, e), 2);
+    e.flush();
+    QVERIFY2(err.contains(QLatin1String("already holds 1 item;")), qPrintable(err));
+    QCOMPARE(fileHash(target), before);
+}
+
+QTEST_GUILESS_MAIN(TestJetImport)
+#include "tst_jetimport.moc"
