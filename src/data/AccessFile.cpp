@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 namespace AccessFile {
 
@@ -39,6 +40,54 @@ Kind kindOfFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return Kind::None;
     return kindOfHeader(file.read(VersionOffset + 1));
+}
+
+QByteArray unscrambledHeader(const QByteArray& firstPage)
+{
+    const Kind kind = kindOfHeader(firstPage);
+    const int length = kind == Kind::Jet3 ? 126 : 128;
+    constexpr int Start = 0x18;
+    if (kind == Kind::None || firstPage.size() < Start + length)
+        return firstPage;
+    // RC4 with the fixed key 0x6b39dac7 (little-endian), as every Jet file scrambles this part of its first page.
+    const unsigned char key[4] = {0xc7, 0xda, 0x39, 0x6b};
+    unsigned char state[256];
+    for (int i = 0; i < 256; ++i)
+        state[i] = static_cast<unsigned char>(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + state[i] + key[i % 4]) & 0xff;
+        std::swap(state[i], state[j]);
+    }
+    QByteArray page = firstPage;
+    for (int n = 0, i = 0, j = 0; n < length; ++n) {
+        i = (i + 1) & 0xff;
+        j = (j + state[i]) & 0xff;
+        std::swap(state[i], state[j]);
+        page[Start + n] = static_cast<char>(page.at(Start + n) ^ state[(state[i] + state[j]) & 0xff]);
+    }
+    return page;
+}
+
+bool passwordSet(const QByteArray& firstPage)
+{
+    const Kind kind = kindOfHeader(firstPage);
+    if (kind != Kind::Jet3 && kind != Kind::Jet4)
+        return false;
+    const QByteArray page = unscrambledHeader(firstPage);
+    constexpr int At = 0x42;
+    if (kind == Kind::Jet3) {
+        if (page.size() < At + 20)
+            return false;
+        const QByteArray password = page.mid(At, 20);
+        return password.count('\0') != password.size();
+    }
+    if (page.size() < At + 40)
+        return false;
+    const QByteArray mask = page.mid(At, 4);
+    for (int word = 1; word < 10; ++word)
+        if (page.mid(At + 4 * word, 4) != mask)
+            return true;
+    return false;
 }
 
 QString importAdvice(const QString& path)

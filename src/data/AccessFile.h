@@ -21,6 +21,14 @@ Kind kindOfHeader(const QByteArray& head);
 // The kind of the file at path, from its first page; None when it cannot be read.
 Kind kindOfFile(const QString& path);
 
+// The first page with its RC4-scrambled part (from 0x18, 126 bytes in Jet 3 and 128 in Jet 4) unscrambled; the
+// scrambling is its own inverse, so the same call scrambles it again. The page as given when it is too short.
+QByteArray unscrambledHeader(const QByteArray& firstPage);
+// Whether the first page of a Jet 3 or Jet 4 file records a database password. Jet 3 keeps the password's 20
+// bytes at 0x42 of the unscrambled page, all zero without one; Jet 4 keeps 40 bytes there, masked by one 4-byte
+// word (from the file's creation date) repeated, so an empty password leaves the mask word ten times over.
+bool passwordSet(const QByteArray& firstPage);
+
 // The reason the user is told when the file at path, expected to be the schedule file, is an Access file:
 // "the file is an Access database file; import its items with: tickwell --import FILE".
 QString importAdvice(const QString& path);

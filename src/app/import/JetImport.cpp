@@ -355,6 +355,11 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     case AccessFile::Kind::Jet4:
         break;
     }
+    // Reading a file that has a database password would pass the password by.
+    if (AccessFile::passwordSet(firstPage))
+        return refuse(QStringLiteral("%1 has a database password; remove it in Access (Database Tools, Decrypt "
+                                     "Database or Unset Database Password) and import the file then")
+                          .arg(shown(file)));
     // The Access file is never renamed or moved by the program: the user moves it aside and names the copy.
     const QString besideProgram = QDir(ProgramInfo::programFolder()).filePath(QStringLiteral("TWell.mdb"));
     const QString perUser = QDir(ProgramInfo::perUserDataFolder()).filePath(QStringLiteral("TWell.mdb"));

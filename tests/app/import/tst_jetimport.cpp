@@ -3,6 +3,7 @@
 // table into a missing or empty schedule file.
 #include "app/import/JetImport.h"
 #include "app/import/JetReader.h"
+#include "data/AccessFile.h"
 #include "data/ScheduleSnapshot.h"
 #include "support/ScheduleDataFixtures.h"
 #include "time/DateParser.h"
@@ -298,6 +299,14 @@ void TestJetImport::refusalsLeaveTheAccessFileAlone_data()
                                                            << "is an Access 2007 or later (.accdb) file";
     QTest::newRow("no table Schedules") << "jet"
                                         << "has no table Schedules; its tables: Table1, Table2, Table3, Table4";
+    QTest::newRow("Jet 3 with a database password") << "password3"
+                                                    << "has a database password";
+    QTest::newRow("Jet 4 with a database password") << "password4"
+                                                    << "has a database password";
+    QTest::newRow("Jet 4 without a password: no table Schedules") << "jet4"
+                                                                  << "its tables: MSP_PROJECTS";
+    QTest::newRow("encoded pages without a password: no table Schedules") << "enc"
+                                                                          << "its tables: Table1\n";
     QTest::newRow("the very file the program uses") << "same"
                                                     << "move it aside first";
     QTest::newRow("a target with items") << "full"
@@ -320,6 +329,19 @@ void TestJetImport::refusalsLeaveTheAccessFileAlone()
         header.replace(4, 16, QByteArray(kind == QLatin1String("ace") ? "Standard ACE DB\0" : "Standard Jet DB\0", 16));
         header[0x14] = kind == QLatin1String("ace") ? 2 : 5;
         QVERIFY(writeFile(file, header));
+    } else if (kind.startsWith(QLatin1String("password"))) {
+        // A password written into a genuine file's header as Access writes it: "ab" in UCS-2 under Jet 4's mask.
+        QFile genuine(jetFixture(kind.endsWith(u'3') ? "testV1997.mdb" : "test2V2000.mdb"));
+        QVERIFY(genuine.open(QIODevice::ReadOnly));
+        QByteArray bytes = genuine.readAll();
+        QByteArray page = AccessFile::unscrambledHeader(bytes.left(4096));
+        const QByteArray password = kind.endsWith(u'3') ? QByteArray("ab") : QByteArray("a\0b\0", 4);
+        for (qsizetype i = 0; i < password.size(); ++i)
+            page[0x42 + i] = static_cast<char>(page.at(0x42 + i) ^ password.at(i));
+        bytes.replace(0, 4096, AccessFile::unscrambledHeader(page));
+        QVERIFY(writeFile(file, bytes));
+    } else if (kind == QLatin1String("jet4") || kind == QLatin1String("enc")) {
+        QVERIFY(QFile::copy(jetFixture(kind == QLatin1String("enc") ? "db97-enc.mdb" : "test2V2000.mdb"), file));
     } else if (kind == QLatin1String("same")) {
         QVERIFY(QFile::copy(jetFixture("testV1997.mdb"), target));
         file = target;
