@@ -169,6 +169,9 @@ frmSchedItem::~frmSchedItem()
     const auto children = findChildren<QObject*>();
     for (QObject* child : children)
         disconnect(child, nullptr, this, nullptr);
+    // Nor the application's focus changes, which the controls' own destruction sets off.
+    if (qApp)
+        disconnect(qApp, nullptr, this, nullptr);
 }
 
 void frmSchedItem::placeTwips(QWidget* w, double left, double top, double width, double height)
