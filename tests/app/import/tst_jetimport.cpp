@@ -409,6 +409,10 @@ void TestJetImport::tableImportsWhole()
     QVERIFY2(out.contains(QLatin1String("Columns not imported: Owner.")), qPrintable(out));
     QVERIFY2(out.contains(QLatin1String("row 2: StartTime 06:00:15 PM has seconds")), qPrintable(out));
     QVERIFY2(out.contains(QLatin1String("row 2: EndTime is a date outside the years 100 to 9999")), qPrintable(out));
+    // And the rows that cannot fire at all, in tickwell-agenda --check's words and row numbers.
+    QVERIFY2(out.contains(QLatin1String("Rows that will not fire (as tickwell-agenda --check lists them):\n")),
+             qPrintable(out));
+    QVERIFY2(out.contains(QLatin1String("  2\tEndTime\t")), qPrintable(out));
     // Nothing is left beside the target.
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("new"))).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("TWell.mdb")});
