@@ -16,8 +16,9 @@ packages=(cmake ninja-build g++ make pkg-config qt6-base-dev libqt6sql6-sqlite l
 # PipeWire, a PulseAudio daemon installed beside it could take the sound over at the next login.
 if [ "$mode" = test ]; then
   packages+=(pulseaudio pulseaudio-utils)
-  # The tests of the Rule column check the calendar against dateutil's reading of the same rules.
-  packages+=(python3 python3-dateutil)
+  # The tests of the Rule column check the calendar against dateutil's reading of the same rules; the export's
+  # test reads the exported iCalendar file with icalendar and expands it with dateutil.
+  packages+=(python3 python3-dateutil python3-icalendar)
   # Start at Login's entry is checked with the desktop's own validator and started through GLib's launcher.
   packages+=(desktop-file-utils libglib2.0-bin)
 fi

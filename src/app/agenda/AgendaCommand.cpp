@@ -1,7 +1,9 @@
 #include "app/agenda/AgendaCommand.h"
 
+#include "app/agenda/CalendarExport.h"
 #include "data/HistoryFile.h"
 #include "data/MessageBox.h"
+#include "data/RecordStore.h"
 #include "data/ScheduleLoader.h"
 #include "data/Settings.h"
 #include "engine/Agenda.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <optional>
 
 namespace Agenda {
@@ -54,7 +57,7 @@ QString usage()
     return QStringLiteral(
         "usage: tickwell-agenda [--db FILE] [--walk] [--catch-up-minutes N] [FROM TO | DAY]; tickwell-agenda --next "
         "[--db FILE] [--catch-up-minutes N] [FROM]; tickwell-agenda --check [--db FILE] [FROM]; tickwell-agenda "
-        "--history [FROM [TO]] (FROM and TO as "
+        "--history [FROM [TO]]; tickwell-agenda --export ics|csv [--db FILE] [OUTFILE] (FROM and TO as "
         "YYYY-MM-DDTHH:MM, YYYY-MM-DD, today, tomorrow, now, or a date as the editor takes it)");
 }
 
@@ -65,6 +68,7 @@ QString helpText()
         "       tickwell-agenda --next [--db FILE] [--catch-up-minutes N] [FROM]\n"
         "       tickwell-agenda --check [--db FILE] [FROM]\n"
         "       tickwell-agenda --history [FROM [TO]]\n"
+        "       tickwell-agenda --export ics|csv [--db FILE] [OUTFILE]\n"
         "\n"
         "Lists the schedule items that Tickwell would fire in every minute from FROM to TO inclusive.\n"
         "FROM and TO are local minutes written YYYY-MM-DDTHH:MM (for example 2025-03-01T08:00, or\n"
@@ -112,6 +116,16 @@ QString helpText()
         "failed (a program that could not start), missed (due before the catch-up limit while Tickwell was\n"
         "not running, so never shown). The history keeps \"HistoryDays\" days (TWell.ini, default 30).\n"
         "\n"
+        "--export ics writes every row as an iCalendar event (RFC 5545) that Thunderbird, GNOME Calendar,\n"
+        "Evolution or a phone can read: the 1st reminder as a floating local DTSTART, the message (or the\n"
+        "command line, also in X-TICKWELL-COMMAND with X-TICKWELL-WINDOW) as SUMMARY, an alarm that\n"
+        "displays it, the cycle or the Rule as an RRULE, and from today on for five years the firings that\n"
+        "the RRULE alone does not give (the repeats within a day, a monthly row on the 31st in the short\n"
+        "months, a yearly 29 February in other years) as RDATE, those it gives and Tickwell does not fire\n"
+        "as EXDATE. A paused row is written as a cancelled event. --export csv writes the table's columns\n"
+        "as they are stored (RFC 4180, a header line of the column names). Without OUTFILE (or with -)\n"
+        "the text goes to the standard output; OUTFILE is replaced whole.\n"
+        "\n"
         "Options:\n"
         "  --db FILE   the schedule file to read; by default the TWell.mdb that Tickwell itself uses, found\n"
         "              from the folder of this program, which is installed beside tickwell\n"
@@ -121,6 +135,7 @@ QString helpText()
         "  --next      the next firing of every row\n"
         "  --check     the rows that stay silent, and why\n"
         "  --history   what fired, and how each entry ended\n"
+        "  --export ics|csv  the table as iCalendar or as CSV\n"
         "  --help      show this text\n"
         "\n"
         "Exit status: 0 done, 1 the schedule file cannot be read, 2 a bad command line.\n");
@@ -277,7 +292,8 @@ enum class Mode
 {
     List,
     Next,
-    Check
+    Check,
+    Export
 };
 
 struct Options
@@ -288,6 +304,7 @@ struct Options
     QString database;
     QStringList positional;
     std::optional<int> catchUpMinutes;
+    QString format; // of --export: "ics" or "csv"
 };
 
 // The outcome of a step of the command: nothing to go on with (an exit code) or the step's result.
@@ -333,12 +350,21 @@ Step<Options> readOptions(const QStringList& arguments, QTextStream& out, QTextS
                                                                        "to %1")
                                                             .arg(MaxCatchUpMinutes))};
             o.catchUpMinutes = minutes;
+        } else if (argument == QLatin1String("--export")) {
+            if (i + 1 >= arguments.size() ||
+                (arguments.at(i + 1) != QLatin1String("ics") && arguments.at(i + 1) != QLatin1String("csv")))
+                return {std::nullopt, badArguments(err, QStringLiteral("--export needs ics or csv"))};
+            if (o.mode != Mode::List)
+                return {std::nullopt,
+                        badArguments(err, QStringLiteral("--export goes with neither --next nor --check"))};
+            o.format = arguments.at(++i);
+            o.mode = Mode::Export;
         } else if (argument == QLatin1String("--walk")) {
             o.walk = true;
         } else if (argument == QLatin1String("--next") || argument == QLatin1String("--check")) {
             const Mode wanted = argument == QLatin1String("--next") ? Mode::Next : Mode::Check;
             if (o.mode != Mode::List && o.mode != wanted)
-                return {std::nullopt, badArguments(err, QStringLiteral("--next and --check go apart"))};
+                return {std::nullopt, badArguments(err, QStringLiteral("--next, --check and --export go apart"))};
             o.mode = wanted;
         } else {
             return {std::nullopt, badArguments(err, QStringLiteral("unknown option %1").arg(argument))};
@@ -346,6 +372,8 @@ Step<Options> readOptions(const QStringList& arguments, QTextStream& out, QTextS
     }
     if (o.haveDatabase && o.database.isEmpty())
         return {std::nullopt, badArguments(err, QStringLiteral("--db needs a file"))};
+    if (o.mode == Mode::Export && o.positional.size() > 1)
+        return {std::nullopt, badArguments(err, QStringLiteral("--export takes at most one FILE"))};
     if (o.walk && o.mode != Mode::List)
         return {std::nullopt,
                 badArguments(err, QStringLiteral("--walk lists a range; it goes with neither --next nor --check"))};
@@ -454,6 +482,50 @@ int openSchedule(const QString& database, ScheduleSnapshot& snapshot, QTextStrea
     return 0;
 }
 
+// --export ics|csv [FILE]: the table written for other programs, to FILE (replaced whole, or left as it was when
+// the writing fails) or to the standard output.
+int exportTable(const Options& o, const QString& database, QTextStream& out, QTextStream& err, const Clock& clock)
+{
+    ScheduleSnapshot snapshot;
+    if (const int failed = openSchedule(database, snapshot, err))
+        return failed;
+    QByteArray bytes;
+    if (o.format == QLatin1String("ics")) {
+        QStringList skipped;
+        bytes = CalendarExport::writeIcs(snapshot, Today(clock), NowStamp(clock), &skipped);
+        for (const QString& line : skipped)
+            err << "tickwell-agenda: " << line << '\n';
+        err.flush();
+    } else {
+        RecordDatabase db;
+        QString error;
+        if (!db.OpenDatabase(database, RecordDatabase::Access::ReadOnly, RecordStore::LoaderBusyTimeoutMs, &error) ||
+            !CalendarExport::writeCsv(db, &bytes, &error)) {
+            err << "tickwell-agenda: " << oneLine(error) << '\n';
+            err.flush();
+            return 1;
+        }
+    }
+    const QString target = o.positional.isEmpty() ? QStringLiteral("-") : o.positional.at(0);
+    if (target == QLatin1String("-")) {
+        out.flush();
+        QFile standardOutput;
+        if (!standardOutput.open(stdout, QIODevice::WriteOnly) || standardOutput.write(bytes) != bytes.size()) {
+            err << "tickwell-agenda: the standard output cannot be written\n";
+            err.flush();
+            return 1;
+        }
+        return 0;
+    }
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        err << "tickwell-agenda: " << QDir::toNativeSeparators(target) << ": " << file.errorString() << '\n';
+        err.flush();
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
@@ -467,6 +539,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
     if (!options.value)
         return options.exitCode;
     const Options& o = *options.value;
+    if (o.mode == Mode::Export)
+        return exportTable(o, o.haveDatabase ? o.database : defaultDatabase(), out, err, clock);
     const Step<Range> range = readRange(o, err, clock);
     if (!range.value)
         return range.exitCode;
@@ -488,6 +562,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
         break;
     case Mode::Check:
         listSilentRows(snapshot, range.value->from, out);
+        break;
+    case Mode::Export:
         break;
     }
     return 0;
