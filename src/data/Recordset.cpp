@@ -390,6 +390,48 @@ bool Recordset::insertPending()
     return loadCurrent();
 }
 
+bool Recordset::AddRows(const std::vector<Row>& rows)
+{
+    if (!m_open)
+        return fail(QStringLiteral("The schedule file is not open"), QString());
+    m_adding = false;
+    m_dirty = false;
+    for (const Row& row : rows) {
+        m_row = row;
+        if (!addMissingColumns())
+            return false;
+    }
+    QSqlDatabase db = m_database.connection();
+    const QString what = QStringLiteral("The rows cannot be saved in %1").arg(m_path);
+    if (!db.transaction())
+        return fail(what, writeRefusal(m_path, fileReplaced(), db.lastError().text()));
+    QSqlQuery query(db);
+    query.prepare(insertSql(m_optional));
+    for (const Row& row : rows) {
+        m_row = row;
+        bindRow(query);
+        if (!query.exec()) {
+            const QString reason = query.lastError().text();
+            query.finish();
+            db.rollback();
+            readRowIds();
+            m_index = std::min<qint64>(m_index, RecordCount() - 1);
+            loadCurrent();
+            return fail(what, writeRefusal(m_path, fileReplaced(), reason));
+        }
+    }
+    query.finish();
+    if (!db.commit()) {
+        const QString reason = db.lastError().text();
+        db.rollback();
+        return fail(what, writeRefusal(m_path, fileReplaced(), reason));
+    }
+    if (!readRowIds())
+        return false;
+    m_index = m_rowIds.empty() ? -1 : RecordCount() - 1;
+    return loadCurrent();
+}
+
 void Recordset::CancelUpdate()
 {
     if (m_adding) {

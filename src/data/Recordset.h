@@ -83,6 +83,10 @@ public:
     // With nothing pending it does nothing and succeeds. Edits of a row that another program has removed
     // meanwhile are saved as a new row.
     bool Update();
+    // Adds rows at the end of the table in one transaction: all of them, or none when one of them cannot be saved
+    // (an optional column that one of them uses is added to the file first, and stays). Afterwards the last added
+    // row is current; pending edits and a pending new row are dropped. False with lastError().
+    bool AddRows(const std::vector<Row>& rows);
     // Drops the pending new row (the row current before AddNew is current again) or the pending edits.
     void CancelUpdate();
     // Removes the current saved row; the row after it (or, for the last row, the one before) becomes

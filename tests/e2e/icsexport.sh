@@ -115,6 +115,18 @@ line break and a \\backslash: $(printf 'é%.0s' {1..60})"
         test "$(kind 'backup --all')" = "backup --all|False|0|0|backup --all|Minimized|"
     check "$1: a paused row is cancelled" test "$(kind 'Paused')" = "Paused|True|0|0|||CANCELLED"
 
+    # The round trip: the exported file imported into an empty table gives the same firings for every row whose
+    # repeat the import takes (those with RDATE or EXDATE, the paused one and the past one are skipped, and named).
+    rm -f "$work/back.mdb"
+    clock "$TICKWELL_BINARY_DIR/src/tickwell-add" --db "$work/back.mdb" --import "$work/t.ics" >"$work/import.out" 2>&1
+    check "$1: the import succeeds" test $? -eq 0
+    check "$1: the import names the five events it skips" test "$(grep -c '^skipped' "$work/import.out")" -eq 5
+    clock "$TICKWELL_BINARY_DIR/src/tickwell-agenda" --db "$work/back.mdb" 2026-12-21 2029-12-20 |
+        awk -F'\t' '{print $1 "\t" $5}' | sort >"$work/back.txt"
+    grep -v -e $'\tLeap day$' -e $'\tStretch$' -e $'\tTimesheet$' "$work/agenda.txt" >"$work/kept.txt"
+    check "$1: the imported rows fire as the exported ones did" cmp -s "$work/kept.txt" "$work/back.txt"
+    check "$1: and those are six rows' firings" test "$(cut -f2 "$work/back.txt" | sort -u | wc -l)" -eq 6
+
     agenda --export csv >"$work/t.csv"
     check "$1: the CSV export succeeds" test $? -eq 0
     check "$1: the CSV holds the stored columns as they are" \

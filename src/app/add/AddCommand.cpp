@@ -9,9 +9,13 @@
 #include "time/Clock.h"
 #include "time/RecurrenceRule.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimeZone>
+#include <cmath>
 
 namespace Add {
 
@@ -43,7 +47,8 @@ enum class Mode
 {
     Add,
     List,
-    Delete
+    Delete,
+    Import
 };
 
 struct Options
@@ -59,7 +64,9 @@ struct Options
     std::optional<QString> window;
     bool program = false;
     bool yes = false;
+    bool dryRun = false;
     QString deleteRow;
+    QString importFile;
 };
 
 const QStringList& periodWords()
@@ -132,10 +139,22 @@ std::optional<Options> readOptions(const QStringList& arguments, QTextStream& ou
             o.program = true;
         } else if (argument == QLatin1String("--yes")) {
             o.yes = true;
+        } else if (argument == QLatin1String("--dry-run")) {
+            o.dryRun = true;
+        } else if (argument == QLatin1String("--import")) {
+            if (o.mode != Mode::Add) {
+                badArguments(err, QStringLiteral("--import, --list and --delete go apart"));
+                return std::nullopt;
+            }
+            const std::optional<QString> v = valueOf(i, argument);
+            if (!v)
+                return std::nullopt;
+            o.importFile = *v;
+            o.mode = Mode::Import;
         } else if (argument == QLatin1String("--list") || argument == QLatin1String("--delete")) {
             const Mode wanted = argument == QLatin1String("--list") ? Mode::List : Mode::Delete;
             if (o.mode != Mode::Add) {
-                badArguments(err, QStringLiteral("--list and --delete go apart"));
+                badArguments(err, QStringLiteral("--import, --list and --delete go apart"));
                 return std::nullopt;
             }
             o.mode = wanted;
@@ -157,7 +176,13 @@ std::optional<Options> readOptions(const QStringList& arguments, QTextStream& ou
     const bool rowOptions = o.every || o.until || o.cycle || o.rule || o.window || o.program;
     if (o.mode != Mode::Add && (rowOptions || !o.positional.isEmpty())) {
         badArguments(err, QStringLiteral("%1 takes no WHEN, TEXT or options of a new row")
-                              .arg(o.mode == Mode::List ? QStringLiteral("--list") : QStringLiteral("--delete N")));
+                              .arg(o.mode == Mode::List     ? QStringLiteral("--list")
+                                   : o.mode == Mode::Import ? QStringLiteral("--import FILE")
+                                                            : QStringLiteral("--delete N")));
+        return std::nullopt;
+    }
+    if (o.dryRun && o.mode != Mode::Import) {
+        badArguments(err, QStringLiteral("--dry-run goes with --import FILE"));
         return std::nullopt;
     }
     if (o.yes && o.mode != Mode::Delete) {
@@ -429,6 +454,366 @@ int deleteRow(const Options& o, const QString& database, QTextStream& out, QText
     return 0;
 }
 
+// --import: the events of an iCalendar file (RFC 5545) that map exactly onto Tickwell's rows.
+namespace Ics {
+
+// Files larger than this are not read: no calendar of reminders comes near it.
+constexpr qint64 MaxFileBytes = 64LL * 1024 * 1024;
+// A longer SUMMARY is no reminder message.
+constexpr qsizetype MaxSummary = 10000;
+
+struct Property
+{
+    QString name;
+    QStringList params; // KEY=VALUE, keys upper-cased
+    QString value;
+    QString param(const char* key) const
+    {
+        const QString prefix = QLatin1String(key) + QLatin1Char('=');
+        for (const QString& p : params)
+            if (p.startsWith(prefix))
+                return p.mid(prefix.size()).remove(u'"');
+        return QString();
+    }
+};
+
+struct Event
+{
+    QString kind; // VEVENT or VTODO
+    qsizetype number = 0;
+    std::vector<Property> properties;
+    QString broken; // a line of it that cannot be read
+    const Property* find(const char* name) const
+    {
+        for (const Property& p : properties)
+            if (p.name == QLatin1String(name))
+                return &p;
+        return nullptr;
+    }
+};
+
+QString unescape(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        QChar c = value.at(i);
+        if (c == u'\\' && i + 1 < value.size()) {
+            const QChar n = value.at(++i);
+            out += (n == u'n' || n == u'N') ? QChar(u'\n') : n;
+            continue;
+        }
+        // NUL and the other control characters are no text of a message.
+        if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f)
+            c = u' ';
+        out += c;
+    }
+    return out;
+}
+
+// Splits a content line into its name, parameters and value; false for a line without a colon after its name.
+bool splitLine(const QString& line, Property* p)
+{
+    bool quoted = false;
+    qsizetype colon = -1;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == u'"')
+            quoted = !quoted;
+        else if (c == u':' && !quoted) {
+            colon = i;
+            break;
+        }
+    }
+    if (colon <= 0)
+        return false;
+    const QStringList head = line.left(colon).split(u';');
+    p->name = head.at(0).trimmed().toUpper();
+    if (p->name.isEmpty())
+        return false;
+    p->params.clear();
+    for (qsizetype i = 1; i < head.size(); ++i) {
+        const qsizetype eq = head.at(i).indexOf(u'=');
+        p->params << (eq < 0 ? head.at(i).toUpper() : head.at(i).left(eq).toUpper() + head.at(i).mid(eq));
+    }
+    p->value = line.mid(colon + 1);
+    return true;
+}
+
+std::vector<Event> readEvents(const QByteArray& bytes)
+{
+    std::vector<Event> events;
+    const QString text = QString::fromUtf8(bytes);
+    // Unfolding: a line that starts with a blank or a tab continues the one before.
+    QStringList lines;
+    for (QStringView raw : QStringView(text).split(u'\n')) {
+        if (raw.endsWith(u'\r'))
+            raw.chop(1);
+        if (!lines.isEmpty() && (raw.startsWith(u' ') || raw.startsWith(u'\t')))
+            lines.last() += raw.mid(1);
+        else
+            lines << raw.toString();
+    }
+    std::optional<Event> current;
+    int nested = 0; // components inside the event (its alarms)
+    qsizetype count = 0;
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        Property p;
+        const bool read = splitLine(line, &p);
+        if (read && p.name == QLatin1String("BEGIN")) {
+            const QString component = p.value.trimmed().toUpper();
+            if (current) {
+                ++nested;
+            } else if (component == QLatin1String("VEVENT") || component == QLatin1String("VTODO")) {
+                current = Event{component, ++count, {}, {}};
+                nested = 0;
+            }
+            continue;
+        }
+        if (read && p.name == QLatin1String("END")) {
+            if (current && nested > 0) {
+                --nested;
+            } else if (current) {
+                events.push_back(std::move(*current));
+                current.reset();
+            }
+            continue;
+        }
+        if (!current || nested > 0)
+            continue;
+        if (!read) {
+            if (current->broken.isEmpty())
+                current->broken = line.left(40);
+            continue;
+        }
+        current->properties.push_back(std::move(p));
+    }
+    if (current) {
+        current->broken = QStringLiteral("END:%1 is missing").arg(current->kind);
+        events.push_back(std::move(*current));
+    }
+    return events;
+}
+
+// A DATE-TIME value as the local wall-clock time of this computer: floating as it stands, UTC (Z) and TZID
+// converted. Nothing, with the reason, for a date without a time or a zone that is not known.
+std::optional<QDateTime> localTime(const Property& p, QString* reason)
+{
+    const QString value = p.value.trimmed();
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})T(\\d{2})(\\d{2})(\\d{2})(Z?)$"));
+    const QRegularExpressionMatch m = form.match(value);
+    if (!m.hasMatch()) {
+        *reason = QRegularExpression(QStringLiteral("^\\d{8}$")).match(value).hasMatch() ||
+                          p.param("VALUE").compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0
+                      ? QStringLiteral("it lasts all day and has no time to remind at")
+                      : QStringLiteral("its %1 \"%2\" is no date and time").arg(p.name, value.left(40));
+        return std::nullopt;
+    }
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), std::min(m.captured(6).toInt(), 59));
+    if (!date.isValid() || !time.isValid() || date.year() < 1900 || date.year() > 9999) {
+        *reason = QStringLiteral("its %1 \"%2\" is no date and time").arg(p.name, value.left(40));
+        return std::nullopt;
+    }
+    if (!m.captured(7).isEmpty())
+        return QDateTime(date, time, Qt::UTC).toLocalTime();
+    const QString zone = p.param("TZID");
+    if (zone.isEmpty())
+        return QDateTime(date, time);
+    QTimeZone tz(zone.toUtf8());
+    // A Windows name (W. Europe Standard Time), as Outlook writes it.
+    if (!tz.isValid() && !QTimeZone::windowsIdToIanaIds(zone.toUtf8()).isEmpty())
+        tz = QTimeZone(QTimeZone::windowsIdToDefaultIanaId(zone.toUtf8()));
+    // Evolution and other libical programs write their own prefix before the zone's name
+    // (/freeassociation.sourceforge.net/Europe/London): the name is what follows it.
+    for (qsizetype slash = zone.indexOf(u'/', 1); !tz.isValid() && slash > 0; slash = zone.indexOf(u'/', slash + 1))
+        tz = QTimeZone(zone.mid(slash + 1).toUtf8());
+    if (!tz.isValid()) {
+        *reason = QStringLiteral("its time zone \"%1\" is not known here").arg(zone.left(60));
+        return std::nullopt;
+    }
+    return QDateTime(date, time, tz).toLocalTime();
+}
+
+// The RRULE as a rule of the Rule column that gives exactly the days iCalendar gives from this start: the parts
+// RFC 5545 takes from DTSTART when they are missing are written out, and UNTIL becomes the last day with a
+// firing. Nothing, with the reason, for a rule that the column cannot hold.
+std::optional<QString> ruleOf(const QString& rrule, const QDateTime& start, QString* reason)
+{
+    QStringList parts;
+    QString freq;
+    bool byDay = false, byMonthDay = false, byMonth = false;
+    for (const QString& part : rrule.trimmed().split(u';', Qt::SkipEmptyParts)) {
+        const QString key = part.section(u'=', 0, 0).trimmed().toUpper();
+        const QString value = part.section(u'=', 1).trimmed();
+        if (key == QLatin1String("COUNT")) {
+            *reason = QStringLiteral("its RRULE ends after a COUNT, which Tickwell's repeats cannot");
+            return std::nullopt;
+        }
+        if (key == QLatin1String("UNTIL")) {
+            QString why;
+            Property p;
+            p.name = QStringLiteral("UNTIL");
+            p.value = value;
+            std::optional<QDateTime> until;
+            if (value.size() == 8)
+                until = QDateTime(QDate::fromString(value, QStringLiteral("yyyyMMdd")), QTime(23, 59, 59));
+            else
+                until = localTime(p, &why);
+            if (!until || !until->isValid()) {
+                *reason = QStringLiteral("its RRULE's UNTIL \"%1\" cannot be read").arg(value.left(40));
+                return std::nullopt;
+            }
+            // The last day of the rule is the last on which the start's time of day is not past UNTIL.
+            QDate last = until->date();
+            if (until->time() < QTime(start.time().hour(), start.time().minute()))
+                last = last.addDays(-1);
+            parts << QStringLiteral("UNTIL=") + last.toString(QStringLiteral("yyyyMMdd"));
+            continue;
+        }
+        if (key == QLatin1String("FREQ"))
+            freq = value.toUpper();
+        byDay = byDay || key == QLatin1String("BYDAY");
+        byMonthDay = byMonthDay || key == QLatin1String("BYMONTHDAY");
+        byMonth = byMonth || key == QLatin1String("BYMONTH");
+        parts << part;
+    }
+    const QDate d = start.date();
+    if (freq == QLatin1String("WEEKLY") && !byDay)
+        parts << QStringLiteral("BYDAY=") + Recurrence::weekdayCode(d.dayOfWeek() - 1);
+    if (freq == QLatin1String("MONTHLY") && !byDay && !byMonthDay)
+        parts << QStringLiteral("BYMONTHDAY=%1").arg(d.day());
+    if (freq == QLatin1String("YEARLY") && !byDay && !byMonthDay) {
+        if (!byMonth)
+            parts << QStringLiteral("BYMONTH=%1").arg(d.month());
+        parts << QStringLiteral("BYMONTHDAY=%1").arg(d.day());
+    }
+    const QString text = parts.join(u';');
+    Recurrence::Rule rule;
+    QString why;
+    if (!Recurrence::parseRule(text, &rule, &why)) {
+        *reason = QStringLiteral("its RRULE cannot be kept: %1").arg(why);
+        return std::nullopt;
+    }
+    // iCalendar counts DTSTART as the first instance whatever the rule says; Tickwell only where the rule gives it.
+    const std::int64_t anchor = static_cast<std::int64_t>(std::floor(stampFromDateTime(start)));
+    if (!Recurrence::occursOn(rule, anchor, anchor)) {
+        *reason = QStringLiteral("its start is not one of the days its RRULE gives");
+        return std::nullopt;
+    }
+    return Recurrence::formatRule(rule);
+}
+
+} // namespace Ics
+
+int importFile(const Options& o, const QString& database, QTextStream& out, QTextStream& err, const Clock& clock)
+{
+    QFile file(o.importFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(err, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(o.importFile), file.errorString()));
+    if (file.size() > Ics::MaxFileBytes)
+        return refuse(err,
+                      QStringLiteral("%1: larger than 64 MB, not read").arg(QDir::toNativeSeparators(o.importFile)));
+    const std::vector<Ics::Event> events = Ics::readEvents(file.read(Ics::MaxFileBytes + 1));
+    std::vector<Recordset::Row> rows;
+    QStringList added;
+    QStringList skipped;
+    for (const Ics::Event& event : events) {
+        const Ics::Property* summary = event.find("SUMMARY");
+        const QString text = summary ? Ics::unescape(summary->value) : QString();
+        const QString shown = QString(text.left(40)).replace(u'\n', u' ');
+        const auto skip = [&](const QString& reason) {
+            skipped << QStringLiteral("skipped\t%1\t%2\t%3").arg(event.number).arg(shown, reason);
+        };
+        if (!event.broken.isEmpty()) {
+            skip(QStringLiteral("a line of it cannot be read: \"%1\"").arg(event.broken));
+            continue;
+        }
+        if (const Ics::Property* status = event.find("STATUS");
+            status && status->value.trimmed().compare(QLatin1String("CANCELLED"), Qt::CaseInsensitive) == 0) {
+            skip(QStringLiteral("it is cancelled"));
+            continue;
+        }
+        const Ics::Property* start = event.find(event.kind == QLatin1String("VTODO") ? "DUE" : "DTSTART");
+        if (!start) {
+            skip(event.kind == QLatin1String("VTODO") ? QStringLiteral("a to-do without a due time")
+                                                      : QStringLiteral("it has no DTSTART"));
+            continue;
+        }
+        if (text.trimmed().isEmpty()) {
+            skip(QStringLiteral("it has no SUMMARY to show"));
+            continue;
+        }
+        if (text.size() > Ics::MaxSummary) {
+            skip(QStringLiteral("its SUMMARY is longer than 10,000 characters"));
+            continue;
+        }
+        if (event.find("RDATE") || event.find("EXDATE") || event.find("EXRULE")) {
+            skip(QStringLiteral("it has single dates added or taken out (RDATE, EXDATE), which Tickwell's repeats "
+                                "cannot hold"));
+            continue;
+        }
+        QString reason;
+        const std::optional<QDateTime> local = Ics::localTime(*start, &reason);
+        if (!local) {
+            skip(reason);
+            continue;
+        }
+        Options row;
+        row.positional << normalStampText(minuteStamp(minuteNumber(stampFromDateTime(*local)))) << text;
+        if (const Ics::Property* rrule = event.find("RRULE")) {
+            const std::optional<QString> rule = Ics::ruleOf(rrule->value, *local, &reason);
+            if (!rule) {
+                skip(reason);
+                continue;
+            }
+            row.rule = *rule;
+        }
+        if (const Ics::Property* command = event.find("X-TICKWELL-COMMAND")) {
+            row.program = true;
+            row.positional[1] = Ics::unescape(command->value);
+            if (const Ics::Property* window = event.find("X-TICKWELL-WINDOW"))
+                if (readWindow(Ics::unescape(window->value)))
+                    row.window = Ics::unescape(window->value);
+        }
+        QString refusal;
+        QTextStream refusalStream(&refusal);
+        const std::optional<Recordset::Row> cells = newRow(row, clock, refusalStream);
+        refusalStream.flush();
+        if (!cells) {
+            skip(refusal.trimmed().remove(QRegularExpression(QStringLiteral("^tickwell-add: "))));
+            continue;
+        }
+        if (const std::optional<QString> never = whyNeverFires(*cells, clock)) {
+            skip(*never);
+            continue;
+        }
+        rows.push_back(*cells);
+        added << QStringLiteral("%1\t%2").arg(row.program ? "program" : "message",
+                                              QString(text).replace(u'\n', u' ').replace(u'\t', u' '));
+    }
+    if (!o.dryRun && !rows.empty()) {
+        if (const std::optional<QString> refusal = refusedFile(database))
+            return refuse(err, *refusal);
+        Recordset recordset;
+        if (!recordset.open(database))
+            return refuse(err, recordset.lastError());
+        if (!recordset.AddRows(rows))
+            return refuse(err, recordset.lastError());
+    }
+    for (const QString& line : added)
+        out << (o.dryRun ? "would add\t" : "added\t") << line << '\n';
+    for (const QString& line : skipped)
+        out << line << '\n';
+    out.flush();
+    err << "tickwell-add: " << (o.dryRun ? "would add " : "added ") << rows.size() << " of " << events.size()
+        << (events.size() == 1 ? " event" : " events") << ", skipped " << skipped.size() << '\n';
+    err.flush();
+    return 0;
+}
+
 } // namespace
 
 std::optional<DateStamp> readWhen(const QString& typed, const Clock& clock)
@@ -463,9 +848,11 @@ std::optional<DateStamp> readWhen(const QString& typed, const Clock& clock)
 
 QString usage()
 {
-    return QStringLiteral("usage: tickwell-add [--db FILE] WHEN TEXT [--every hh:mm] [--until WHEN] [--cycle N "
-                          "days|months|years] [--rule RRULE] [--program] [--window Normal|Minimized|Maximized]; "
-                          "tickwell-add --list [--db FILE]; tickwell-add --delete N [--yes] [--db FILE]");
+    return QStringLiteral(
+        "usage: tickwell-add [--db FILE] WHEN TEXT [--every hh:mm] [--until WHEN] [--cycle N "
+        "days|months|years] [--rule RRULE] [--program] [--window Normal|Minimized|Maximized]; "
+        "tickwell-add --list [--db FILE]; tickwell-add --delete N [--yes] [--db FILE]; tickwell-add --import FILE.ics "
+        "[--dry-run] [--db FILE]");
 }
 
 QString helpText()
@@ -476,6 +863,7 @@ QString helpText()
         "                    [--program [--window Normal|Minimized|Maximized]]\n"
         "       tickwell-add --list [--db FILE]\n"
         "       tickwell-add --delete N [--yes] [--db FILE]\n"
+        "       tickwell-add --import FILE.ics [--dry-run] [--db FILE]\n"
         "\n"
         "Adds a schedule item to the end of Tickwell's table, as the editor saves one, and prints its line as\n"
         "tickwell-agenda --next prints it: the row number, its next firing, \"message\" or \"program\", the\n"
@@ -500,6 +888,12 @@ QString helpText()
         "  --window W     the program's window: Normal, Minimized or Maximized (with --program)\n"
         "  --list         every row with its next firing, as tickwell-agenda --next lists them\n"
         "  --delete N     show row N (as --list numbers them) and, with --yes, delete it\n"
+        "  --import FILE.ics\n"
+        "                 add a row for every event (or to-do with a due time) of an iCalendar file whose start\n"
+        "                 and repeat Tickwell's rows hold exactly, all in one transaction, and list every event\n"
+        "                 skipped with the reason (all-day events, COUNT, RDATE and EXDATE, rules the Rule column\n"
+        "                 cannot hold, events already past ...); times in a zone become local wall-clock times\n"
+        "  --dry-run      with --import: show what would be added and skipped, change nothing\n"
         "  --help         show this text\n"
         "\n"
         "Exit status: 0 done; 2 nothing changed: a bad command line, a WHEN that cannot be read, a row that\n"
@@ -531,6 +925,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
     }
     case Mode::Delete:
         return deleteRow(*options, database, out, err, clock);
+    case Mode::Import:
+        return importFile(*options, database, out, err, clock);
     case Mode::Add:
         break;
     }

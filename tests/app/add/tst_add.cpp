@@ -124,6 +124,11 @@ private slots:
     void readOnlyFileIsLeftAlone();
     void missingFileIsMade();
     void listAndDelete();
+    void importsCalendars_data();
+    void importsCalendars();
+    void importsBadInputSafely_data();
+    void importsBadInputSafely();
+    void importIsOneTransaction();
 
 private:
     QTemporaryDir m_dir;
@@ -374,6 +379,138 @@ void TestAdd::listAndDelete()
     const Result missing = runAdd({"--db", m_dir.filePath(QStringLiteral("none.mdb")), "--list"}, QString());
     QCOMPARE(missing.code, 2);
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("none.mdb"))));
+}
+
+void TestAdd::importsCalendars_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<QString>("listed"); // --list afterwards
+
+    // The local zone is London: Berlin's 09:00 in January is 08:00 here.
+    QTest::newRow("Thunderbird") << "thunderbird.ics"
+                                 << "added\tmessage\tTeam call (Berlin)\n"
+                                    "added\tmessage\tQuarterly report, draft\n"
+                                    "skipped\t2\tAnna's birthday\tit lasts all day and has no time to remind at\n"
+                                    "skipped\t3\tAntibiotics\tits RRULE ends after a COUNT, which Tickwell's repeats "
+                                    "cannot\n"
+                                    "skipped\t5\tOld appointment\tthe row would never fire: it has no cycle and its "
+                                    "last date-time, 01-Mar-2020 09:00 AM, has passed\n"
+                                 << "0\t2025-01-06T08:00\tmessage\tAlready there\n"
+                                    "1\t2027-01-15T08:00\tmessage\tTeam call (Berlin)\n"
+                                    "2\t2027-01-31T16:00\tmessage\tQuarterly report, draft\n";
+    QTest::newRow("GNOME Calendar")
+        << "gnome-calendar.ics"
+        << "added\tmessage\t<b>Dentist</b>, bring the card\n"
+           "added\tmessage\tTimesheets\n"
+           "added\tmessage\tHand in the form\n"
+           "skipped\t3\tSwimming\tit has single dates added or taken out (RDATE, EXDATE), which Tickwell's repeats "
+           "cannot hold\n"
+           "skipped\t4\tStretch\tits RRULE cannot be kept: FREQ=HOURLY is not a supported frequency (DAILY, WEEKLY, "
+           "MONTHLY or YEARLY; a rule gives whole days)\n"
+           "skipped\t5\tRover check\tits time zone \"Mars/Olympus_Mons\" is not known here\n"
+           "skipped\t6\tBroken\ta line of it cannot be read: \"this line has no colon\"\n"
+           "skipped\t8\tSomeday\ta to-do without a due time\n"
+        << "0\t2025-01-06T08:00\tmessage\tAlready there\n"
+           "1\t2027-02-01T12:00\tmessage\t<b>Dentist</b>, bring the card\n"
+           "2\t2027-01-29T16:00\tmessage\tTimesheets\n"
+           "3\t2027-01-07T18:00\tmessage\tHand in the form\n";
+}
+
+void TestAdd::importsCalendars()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, printed);
+    QFETCH(QString, listed);
+    const QString ics = QFINDTESTDATA(fixture);
+    QVERIFY(!ics.isEmpty());
+    const QString path = m_dir.filePath(QStringLiteral("import-%1.mdb").arg(QTest::currentDataTag()));
+    QVERIFY(makeOldFile(path));
+    const QByteArray before = fileHash(path);
+
+    const Result dry = runAdd({"--db", path, "--import", ics, "--dry-run"}, QString());
+    QCOMPARE(dry.code, 0);
+    QCOMPARE(dry.out, QString(printed).replace(QStringLiteral("added\t"), QStringLiteral("would add\t")));
+    QCOMPARE(fileHash(path), before);
+
+    const Result r = runAdd({"--db", path, "--import", ics}, QString());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, printed);
+    QCOMPARE(runNext(path).out, listed);
+}
+
+void TestAdd::importsBadInputSafely_data()
+{
+    QTest::addColumn<QByteArray>("ics");
+    QTest::addColumn<qint64>("added");
+    QTest::addColumn<QString>("printed"); // a line that the output holds
+
+    const QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    const QByteArray tail = "END:VCALENDAR\r\n";
+    const auto event = [](const QByteArray& summary, const QByteArray& more = QByteArray()) {
+        return "BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20270105T090000\r\nSUMMARY:" + summary + "\r\n" + more +
+               "END:VEVENT\r\n";
+    };
+    QByteArray many = head;
+    for (int i = 0; i < 100000; ++i)
+        many += event("Event " + QByteArray::number(i), i % 2 ? "RRULE:FREQ=DAILY;COUNT=3\r\n" : QByteArray());
+    many += tail;
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919) % 256);
+
+    QTest::newRow("100,000 events, half of them with COUNT")
+        << many << qint64(50000) << "skipped\t100000\tEvent 99999\tits RRULE ends after a COUNT";
+    QTest::newRow("a 10 MB SUMMARY") << head + event(QByteArray(10 * 1024 * 1024, 'a')) + event("Small") + tail
+                                     << qint64(1) << "its SUMMARY is longer than 10,000 characters";
+    QTest::newRow("NUL bytes and markup") << head + event(QByteArray("a\0b<script>x</script>", 21)) + tail << qint64(1)
+                                          << "added\tmessage\ta b<script>x</script>";
+    QTest::newRow("no END of the event") << head +
+                                                QByteArray("BEGIN:VEVENT\r\nDTSTART:20270105T090000\r\nSUMMARY:x\r\n")
+                                         << qint64(0) << "END:VEVENT is missing";
+    QTest::newRow("broken lines outside events")
+        << QByteArray("garbage\r\n:\r\n;;;\r\n") + head + event("Kept") + tail << qint64(1) << "added\tmessage\tKept";
+    QTest::newRow("a date that is none")
+        << head + event("Bad", "DTSTART:20271399T250000\r\n").replace("DTSTART:20270105T090000\r\n", "") + tail
+        << qint64(0) << "is no date and time";
+    QTest::newRow("binary noise") << noise << qint64(0) << "";
+    QTest::newRow("an empty file") << QByteArray() << qint64(0) << "";
+}
+
+void TestAdd::importsBadInputSafely()
+{
+    QFETCH(QByteArray, ics);
+    QFETCH(qint64, added);
+    QFETCH(QString, printed);
+    const QString file = m_dir.filePath(QStringLiteral("bad.ics"));
+    QVERIFY(ScheduleDataFixtures::writeFile(file, ics));
+    const QString path = m_dir.filePath(QStringLiteral("bad.mdb"));
+    QFile::remove(path);
+    QVERIFY(makeOldFile(path));
+    const Result r = runAdd({"--db", path, "--import", file}, QString());
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.contains(printed), qPrintable(r.out.right(300)));
+    QVERIFY2(r.err.contains(QStringLiteral("added %1 of").arg(added)), qPrintable(r.err));
+    QCOMPARE(rowCount(path), 1 + added);
+}
+
+void TestAdd::importIsOneTransaction()
+{
+    // The second event cannot be stored (the table refuses its text): the first is not kept either.
+    const QString path = m_dir.filePath(QStringLiteral("checked.mdb"));
+    QVERIFY(execSql(path, {QStringLiteral("CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT "
+                                          "CHECK (MessageTxt <> 'Refused'), StartTime TEXT, RepeatTime TEXT, EndTime "
+                                          "TEXT, CycleNo NUMERIC, CyclePeriod TEXT)")}));
+    const QString file = m_dir.filePath(QStringLiteral("two.ics"));
+    QVERIFY(ScheduleDataFixtures::writeFile(
+        file, "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20270105T090000\r\nSUMMARY:First\r\nEND:VEVENT\r\n"
+              "BEGIN:VEVENT\r\nDTSTART:20270106T090000\r\nSUMMARY:Refused\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
+    const QByteArray before = fileHash(path);
+    const Result r = runAdd({"--db", path, "--import", file}, QString());
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.err.count(u'\n'), 1);
+    QCOMPARE(rowCount(path), qint64(0));
+    QCOMPARE(fileHash(path), before);
 }
 
 int main(int argc, char** argv)
