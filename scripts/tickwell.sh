@@ -21,6 +21,8 @@ if [ "$mode" = test ]; then
   packages+=(python3 python3-dateutil python3-icalendar)
   # Start at Login's entry is checked with the desktop's own validator and started through GLib's launcher.
   packages+=(desktop-file-utils libglib2.0-bin)
+  # The Wayland test runs the clock under weston's headless compositor, with XWayland and without.
+  packages+=(weston xwayland qt6-wayland)
 fi
 missing=()
 for p in "${packages[@]}"; do

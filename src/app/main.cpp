@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -164,6 +165,7 @@ int main(int argc, char* argv[])
     ToolkitArguments toolkit;
     if (const std::optional<int> refused = refuseUnknownArguments(argc, argv, toolkit))
         return *refused;
+    const bool userChosePlatform = !toolkit.platforms.isEmpty() || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
     ToolkitStart::chooseEnvironment();
     if (const std::optional<int> refused = refuseWithoutDisplay(toolkit))
         return *refused;
@@ -198,6 +200,14 @@ int main(int argc, char* argv[])
     if (application.start() == ClockShell::Outcome::DuplicateInstance) {
         std::printf("Tickwell is already running: its clock was brought to the front.\n");
         return 0;
+    }
+    // What the desktop does not let the clock do, said once for good, in a box that nothing waits for.
+    const QString toldPath = StateFiles::folder() + QStringLiteral("/platform-notice-seen");
+    const QString notice =
+        ToolkitStart::platformNotice(QGuiApplication::platformName(), userChosePlatform, QFileInfo::exists(toldPath));
+    if (!notice.isEmpty()) {
+        StateFiles::replace(toldPath, "wayland\n");
+        messages.post(notice, ProgramInfo::title());
     }
     return QApplication::exec();
 }

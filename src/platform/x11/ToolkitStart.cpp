@@ -22,4 +22,16 @@ QStringList defaultPlatforms()
     return {QStringLiteral("xcb")};
 }
 
+QString platformNotice(const QString& platformName, bool userChosePlatform, bool alreadyTold)
+{
+    if (alreadyTold || userChosePlatform || !platformName.startsWith(QLatin1String("wayland")))
+        return {};
+    return QStringLiteral(
+        "Tickwell runs on Wayland without XWayland here. Wayland does not let a program place its own windows or "
+        "keep them above the others, so the clock cannot put itself in the top-right corner of the screen or stay "
+        "above other windows. Everything else works.\n\n"
+        "To get that, install or turn on XWayland (the package xwayland) and start Tickwell again, or give the "
+        "Tickwell window a \"keep above\" rule in your desktop's window rules.");
+}
+
 } // namespace ToolkitStart
