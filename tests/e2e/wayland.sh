@@ -76,13 +76,17 @@ if start_weston; then
     stop
     # Said once for good: the next start says nothing again (it would write the note anew).
     printf 'kept\n' >"$notice"
+    # A runtime folder of its own, so that the single-instance socket waited for below is this clock's own, not
+    # one left by the clock before.
+    export XDG_RUNTIME_DIR="$work/runtime2"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
     start_weston
     start_clock
     # Once the first has claimed its single-instance socket, a second start is answered when the first one's
     # start-up is over and its event loop runs: by then the first has decided whether to say it.
     retry 300 sh -c 'ls "$XDG_RUNTIME_DIR" | grep -v "^tickwell-e2e-" | grep -q "^tickwell-"'
     check "the next start on native Wayland runs" \
-        sh -c '"$1" 2>/dev/null | grep -q "already running"' sh "$binary"
+        sh -c 'timeout 120 "$1" 2>/dev/null | grep -q "already running"' sh "$binary"
     check "the next start says nothing again" grep -qx kept "$notice"
     check "the next start's clock runs" clock_runs
 else
