@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/Cell.h"
-#include "data/RecordStore.h"
+#include "data/RecordDatabase.h"
 #include "data/ScheduleSnapshot.h"
 
 #include <QString>

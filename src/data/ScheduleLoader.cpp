@@ -2,7 +2,9 @@
 
 #include "data/MessageBox.h"
 #include "data/ProgramInfo.h"
+#include "data/RecordDatabase.h"
 #include "data/RecordStore.h"
+#include "data/ScheduleRecordset.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "data/ScheduleTable.h"
 
+#include "data/RecordDatabase.h"
 #include "data/RecordStore.h"
 #include "data/ScheduleSnapshot.h"
 

@@ -1,4 +1,6 @@
+#include "data/RecordDatabase.h"
 #include "data/RecordStore.h"
+#include "data/ScheduleRecordset.h"
 #include "data/ScheduleTable.h"
 #include "support/ScheduleDataFixtures.h"
 

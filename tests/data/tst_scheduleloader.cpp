@@ -1,4 +1,5 @@
 #include "data/ProgramInfo.h"
+#include "data/RecordDatabase.h"
 #include "data/RecordStore.h"
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleTable.h"

@@ -2,7 +2,8 @@
 
 #include "data/MessageBox.h"
 #include "data/ProgramInfo.h"
-#include "data/RecordStore.h"
+#include "data/RecordDatabase.h"
+#include "data/ScheduleRecordset.h"
 #include "data/ScheduleSnapshot.h"
 #include "platform/gui/Twips.h"
 #include "time/DateStamp.h"
