@@ -12,18 +12,6 @@ const QString ProgramKind = QStringLiteral("program");
 const QString NoMinute = QStringLiteral("-");
 constexpr int FieldCount = 7;
 
-bool readRow(QStringView field, qint64& row)
-{
-    if (field.isEmpty() || field.size() > 12)
-        return false;
-    for (const QChar c : field) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    row = field.toLongLong();
-    return true;
-}
-
 } // namespace
 
 QString outcomeWord(FiringOutcome outcome)
@@ -80,7 +68,7 @@ std::optional<HistoryEntry> HistoryFile::parseLine(QStringView line)
     const std::optional<DateStamp> due = parseMinuteText(fields[1]);
     const std::optional<FiringOutcome> outcome = outcomeFromWord(fields[4]);
     const std::optional<QString> text = StateFiles::unescapeField(fields[6]);
-    if (!shown || !due || !outcome || !text || !readRow(fields[2], entry.row))
+    if (!shown || !due || !outcome || !text || !StateFiles::readRowField(fields[2], entry.row))
         return std::nullopt;
     if (fields[3] == MessageKind)
         entry.message = true;
@@ -108,17 +96,7 @@ HistoryFile::Contents HistoryFile::read() const
     Contents contents;
     const StateFiles::ReadResult file = StateFiles::read(m_path, MaxFileBytes);
     contents.refusal = file.refusal;
-    const QString text = QString::fromUtf8(file.bytes);
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        if (std::optional<HistoryEntry> entry = parseLine(line))
-            contents.entries.push_back(std::move(*entry));
-        else
-            ++contents.damagedLines;
-    }
+    contents.damagedLines = StateFiles::readLines(file.bytes, &HistoryFile::parseLine, contents.entries);
     return contents;
 }
 

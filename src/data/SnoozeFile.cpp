@@ -45,10 +45,7 @@ std::optional<PendingSnooze> SnoozeFile::parseLine(QStringView line)
     const std::optional<DateStamp> back = parseMinuteText(fields[0]);
     const std::optional<DateStamp> due = parseMinuteText(fields[1]);
     const std::optional<QString> text = StateFiles::unescapeField(fields[5]);
-    bool rowOk = !fields[2].isEmpty() && fields[2].size() <= 12;
-    for (const QChar c : fields[2])
-        rowOk = rowOk && c >= u'0' && c <= u'9';
-    if (!back || !due || !text || !rowOk || !isFingerprint(fields[3]))
+    if (!back || !due || !text || !StateFiles::readRowField(fields[2], snooze.row) || !isFingerprint(fields[3]))
         return std::nullopt;
     if (fields[4] == QLatin1String("final"))
         snooze.IsFinal = true;
@@ -56,7 +53,6 @@ std::optional<PendingSnooze> SnoozeFile::parseLine(QStringView line)
         return std::nullopt;
     snooze.back = *back;
     snooze.due = *due;
-    snooze.row = fields[2].toLongLong();
     snooze.fingerprint = fields[3].toString();
     snooze.text = *text;
     return snooze;
@@ -67,17 +63,7 @@ SnoozeFile::Contents SnoozeFile::read() const
     Contents contents;
     const StateFiles::ReadResult file = StateFiles::read(m_path, MaxFileBytes);
     contents.refusal = file.refusal;
-    const QString text = QString::fromUtf8(file.bytes);
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        if (std::optional<PendingSnooze> snooze = parseLine(line))
-            contents.snoozes.push_back(std::move(*snooze));
-        else
-            ++contents.damagedLines;
-    }
+    contents.damagedLines = StateFiles::readLines(file.bytes, &SnoozeFile::parseLine, contents.snoozes);
     return contents;
 }
 

@@ -166,4 +166,16 @@ std::optional<QString> unescapeField(QStringView field)
     return out;
 }
 
+bool readRowField(QStringView field, qint64& row)
+{
+    if (field.isEmpty() || field.size() > 12)
+        return false;
+    for (const QChar c : field) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    row = field.toLongLong();
+    return true;
+}
+
 } // namespace StateFiles

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <vector>
 
 // The files of the user's state folder that the program keeps across runs besides the minute ledger: the pending
 // snoozes and the history of what fired. They share the folder, the way a file is read (never through a link,
@@ -25,6 +26,30 @@ struct ReadResult
 // Reads the whole file at path, up to maxBytes. A symbolic link, a file that is not a regular file and a file
 // owned by another user are not read: something else put them there, and what they hold is not ours to show.
 ReadResult read(const QString& path, qint64 maxBytes);
+
+// Each line of a file's bytes as read above, decoded from UTF-8, given to parse (std::optional<Entry>(QStringView))
+// and kept in entries when it reads; a carriage return before the line feed is dropped and empty lines are passed
+// over. Returns how many lines parse could not read.
+template <typename Entry, typename Parse>
+int readLines(const QByteArray& bytes, Parse parse, std::vector<Entry>& entries)
+{
+    int damagedLines = 0;
+    const QString text = QString::fromUtf8(bytes);
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        if (std::optional<Entry> entry = parse(line))
+            entries.push_back(std::move(*entry));
+        else
+            ++damagedLines;
+    }
+    return damagedLines;
+}
+
+// A row number field: 1 to 12 decimal digits, no sign. False for anything else.
+bool readRowField(QStringView field, qint64& row);
 
 // Whether path may be written: no link, no other user's file (a missing file may). The reason when not.
 QString refusalToWrite(const QString& path);

@@ -166,6 +166,8 @@ void TestReminderStateFiles::damagedLinesAreSkipped_data()
         << snoozed << QByteArray("2026-12-21T09:40\t2026-12-21T09:30\t3\tab12\tyes\ta");
     QTest::newRow("snoozed: row not a number")
         << snoozed << QByteArray("2026-12-21T09:40\t2026-12-21T09:30\tthree\tab12\t-\ta");
+    QTest::newRow("snoozed: row of 13 digits")
+        << snoozed << QByteArray("2026-12-21T09:40\t2026-12-21T09:30\t1234567890123\tab12\t-\ta");
 }
 
 // The damaged line stands between two good ones: both good ones are read, and the damaged one is counted.
