@@ -3,6 +3,7 @@
 #include "app/agenda/CalendarExport.h"
 #include "data/HistoryFile.h"
 #include "data/MessageBox.h"
+#include "data/RecordDatabase.h"
 #include "data/RecordStore.h"
 #include "data/ScheduleLoader.h"
 #include "data/Settings.h"

@@ -1,5 +1,6 @@
 #include "app/agenda/CalendarExport.h"
 
+#include "data/RecordDatabase.h"
 #include "data/RecordStore.h"
 #include "data/ScheduleTable.h"
 #include "engine/OccurrenceSearch.h"

@@ -3,6 +3,7 @@
 #include "app/agenda/AgendaCommand.h"
 #include "data/AccessFile.h"
 #include "data/ProgramInfo.h"
+#include "data/RecordDatabase.h"
 #include "data/RecordStore.h"
 #include "data/ScheduleSnapshot.h"
 #include "data/ScheduleTable.h"
