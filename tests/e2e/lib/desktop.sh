@@ -27,6 +27,10 @@ desktop_home() {
     unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
 }
 
+# How long a window may take to be mapped, one limit for every script: generous, since a machine busy with other
+# runs has taken tens of seconds to map a first window.
+window_limit_tenths=${TICKWELL_E2E_WINDOW_TENTHS:-1200}
+
 # Xvfb on a display of its own (its screen arguments, by default 1024 x 768 at 96 dpi) and openbox on it;
 # exports DISPLAY.
 desktop_start_x() {
@@ -36,17 +40,16 @@ desktop_start_x() {
     Xvfb -displayfd 3 "${screen[@]}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
     pids+=($!)
     exec 3>&-
-    retry 100 test -s "$work/display" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+    # The same generous limit as for a window: on a machine busy with other runs the servers start slowly too.
+    retry "$window_limit_tenths" test -s "$work/display" ||
+        { echo "FAIL: Xvfb did not start within $((window_limit_tenths / 10)) s"; cat "$work/xvfb.log"; exit 1; }
     export DISPLAY=":$(head -n1 "$work/display")"
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     pids+=($!)
     desktop_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-    retry 100 desktop_wm_ready || { echo "FAIL: openbox did not start"; exit 1; }
+    retry "$window_limit_tenths" desktop_wm_ready ||
+        { echo "FAIL: openbox did not start within $((window_limit_tenths / 10)) s"; cat "$work/openbox.log"; exit 1; }
 }
-
-# How long a window may take to be mapped, one limit for every script: generous, since a machine busy with other
-# runs has taken tens of seconds to map a first window.
-window_limit_tenths=${TICKWELL_E2E_WINDOW_TENTHS:-1200}
 
 # The id of a visible window of process $1 whose name matches the extended pattern $2, or nothing.
 desktop_window() {
