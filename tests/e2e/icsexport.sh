@@ -3,7 +3,8 @@
 # its RRULE, RDATE and EXDATE, and the instances over three years (in London both nights the clocks change among
 # them; then once more with TZ unset) are the agenda's firings, to the minute: monthly on the 31st, a yearly
 # 29 February, weekly and last-Friday rules with UNTIL, a repeat within the day, a cycle of days, a program row,
-# a paused row, a row already past. The clocks of both tools stand at one fixed moment (libfaketime).
+# a paused row, a row already past. Imported back into an empty table, the file gives the same firings again.
+# The clocks of both tools stand at one fixed moment (libfaketime).
 # --export csv gives the stored columns as they are.
 set -u
 : "${TICKWELL_BINARY_DIR:?}"
@@ -115,17 +116,31 @@ line break and a \\backslash: $(printf 'é%.0s' {1..60})"
         test "$(kind 'backup --all')" = "backup --all|False|0|0|backup --all|Minimized|"
     check "$1: a paused row is cancelled" test "$(kind 'Paused')" = "Paused|True|0|0|||CANCELLED"
 
-    # The round trip: the exported file imported into an empty table gives the same firings for every row whose
-    # repeat the import takes (those with RDATE or EXDATE, the paused one and the past one are skipped, and named).
+    # The round trip: the exported file imported into an empty table gives the same firings for every row, those
+    # that RDATE and EXDATE only come near among them (the yearly 29 February, the repeat within the day, the rule
+    # whose start is not one of its days): the export carries each row's time cells and the import takes them back.
+    # The paused row and the past one are skipped, and named.
     rm -f "$work/back.mdb"
     clock "$TICKWELL_BINARY_DIR/src/tickwell-add" --db "$work/back.mdb" --import "$work/t.ics" >"$work/import.out" 2>&1
     check "$1: the import succeeds" test $? -eq 0
-    check "$1: the import names the five events it skips" test "$(grep -c '^skipped' "$work/import.out")" -eq 5
+    check "$1: the import names the two events it skips" test "$(grep -c '^skipped' "$work/import.out")" -eq 2
     clock "$TICKWELL_BINARY_DIR/src/tickwell-agenda" --db "$work/back.mdb" 2026-12-21 2029-12-20 |
         awk -F'\t' '{print $1 "\t" $5}' | sort >"$work/back.txt"
-    grep -v -e $'\tLeap day$' -e $'\tStretch$' -e $'\tTimesheet$' "$work/agenda.txt" >"$work/kept.txt"
-    check "$1: the imported rows fire as the exported ones did" cmp -s "$work/kept.txt" "$work/back.txt"
-    check "$1: and those are six rows' firings" test "$(cut -f2 "$work/back.txt" | sort -u | wc -l)" -eq 6
+    check "$1: the imported rows fire as the exported ones did" cmp -s "$work/agenda.txt" "$work/back.txt"
+    check "$1: and those are nine rows' firings" test "$(cut -f2 "$work/back.txt" | sort -u | wc -l)" -eq 9
+    for row in StartTime RepeatTime EndTime CycleNo CyclePeriod Rule; do
+        check "$1: the imported $row cells are the exported ones" test \
+            "$(sqlite3 "$work/t.mdb" "SELECT $row FROM Schedules WHERE MessageTxt NOT IN ('Paused', 'Past') ORDER BY rowid")" = \
+            "$(sqlite3 "$work/back.mdb" "SELECT $row FROM Schedules ORDER BY rowid")"
+    done
+    # An event another program has moved no longer starts where its Tickwell cells do: it is read by its RRULE,
+    # RDATE and EXDATE as any other event, and one with RDATE is skipped with the reason, as before.
+    sed 's/^DTSTART:20280229T090000/DTSTART:20280229T100000/' "$work/t.ics" >"$work/moved.ics"
+    rm -f "$work/moved.mdb"
+    clock "$TICKWELL_BINARY_DIR/src/tickwell-add" --db "$work/moved.mdb" --import "$work/moved.ics" >"$work/moved.out" 2>&1
+    check "$1: a moved Tickwell event with RDATE is skipped with the reason" \
+        grep -q $'^skipped\t[0-9]*\tLeap day\tit has single dates added or taken out' "$work/moved.out"
+    check "$1: and only that one more" test "$(grep -c '^skipped' "$work/moved.out")" -eq 3
 
     agenda --export csv >"$work/t.csv"
     check "$1: the CSV export succeeds" test $? -eq 0

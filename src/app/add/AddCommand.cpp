@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <array>
 #include <cmath>
 
 namespace Add {
@@ -319,9 +320,8 @@ std::optional<Recordset::Row> newRow(const Options& o, const Clock& clock, QText
     return row;
 }
 
-// Why the row would never fire from the first minute whose pass has not begun; nothing when it fires. The row is
-// judged as the loader will read it back from the file.
-std::optional<QString> whyNeverFires(const Recordset::Row& row, const Clock& clock)
+// The row alone, as the loader will read it back from the file.
+ScheduleSnapshot readBack(const Recordset::Row& row)
 {
     ScheduleSnapshot snapshot;
     ScheduleGrid& grid = snapshot.ScheduleRows;
@@ -336,6 +336,15 @@ std::optional<QString> whyNeverFires(const Recordset::Row& row, const Clock& clo
         grid.at(c, 0) = RecordStore::cellFromValue(c, RecordStore::valueFromCell(c, cell));
     }
     snapshot.ScheduleRowCount = 1;
+    return snapshot;
+}
+
+// Why the row would never fire from the first minute whose pass has not begun; nothing when it fires. The row is
+// judged as the loader will read it back from the file.
+std::optional<QString> whyNeverFires(const Recordset::Row& row, const Clock& clock)
+{
+    ScheduleSnapshot snapshot = readBack(row);
+    const ScheduleGrid& grid = snapshot.ScheduleRows;
     const OccurrenceSearch search(snapshot);
     const qint64 from = firstMinuteNotBegun(NowStamp(clock));
     if (search.nextFiring(0, from))
@@ -706,6 +715,48 @@ std::optional<QString> ruleOf(const QString& rrule, const QDateTime& start, QStr
     return Recurrence::formatRule(rule);
 }
 
+// The time cells of a row that tickwell-agenda --export ics wrote beside the event (X-TICKWELL-STARTTIME and
+// the others): the row itself, where RRULE, RDATE and EXDATE only list its firings of five years. They are taken
+// only where they still start at the event's DTSTART and their rule can be read, so that an event another program
+// has changed is read by its RRULE as any other. Nothing when the event carries no such cells.
+constexpr std::array<int, 6> OwnTimeColumns = {Col::StartTime, Col::RepeatTime,  Col::EndTime,
+                                               Col::CycleNo,   Col::CyclePeriod, Col::Rule};
+
+std::optional<std::array<Cell, 6>> ownTimeCells(const Event& event, const QDateTime& start)
+{
+    const std::array<int, 6>& columns = OwnTimeColumns;
+    std::array<Cell, 6> cells;
+    bool any = false;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const QByteArray name = "X-TICKWELL-" + QByteArray(Col::name(columns[i])).toUpper();
+        const Property* p = event.find(name.constData());
+        if (!p)
+            continue;
+        const QString value = unescape(p->value);
+        bool number = false;
+        const double n = value.toDouble(&number);
+        cells[i] = columns[i] == Col::CycleNo && number ? Cell::number(n) : Cell::text(value);
+        any = true;
+    }
+    if (!any || cells[0].isAbsent())
+        return std::nullopt;
+    if (!cells[5].isAbsent()) {
+        Recurrence::Rule rule;
+        QString reason;
+        if (!Recurrence::parseRule(cells[5].textValue(), &rule, &reason))
+            return std::nullopt;
+    }
+    Recordset::Row row;
+    for (size_t i = 0; i < cells.size(); ++i)
+        row[static_cast<size_t>(columns[i])] = cells[i];
+    ScheduleSnapshot snapshot = readBack(row);
+    const OccurrenceSearch search(snapshot);
+    const DecodedRow& decoded = search.decoded(0);
+    if (!decoded.timeCellsRead || minuteNumber(decoded.StartAt) != minuteNumber(stampFromDateTime(start)))
+        return std::nullopt;
+    return cells;
+}
+
 } // namespace Ics
 
 int importFile(const Options& o, const QString& database, QTextStream& out, QTextStream& err, const Clock& clock)
@@ -750,7 +801,12 @@ int importFile(const Options& o, const QString& database, QTextStream& out, QTex
             skip(QStringLiteral("its SUMMARY is longer than 10,000 characters"));
             continue;
         }
-        if (event.find("RDATE") || event.find("EXDATE") || event.find("EXRULE")) {
+        // Tickwell's own export: the row's time cells as they were stored.
+        std::optional<std::array<Cell, 6>> own;
+        QString ignored;
+        if (const std::optional<QDateTime> local = Ics::localTime(*start, &ignored))
+            own = Ics::ownTimeCells(event, *local);
+        if (!own && (event.find("RDATE") || event.find("EXDATE") || event.find("EXRULE"))) {
             skip(QStringLiteral("it has single dates added or taken out (RDATE, EXDATE), which Tickwell's repeats "
                                 "cannot hold"));
             continue;
@@ -763,7 +819,7 @@ int importFile(const Options& o, const QString& database, QTextStream& out, QTex
         }
         Options row;
         row.positional << normalStampText(minuteStamp(minuteNumber(stampFromDateTime(*local)))) << text;
-        if (const Ics::Property* rrule = event.find("RRULE")) {
+        if (const Ics::Property* rrule = event.find("RRULE"); rrule && !own) {
             const std::optional<QString> rule = Ics::ruleOf(rrule->value, *local, &reason);
             if (!rule) {
                 skip(reason);
@@ -780,11 +836,15 @@ int importFile(const Options& o, const QString& database, QTextStream& out, QTex
         }
         QString refusal;
         QTextStream refusalStream(&refusal);
-        const std::optional<Recordset::Row> cells = newRow(row, clock, refusalStream);
+        std::optional<Recordset::Row> cells = newRow(row, clock, refusalStream);
         refusalStream.flush();
         if (!cells) {
             skip(refusal.trimmed().remove(QRegularExpression(QStringLiteral("^tickwell-add: "))));
             continue;
+        }
+        if (own) {
+            for (size_t i = 0; i < own->size(); ++i)
+                (*cells)[static_cast<size_t>(Ics::OwnTimeColumns[i])] = (*own)[i];
         }
         if (const std::optional<QString> never = whyNeverFires(*cells, clock)) {
             skip(*never);
@@ -892,7 +952,8 @@ QString helpText()
         "                 add a row for every event (or to-do with a due time) of an iCalendar file whose start\n"
         "                 and repeat Tickwell's rows hold exactly, all in one transaction, and list every event\n"
         "                 skipped with the reason (all-day events, COUNT, RDATE and EXDATE, rules the Rule column\n"
-        "                 cannot hold, events already past ...); times in a zone become local wall-clock times\n"
+        "                 cannot hold, events already past ...); times in a zone become local wall-clock times;\n"
+        "                 an event that tickwell-agenda --export ics wrote comes back as the same row\n"
         "  --dry-run      with --import: show what would be added and skipped, change nothing\n"
         "  --help         show this text\n"
         "\n"

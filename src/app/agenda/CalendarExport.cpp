@@ -292,6 +292,15 @@ QByteArray writeIcs(const ScheduleSnapshot& snapshot, DateStamp today, DateStamp
             line(QStringLiteral("X-TICKWELL-COMMAND:") + escapeText(text));
             line(QStringLiteral("X-TICKWELL-WINDOW:") + escapeText(grid.cell(Col::RunWindow, row).toText()));
         }
+        // The row's own time cells, so that Tickwell's import makes the same row again where RRULE, RDATE and
+        // EXDATE only come near it (they hold five years of firings, the cells all of them).
+        for (const int c : {int(Col::StartTime), int(Col::RepeatTime), int(Col::EndTime), int(Col::CycleNo),
+                            int(Col::CyclePeriod), int(Col::Rule)}) {
+            const Cell& cell = grid.cell(c, row);
+            if (!cell.isAbsent())
+                line(QStringLiteral("X-TICKWELL-") + QString::fromLatin1(Col::name(c)).toUpper() + u':' +
+                     escapeText(cell.toText()));
+        }
         if (decoded.paused)
             line(QStringLiteral("STATUS:CANCELLED"));
         const QString rrule = rruleText(recurring, until);
