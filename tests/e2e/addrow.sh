@@ -12,21 +12,10 @@ desktop_require openbox xdotool xprop sqlite3
 build="${TICKWELL_BINARY_DIR:-build}"
 binary="$build/src/tickwell"
 adder="$build/src/tickwell-add"
-[ -x "$binary" ] || { echo "FAIL: $binary has not been built"; exit 1; }
-[ -x "$adder" ] || { echo "FAIL: $adder has not been built"; exit 1; }
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    sleep 0.2
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=lib/checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+require_built "$binary" "$adder"
+start_work
 
 mkdir -p "$work/program"
 cp "$binary" "$work/program/tickwell"

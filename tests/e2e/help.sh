@@ -8,19 +8,10 @@ desktop_require openbox xdotool xprop xwininfo
 
 build="${TICKWELL_BINARY_DIR:-build}"
 binary="$build/src/tickwell"
-[ -x "$binary" ] || { echo "FAIL: $binary has not been built"; exit 1; }
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    sleep 0.2
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
+# shellcheck source=lib/checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+require_built "$binary"
+start_work
 
 mkdir -p "$work/program"
 cp "$binary" "$work/program/tickwell"

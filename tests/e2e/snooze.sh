@@ -10,23 +10,11 @@ desktop_require openbox xdotool xprop sqlite3
 
 build="${TICKWELL_BINARY_DIR:-build}"
 agenda="$build/src/tickwell-agenda"
-for f in "$build/src/tickwell" "$agenda"; do
-    [ -x "$f" ] || { echo "FAIL: $f has not been built"; exit 1; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    sleep 0.2
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-    [ -n "${KEEP_WORK:-}" ] && { echo "work kept in $work"; return; }
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=lib/checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/checks.sh"
+require_built "$build/src/tickwell" "$agenda"
+start_work
+
 # shellcheck source=lib/reminderrig.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/reminderrig.sh"
 
