@@ -34,6 +34,19 @@ make_db() { # folder, SQL
     mkdir -p "$1"
     sqlite3 "$1/TWell.mdb" "CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT, StartTime TEXT, RepeatTime TEXT, EndTime TEXT, CycleNo NUMERIC, CyclePeriod TEXT); $2"
 }
+# Starts the program on the folder's file and opens the editor from the clock's menu; prints the program's pid.
+start_with_editor() { # folder
+    local pid win X Y WIDTH HEIGHT SCREEN
+    pid=$(start_program "$1")
+    sleep 2
+    win=$(xdotool search --onlyvisible --name '^(Tickwell|Schedules: )' | head -n1)
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    xdotool mousemove $((X + 20)) $((Y + 10)) click 3 >/dev/null
+    sleep 0.5
+    xdotool key s >/dev/null
+    sleep 1.5
+    echo "$pid"
+}
 stamp_in() { date -d "+$1 minute" '+%d-%b-%Y %I:%M %p'; }
 
 # The clock and a reminder window with two entries, due at the next minute.
@@ -76,14 +89,7 @@ for mode in message program; do
     else
         make_db "$work/$mode" "INSERT INTO Schedules VALUES (0,'Minimized','\"/usr/bin/xmessage\" backup done','05-Jan-2027 06:00 PM',NULL,NULL,1,'months');"
     fi
-    pid=$(start_program "$work/$mode")
-    sleep 2
-    win=$(xdotool search --onlyvisible --name '^(Tickwell|Schedules: )' | head -n1)
-    eval "$(xdotool getwindowgeometry --shell "$win")"
-    xdotool mousemove $((X + 20)) $((Y + 10)) click 3
-    sleep 0.5
-    xdotool key s
-    sleep 1.5
+    pid=$(start_with_editor "$work/$mode")
     import -window root "$out/editor-$mode.png"
     kill "$pid"
 done
@@ -91,14 +97,7 @@ done
 # typed next goes into the text, not onto a button), and a deleted row can be put back with Undo Delete.
 make_db "$work/cancel" "INSERT INTO Schedules VALUES (1,'Normal window','Water the plants','05-Jan-2027 09:30 AM','01:00','05-Jan-2027 05:30 PM',1,'days');
 INSERT INTO Schedules VALUES (1,'Normal window','Call the dentist','06-Jan-2027 10:00 AM',NULL,NULL,NULL,NULL);"
-pid=$(start_program "$work/cancel")
-sleep 2
-win=$(xdotool search --onlyvisible --name '^(Tickwell|Schedules: )' | head -n1)
-eval "$(xdotool getwindowgeometry --shell "$win")"
-xdotool mousemove $((X + 20)) $((Y + 10)) click 3
-sleep 0.5
-xdotool key s
-sleep 1.5
+pid=$(start_with_editor "$work/cancel")
 editor=$(xdotool search --onlyvisible --name '^Schedule Item$' | head -n1)
 at_twips() { xdotool mousemove --window "$editor" $(($1 / 15)) $(($2 / 15)) click 1; sleep 0.4; }
 at_twips $((315 + 1785 + 486)) $((1470 + 1365 + 198)) # Delete: the first row goes
@@ -120,14 +119,7 @@ for shot in weekdays monthly; do
         row="1,'Normal window','Pay the rent','01-Jan-2027 09:00 AM',NULL,NULL,7,'days','FREQ=MONTHLY;BYDAY=-1FR'"
     fi
     make_db "$work/rule-$shot" "ALTER TABLE Schedules ADD COLUMN Rule TEXT; INSERT INTO Schedules VALUES ($row);"
-    pid=$(start_program "$work/rule-$shot")
-    sleep 2
-    win=$(xdotool search --onlyvisible --name '^(Tickwell|Schedules: )' | head -n1)
-    eval "$(xdotool getwindowgeometry --shell "$win")"
-    xdotool mousemove $((X + 20)) $((Y + 10)) click 3
-    sleep 0.5
-    xdotool key s
-    sleep 1.5
+    pid=$(start_with_editor "$work/rule-$shot")
     import -window root "$out/editor-rule-$shot.png"
     kill "$pid"
 done
