@@ -53,6 +53,8 @@ QList<QVariantList> textRows()
         {true, "", "seconds", "05-Jan-1997 09:30:15 AM", "00:30", Null, 2, "months"},
         {Null, "Normal window", "no start", Null, Null, Null, Null, Null},
         {true, Null, "years outside 30 to 68", "05-Jan-69 09:30 AM", Null, "05-Jan-29 09:30 AM", Null, Null},
+        {true, Null, "another language, two-digit year", QString::fromUtf8("05-D\u00e9c-45 09:30"), Null, Null, Null,
+         Null},
     };
 }
 

@@ -88,7 +88,7 @@ bool writeAll(int fd, const QByteArray& bytes)
 }
 
 // Reads the table in a child process, which is ended when it takes longer than the limit. False with the reason.
-bool readInChild(const QString& path, JetReader::Table* table, QString* reason)
+bool readInChild(const QString& path, std::chrono::seconds limit, JetReader::Table* table, QString* reason)
 {
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -116,7 +116,7 @@ bool readInChild(const QString& path, JetReader::Table* table, QString* reason)
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         const qint64 elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-        const qint64 leftMs = qint64(ReadTimeLimitSeconds) * 1000 - elapsedMs;
+        const qint64 leftMs = qint64(limit.count()) * 1000 - elapsedMs;
         if (leftMs <= 0) {
             timedOut = true;
             break;
@@ -142,8 +142,9 @@ bool readInChild(const QString& path, JetReader::Table* table, QString* reason)
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (timedOut) {
-        *reason = QStringLiteral("the Access reader did not finish within %1 seconds; the file may be damaged")
-                      .arg(ReadTimeLimitSeconds);
+        *reason = QStringLiteral("the Access reader did not finish within %1 second%2; the file may be damaged")
+                      .arg(limit.count())
+                      .arg(limit.count() == 1 ? QString() : QStringLiteral("s"));
         return false;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !decode(bytes, table)) {
@@ -311,7 +312,7 @@ QVariant convertCell(int column, int type, const JetReader::Value& value)
     return QVariant();
 }
 
-int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
+int run(const QStringList& arguments, QTextStream& out, QTextStream& err, std::chrono::seconds readLimit)
 {
     auto refuse = [&](const QString& why) {
         err << "tickwell --import: " << why << '\n';
@@ -374,7 +375,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         return *refused;
     JetReader::Table table;
     QString reason;
-    if (!readInChild(file, &table, &reason))
+    if (!readInChild(file, readLimit, &table, &reason))
         return refuse(QStringLiteral("%1 cannot be read: %2").arg(shown(file), reason));
     if (!table.opened)
         return refuse(QStringLiteral("%1 cannot be read: %2").arg(shown(file), table.error));

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <QVariant>
+#include <chrono>
 #include <optional>
 
 // tickwell --import FILE [--db TARGET]: the items of table Schedules of an Access (Jet 3 or Jet 4) database file
@@ -29,8 +30,10 @@ QVariant convertCell(int column, int type, const JetReader::Value& value);
 bool usableType(int column, int type);
 
 // Runs the import; the arguments are those after the program name. Returns the exit status: 0 imported, 1 the
-// target could not be written, 2 refused (the reason on err).
-int run(const QStringList& arguments, QTextStream& out, QTextStream& err);
+// target could not be written, 2 refused (the reason on err). The reader of the Access file is stopped when it has
+// not finished within readLimit (whole seconds).
+int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
+        std::chrono::seconds readLimit = std::chrono::seconds(ReadTimeLimitSeconds));
 
 // The import of a table already read (the part of run after the reader): refused when the table is missing or
 // lacks usable columns, or when the target holds items; otherwise written and summed up. The same statuses as run.

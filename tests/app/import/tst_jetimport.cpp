@@ -5,12 +5,15 @@
 #include "app/import/JetReader.h"
 #include "data/AccessFile.h"
 #include "data/ScheduleSnapshot.h"
+#include "support/JetFixtures.h"
+#include "support/JetWriter.h"
 #include "support/ScheduleDataFixtures.h"
 #include "time/DateParser.h"
 #include "time/DateStamp.h"
 
 #include <QtSql>
 #include <QtTest>
+#include <sys/wait.h>
 
 using ScheduleDataFixtures::execSql;
 using ScheduleDataFixtures::fileHash;
@@ -85,6 +88,23 @@ Run runProgram(const QStringList& arguments, const QString& home)
         return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// The lines of one section of the import's summary (after its heading, up to the next heading), without their
+// indentation.
+QStringList summarySection(const QString& out, const QString& heading)
+{
+    QStringList lines;
+    bool in = false;
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("  "))) {
+            if (in)
+                lines << line.mid(2);
+        } else {
+            in = line.startsWith(heading);
+        }
+    }
+    return lines;
 }
 
 JetReader::Value text(const QString& t)
@@ -168,6 +188,11 @@ private slots:
     void badColumnsAreNamed_data();
     void badColumnsAreNamed();
     void onlyAMissingOrEmptyTargetIsFilled();
+    void importsThroughLibmdb_data();
+    void importsThroughLibmdb();
+    void passwordFlag_data();
+    void passwordFlag();
+    void readerThatHangsIsStopped();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -313,6 +338,27 @@ void TestJetImport::refusalsLeaveTheAccessFileAlone_data()
                                          << "already holds 2 items";
     QTest::newRow("a missing file") << "missing"
                                     << "no such file";
+    // Files of the tests' own writer, with a table Schedules or without.
+    QTest::newRow("Schedules without MsgFlag and CycleNo") << "fixture:missing-columns"
+                                                           << "cannot be imported: missing columns: MsgFlag, CycleNo\n";
+    QTest::newRow("Schedules with columns of other types")
+        << "fixture:wrong-types"
+        << "cannot be imported: columns of a type that cannot hold them: RunWindow (Date/Time), StartTime (OLE "
+           "Object)\n";
+    QTest::newRow("a database password") << "fixture:password"
+                                         << "has a database password";
+    QTest::newRow("a database password of one character") << "fixture:password-one-character"
+                                                          << "has a database password";
+    QTest::newRow("ACE name and version byte") << "fixture:ace"
+                                               << "is an Access 2007 or later (.accdb) file";
+    QTest::newRow("ACE version byte under the Jet name") << "fixture:ace-version-byte"
+                                                         << "is an Access 2007 or later (.accdb) file";
+    QTest::newRow("other tables only") << "fixture:no-schedules"
+                                       << "has no table Schedules; its tables: Items, Schedules2\n";
+    QTest::newRow("Schedules a linked table") << "fixture:linked-schedules"
+                                              << "has no table Schedules; its tables: Items\n";
+    QTest::newRow("only a linked Schedules") << "fixture:only-a-link"
+                                             << "has no table Schedules; its tables: none\n";
 }
 
 void TestJetImport::refusalsLeaveTheAccessFileAlone()
@@ -345,6 +391,8 @@ void TestJetImport::refusalsLeaveTheAccessFileAlone()
     } else if (kind == QLatin1String("same")) {
         QVERIFY(QFile::copy(jetFixture("testV1997.mdb"), target));
         file = target;
+    } else if (kind.startsWith(QLatin1String("fixture:"))) {
+        QVERIFY(JetWriter::write(file, JetFixtures::fixture(kind.mid(8))));
     } else if (kind == QLatin1String("missing")) {
         file = m_dir->filePath(QStringLiteral("gone.mdb"));
     } else {
@@ -472,6 +520,217 @@ void TestJetImport::onlyAMissingOrEmptyTargetIsFilled()
     e.flush();
     QVERIFY2(err.contains(QLatin1String("already holds 1 item;")), qPrintable(err));
     QCOMPARE(fileHash(target), before);
+}
+
+void TestJetImport::importsThroughLibmdb_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QList<QVariantList>>("rows");
+    QTest::addColumn<QString>("notImported");
+    QTest::addColumn<QStringList>("differently");
+    QTest::addColumn<QStringList>("willNotFire");
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QStringList>("fires");
+    const QVariant N;
+    const QList<QVariantList> textRows = {
+        {1, "Normal window", "Take the pills\r\nwith water", "05-Jan-1997 09:30 AM", "01:00", "05-Jan-1997 06:00 PM", 1,
+         "days"},
+        {0, "Minimized", "\"C:\\Program Files\\Backup\\backup.exe\" /all", "  05-Jan-45 09:30 AM", N, N, 0, N},
+        {1, N, "  padded  ", QString::fromUtf8("05-M\u00e4r-1997 09:30"), N, N, N, N},
+        {1, N, "seconds", "05-Jan-1997 09:30:15 AM", "00:30", N, 2, "months"},
+        {0, "Normal window", "no start", N, N, N, N, N},
+        {1, N, "years outside 30 to 68", "05-Jan-69 09:30 AM", N, "05-Jan-29 09:30 AM", N, N},
+        {1, N, "another language, two-digit year", QString::fromUtf8("05-D\u00e9c-45 09:30"), N, N, N, N}};
+    const QStringList textDifferently = {
+        "row 1: StartTime \"  05-Jan-45 09:30 AM\" has a two-digit year: read as 2045, where the old program read 1945",
+        "row 3: StartTime \"05-Jan-1997 09:30:15 AM\" has seconds"};
+    const QStringList textWillNotFire = {
+        QString::fromUtf8("2\tStartTime\tStartTime \"05-M\u00e4r-1997 09:30\" cannot be read as a date or a time, so "
+                          "the row never fires"),
+        "3\tCycleNo\tits cycle of 2 months meets no minute before the year 10000",
+        "4\tStartTime\tStartTime is empty, so the row never fires",
+        QString::fromUtf8("6\tStartTime\tStartTime \"05-D\u00e9c-45 09:30\" cannot be read as a date or a time, so "
+                          "the row never fires")};
+    QStringList pills;
+    for (int hour = 9; hour <= 17; ++hour)
+        pills << QStringLiteral("1997-01-05T%1:30\t0\tmessage\t-\tTake the pills  with water")
+                     .arg(hour, 2, 10, QLatin1Char('0'));
+    pills << "1997-01-05T18:00\t0\tmessage\tfinal\tTake the pills  with water";
+    QTest::newRow("stamps as text") << "text-stamps" << textRows << QString() << textDifferently << textWillNotFire
+                                    << "1997-01-05" << pills;
+    QTest::newRow("stamps as compressed text") << "text-stamps-compressed" << textRows << QString() << textDifferently
+                                               << textWillNotFire << "1997-01-05" << pills;
+
+    QTest::newRow("stamps as Date/Time")
+        << "date-stamps"
+        << QList<QVariantList>{{1, "Normal window", "morning", "05-Jan-1997 09:30 AM", "01:00", "05-Jan-1997 06:00 PM",
+                                1, "days"},
+                               {1, N, "before 1900", "01-Mar-1850 06:00 AM", N, "29-Dec-1899 06:00 AM", N, N},
+                               {1, N, "in 9999", "31-Dec-9999 12:00 PM", "12:00", "31-Dec-9999 11:59 PM", N, N},
+                               {1, N, "day 0", "06:00 PM", N, N, N, N},
+                               {1, N, "seconds", "05-Jan-1997 09:30:15 AM", N, N, N, N},
+                               {0, "Maximized", "blank stamps", N, N, N, 3, "years"}}
+        << QString() << QStringList{"row 4: StartTime 05-Jan-1997 09:30:15 AM has seconds"}
+        << QStringList{"1\tEndTime\tit has no cycle and its last date-time, 29-Dec-1899 06:00 AM, has passed",
+                       "3\tStartTime\tit has no cycle and its last date-time, 30-Dec-1899 06:00 PM, has passed",
+                       "4\tStartTime\tit has no cycle and its last date-time, 05-Jan-1997 09:30 AM, has passed",
+                       "5\tStartTime\tStartTime is empty, so the row never fires"}
+        << "9999-12-31"
+        << QStringList{"9999-12-31T09:30\t0\tmessage\t-\tmorning", "9999-12-31T12:00\t2\tmessage\t-\tin 9999",
+                       "9999-12-31T23:59\t2\tmessage\tfinal\tin 9999"};
+
+    // Memos inline, on one long-value page, across many, and one of nearly 4 MB: each whole.
+    QList<QVariantList> memoRows;
+    QStringList memoPassed;
+    const JetWriter::Table memos = JetFixtures::fixture(QStringLiteral("long-memos")).tables.first();
+    for (qsizetype r = 0; r < memos.rows.size(); ++r) {
+        memoRows << QVariantList{1, N, memos.rows.at(r).at(2), "05-Jan-1997 09:30 AM", N, N, N, N};
+        memoPassed << QStringLiteral("%1\tStartTime\tit has no cycle and its last date-time, 05-Jan-1997 09:30 AM, "
+                                     "has passed")
+                          .arg(r);
+    }
+    QVERIFY(memoRows.last().at(2).toString().toUtf8().size() > 4000000);
+    QTest::newRow("long memos") << "long-memos" << memoRows << QString() << QStringList() << memoPassed << "1997-01-05"
+                                << QStringList{"1997-01-05T09:30\t0\tmessage\tfinal\tshort",
+                                               "1997-01-05T09:30\t1\tmessage\tfinal\t" +
+                                                   memos.rows.at(1).at(2).toString()};
+
+    QTest::newRow("columns in another order and case, and two more")
+        << "other-columns"
+        << QList<QVariantList>{{1, N, "hello", "05-Jan-1997 09:30 AM", "01:30", N, 2, "days"},
+                               {0, "Minimized", "bye", "06-Jan-1997 10:00 AM", N, N, N, N}}
+        << "Columns not imported: Owner, Created." << QStringList()
+        << QStringList{"1\tStartTime\tit has no cycle and its last date-time, 06-Jan-1997 10:00 AM, has passed"}
+        << "1997-01-07" << QStringList{"1997-01-07T09:30\t0\tmessage\t-\thello"};
+    QTest::newRow("an empty table") << "empty-table" << QList<QVariantList>() << QString() << QStringList()
+                                    << QStringList() << "1997-01-05" << QStringList();
+    const QString twoPages = QStringLiteral("a note over two pages ").repeated(300);
+    QTest::newRow("a memo whose chain ends")
+        << "looping-memo-repaired" << QList<QVariantList>{{1, N, twoPages, "05-Jan-1997 09:30 AM", N, N, N, N}}
+        << QString() << QStringList()
+        << QStringList{"0\tStartTime\tit has no cycle and its last date-time, "
+                       "05-Jan-1997 09:30 AM, has passed"}
+        << "1997-01-05" << QStringList{"1997-01-05T09:30\t0\tmessage\tfinal\t" + twoPages};
+}
+
+void TestJetImport::importsThroughLibmdb()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QList<QVariantList>, rows);
+    QFETCH(QString, notImported);
+    QFETCH(QStringList, differently);
+    QFETCH(QStringList, willNotFire);
+    QFETCH(QString, day);
+    QFETCH(QStringList, fires);
+    const QString file = JetFixtures::writeFixture(m_dir->path(), fixture);
+    QVERIFY(!file.isEmpty());
+    const QString target = m_dir->filePath(QStringLiteral("TWell.mdb"));
+    const QByteArray before = fileHash(file);
+
+    // The real program: the reader in its child process, libmdb reading the file.
+    const Run r = runProgram({QStringLiteral("--import"), file, QStringLiteral("--db"), target},
+                             m_dir->filePath(QStringLiteral("home")));
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(fileHash(file), before);
+    QVERIFY2(r.out.startsWith(QStringLiteral("Imported %1 item%2 from %3 into %4.\n")
+                                  .arg(rows.size())
+                                  .arg(rows.size() == 1 ? "" : "s", file, target)),
+             qPrintable(r.out.left(300)));
+    QCOMPARE(r.out.contains(QLatin1String("Columns not imported:")), !notImported.isEmpty());
+    if (!notImported.isEmpty())
+        QVERIFY2(r.out.contains(notImported + u'\n'), qPrintable(r.out.left(300)));
+    QCOMPARE(summarySection(r.out, QStringLiteral("Rows that may fire differently")), differently);
+    QCOMPARE(summarySection(r.out, QStringLiteral("Rows that will not fire")), willNotFire);
+
+    // Every row whole, cell by cell.
+    const QList<QVariantList> stored = storedRows(target);
+    QCOMPARE(stored.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        for (int c = 0; c < 8; ++c) {
+            const QString where = QStringLiteral("row %1 column %2").arg(i).arg(c);
+            if (rows[i][c].isNull())
+                QVERIFY2(stored[i][c].isNull(), qPrintable(where + ": " + stored[i][c].toString().left(80)));
+            else
+                QVERIFY2(!stored[i][c].isNull() && stored[i][c].toString() == rows[i][c].toString(),
+                         qPrintable(where + ": " + stored[i][c].toString().left(80)));
+        }
+
+    // The agenda's own --check gives the same rows that will not fire, and its listing shows the items firing.
+    const QString agenda = qEnvironmentVariable("TICKWELL_BINARY_DIR") + QStringLiteral("/src/tickwell-agenda");
+    QProcess check;
+    check.start(agenda, {QStringLiteral("--check"), QStringLiteral("--db"), target});
+    QVERIFY(check.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(check.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts), willNotFire);
+    QProcess listing;
+    listing.start(agenda, {QStringLiteral("--db"), target, day});
+    QVERIFY(listing.waitForFinished(60000));
+    QCOMPARE(listing.exitCode(), 0);
+    const QStringList listed = QString::fromUtf8(listing.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : fires)
+        QVERIFY2(listed.contains(line), qPrintable(line.left(100) + "\nin\n" + listed.join(u'\n').left(2000)));
+    if (fires.isEmpty())
+        QCOMPARE(listed, QStringList());
+    QCOMPARE(fileHash(file), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QFileInfo(file).fileName(), QStringLiteral("TWell.mdb")}));
+}
+
+void TestJetImport::passwordFlag_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<double>("created");
+    QTest::addColumn<bool>("set");
+    QTest::newRow("none") << "" << 40123.75 << false;
+    QTest::newRow("none, created before 1900") << "" << -5.5 << false;
+    QTest::newRow("none, created on day 0") << "" << 0.25 << false;
+    QTest::newRow("none, a date past any mask") << "" << 1e12 << false;
+    QTest::newRow("one character") << "a" << 40123.75 << true;
+    QTest::newRow("a word") << "secret" << 40123.75 << true;
+    QTest::newRow("twenty characters") << "abcdefghijklmnopqrst" << 40123.75 << true;
+}
+
+void TestJetImport::passwordFlag()
+{
+    QFETCH(QString, password);
+    QFETCH(double, created);
+    QFETCH(bool, set);
+    JetWriter::Database d;
+    d.password = password;
+    d.created = created;
+    const QByteArray bytes = JetWriter::build(d);
+    QCOMPARE(AccessFile::kindOfHeader(bytes), AccessFile::Kind::Jet4);
+    QCOMPARE(AccessFile::passwordSet(bytes.left(4096)), set);
+}
+
+void TestJetImport::readerThatHangsIsStopped()
+{
+    // A memo whose chain of long-value pages loops: libmdb's memo reader never returns. The reader's child is
+    // stopped at the limit (here 2 s) and reaped; the file is refused and left as it was, and no target is made.
+    const QString file = JetFixtures::writeFixture(m_dir->path(), QStringLiteral("looping-memo"));
+    QVERIFY(!file.isEmpty());
+    const QString target = m_dir->filePath(QStringLiteral("TWell.mdb"));
+    const QByteArray before = fileHash(file);
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(JetImport::run({QStringLiteral("--import"), file, QStringLiteral("--db"), target}, o, e,
+                            std::chrono::seconds(2)),
+             2);
+    e.flush();
+    QCOMPARE(err, QStringLiteral("tickwell --import: %1 cannot be read: the Access reader did not finish within 2 "
+                                 "seconds; the file may be damaged\n")
+                      .arg(file));
+    QVERIFY(waited.elapsed() >= 2000); // it was stopped by the limit, not by a failure of its own
+    QCOMPARE(out, QString());
+    QCOMPARE(fileHash(file), before);
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+    // No child is left, running or unreaped.
+    errno = 0;
+    QCOMPARE(::waitpid(-1, nullptr, WNOHANG), -1);
+    QCOMPARE(errno, ECHILD);
 }
 
 QTEST_GUILESS_MAIN(TestJetImport)
