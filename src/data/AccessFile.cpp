@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 namespace AccessFile {
@@ -81,11 +84,25 @@ bool passwordSet(const QByteArray& firstPage)
         const QByteArray password = page.mid(At, 20);
         return password.count('\0') != password.size();
     }
-    if (page.size() < At + 40)
+    // Jet 4 masks the 40 bytes with the whole days of the creation date at 0x72 (as a little-endian 32-bit
+    // integer, truncated towards zero and saturated) besides the scrambling: unmasked, no password is all zeros.
+    constexpr int CreatedAt = 0x72;
+    if (page.size() < CreatedAt + 8)
         return false;
-    const QByteArray mask = page.mid(At, 4);
-    for (int word = 1; word < 10; ++word)
-        if (page.mid(At + 4 * word, 4) != mask)
+    double created = 0;
+    std::memcpy(&created, page.constData() + CreatedAt, sizeof created);
+    qint32 days = 0;
+    if (std::isnan(created))
+        days = 0;
+    else if (created >= 2147483647.0)
+        days = std::numeric_limits<qint32>::max();
+    else if (created <= -2147483648.0)
+        days = std::numeric_limits<qint32>::min();
+    else
+        days = static_cast<qint32>(created);
+    const auto mask = static_cast<quint32>(days);
+    for (int i = 0; i < 40; ++i)
+        if ((static_cast<unsigned char>(page.at(At + i)) ^ ((mask >> (8 * (i % 4))) & 0xff)) != 0)
             return true;
     return false;
 }

@@ -25,8 +25,9 @@ Kind kindOfFile(const QString& path);
 // scrambling is its own inverse, so the same call scrambles it again. The page as given when it is too short.
 QByteArray unscrambledHeader(const QByteArray& firstPage);
 // Whether the first page of a Jet 3 or Jet 4 file records a database password. Jet 3 keeps the password's 20
-// bytes at 0x42 of the unscrambled page, all zero without one; Jet 4 keeps 40 bytes there, masked by one 4-byte
-// word (from the file's creation date) repeated, so an empty password leaves the mask word ten times over.
+// bytes at 0x42 of the unscrambled page, all zero without one; Jet 4 keeps 40 bytes there (20 UCS-2 characters),
+// each 4 of them masked by the whole days of the file's creation date (the double at 0x72), so that without a
+// password they are that mask ten times over.
 bool passwordSet(const QByteArray& firstPage);
 
 // The reason the user is told when the file at path, expected to be the schedule file, is an Access file:

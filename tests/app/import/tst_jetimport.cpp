@@ -347,6 +347,8 @@ void TestJetImport::refusalsLeaveTheAccessFileAlone_data()
            "Object)\n";
     QTest::newRow("a database password") << "fixture:password"
                                          << "has a database password";
+    QTest::newRow("a database password of a repeated pair") << "fixture:password-of-a-repeated-pair"
+                                                            << "has a database password";
     QTest::newRow("a database password of one character") << "fixture:password-one-character"
                                                           << "has a database password";
     QTest::newRow("ACE name and version byte") << "fixture:ace"
@@ -688,6 +690,9 @@ void TestJetImport::passwordFlag_data()
     QTest::newRow("one character") << "a" << 40123.75 << true;
     QTest::newRow("a word") << "secret" << 40123.75 << true;
     QTest::newRow("twenty characters") << "abcdefghijklmnopqrst" << 40123.75 << true;
+    QTest::newRow("a repeated pair") << "xyxyxyxyxyxyxyxyxyxy" << 40123.75 << true;
+    QTest::newRow("a repeated pair, created on day 0") << "abababababababababab" << 0.0 << true;
+    QTest::newRow("a repeated pair, created before 1900") << "xyxyxyxyxyxyxyxyxyxy" << -400.0 << true;
 }
 
 void TestJetImport::passwordFlag()
