@@ -10,6 +10,10 @@ namespace JetReader {
 namespace {
 // Memos are read whole up to this many bytes of UTF-8; a longer one fails the read instead of being cut.
 constexpr size_t BindSize = 4 * 1024 * 1024;
+// Libmdb is given room for a few bytes more than that: it cuts a longer value at its room less one byte (for the
+// NUL), before the character that does not fit whole, so a cut value is always longer than BindSize, and is
+// refused, while every value within BindSize comes whole.
+constexpr size_t LibmdbBindSize = BindSize + 8;
 
 struct Closer
 {
@@ -154,9 +158,9 @@ Table readTable(const QString& path, const QString& wanted)
         result.error = QStringLiteral("the Access reader cannot read the table %1").arg(result.name);
         return result;
     }
-    mdb_set_bind_size(mdb.get(), BindSize);
+    mdb_set_bind_size(mdb.get(), LibmdbBindSize);
     const unsigned int count = table->num_cols;
-    std::vector<std::vector<char>> buffers(count, std::vector<char>(BindSize + 1));
+    std::vector<std::vector<char>> buffers(count, std::vector<char>(LibmdbBindSize + 1));
     std::vector<int> lengths(count, 0);
     for (unsigned int c = 0; c < count; ++c) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
@@ -187,7 +191,7 @@ Table readTable(const QString& path, const QString& wanted)
                 }
                 value.kind = col->col_type == MDB_DATETIME ? Value::Kind::Date : Value::Kind::Number;
             } else {
-                if (static_cast<size_t>(length) >= BindSize) {
+                if (static_cast<size_t>(length) > BindSize) {
                     result.opened = false;
                     result.error = QStringLiteral("a value of the column %1 is longer than %2 MB")
                                        .arg(QString::fromUtf8(col->name))

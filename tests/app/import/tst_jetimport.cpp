@@ -361,6 +361,8 @@ void TestJetImport::refusalsLeaveTheAccessFileAlone_data()
                                               << "has no table Schedules; its tables: Items\n";
     QTest::newRow("only a linked Schedules") << "fixture:only-a-link"
                                              << "has no table Schedules; its tables: none\n";
+    QTest::newRow("a memo over 4 MB") << "fixture:memo-too-long"
+                                      << "cannot be read: a value of the column MessageTxt is longer than 4 MB\n";
 }
 
 void TestJetImport::refusalsLeaveTheAccessFileAlone()
