@@ -175,7 +175,7 @@ QStringList textDateNotes(const QString& text, const QString& column)
 {
     QStringList notes;
     static const QRegularExpression twoDigitYear(
-        QStringLiteral("^\\s*\\d{1,2}\\s*[-/. ]\\s*(?:\\d{1,2}|[^\\W\\d_]+)\\.?\\s*[-/. ]\\s*(\\d{2})(?!\\d)"));
+        QStringLiteral("^\\s*\\d{1,2}\\s*[-/. ]\\s*(?:\\d{1,2}|\\p{L}+)\\.?\\s*[-/. ]\\s*(\\d{2})(?!\\d)"));
     if (const QRegularExpressionMatch m = twoDigitYear.match(text); m.hasMatch()) {
         const int year = m.captured(1).toInt();
         if (year >= 30 && year <= 68)
@@ -187,7 +187,8 @@ QStringList textDateNotes(const QString& text, const QString& column)
         if (const QRegularExpressionMatch m = seconds.match(text); m.hasMatch() && m.captured(1).toInt() != 0)
             notes << QStringLiteral("StartTime \"%1\" has seconds").arg(text);
     }
-    static const QRegularExpression word(QStringLiteral("[^\\W\\d_]{3,}"));
+    // Letters of any script: "Mär" and "déc." are month names too.
+    static const QRegularExpression word(QStringLiteral("\\p{L}{3,}"));
     if (!IsStampText(text) && word.match(text).hasMatch())
         notes << QStringLiteral("%1 \"%2\" is not a date in English or in the current language (a month name of "
                                 "another language?)")

@@ -547,7 +547,13 @@ void TestJetImport::importsThroughLibmdb_data()
         {1, N, "another language, two-digit year", QString::fromUtf8("05-D\u00e9c-45 09:30"), N, N, N, N}};
     const QStringList textDifferently = {
         "row 1: StartTime \"  05-Jan-45 09:30 AM\" has a two-digit year: read as 2045, where the old program read 1945",
-        "row 3: StartTime \"05-Jan-1997 09:30:15 AM\" has seconds"};
+        QString::fromUtf8("row 2: StartTime \"05-M\u00e4r-1997 09:30\" is not a date in English or in the current "
+                          "language (a month name of another language?)"),
+        "row 3: StartTime \"05-Jan-1997 09:30:15 AM\" has seconds",
+        QString::fromUtf8("row 6: StartTime \"05-D\u00e9c-45 09:30\" has a two-digit year: read as 2045, where the old "
+                          "program read 1945"),
+        QString::fromUtf8("row 6: StartTime \"05-D\u00e9c-45 09:30\" is not a date in English or in the current "
+                          "language (a month name of another language?)")};
     const QStringList textWillNotFire = {
         QString::fromUtf8("2\tStartTime\tStartTime \"05-M\u00e4r-1997 09:30\" cannot be read as a date or a time, so "
                           "the row never fires"),
