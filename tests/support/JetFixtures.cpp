@@ -43,6 +43,11 @@ Table schedules(const QList<Column>& columns, const QList<QVariantList>& rows)
 
 const QVariant Null;
 
+QString smile(const QString& before)
+{
+    return before + QChar(0xd83d) + QChar(0xde00) + QStringLiteral(" ok"); // U+1F600
+}
+
 QList<QVariantList> textRows()
 {
     return {
@@ -106,6 +111,7 @@ QStringList names()
             QStringLiteral("no-schedules"),
             QStringLiteral("linked-schedules"),
             QStringLiteral("only-a-link"),
+            QStringLiteral("unusual-characters"),
             QStringLiteral("looping-memo"),
             QStringLiteral("looping-memo-repaired")};
 }
@@ -181,6 +187,18 @@ Database fixture(const QString& name)
     } else if (name == QLatin1String("only-a-link")) {
         d.links << JetWriter::Link{QStringLiteral("Schedules"), QStringLiteral("C:\\Reminders\\TWell.mdb"),
                                    QStringLiteral("Schedules")};
+    } else if (name == QLatin1String("unusual-characters")) {
+        // A character outside the BMP (a surrogate pair in UTF-16) inline, in text and across long-value pages;
+        // an unpaired surrogate, which no encoding can hold; letters of other scripts.
+        d.tables << schedules(
+            textColumns(true),
+            {{true, "Normal window", smile(QStringLiteral("smile ")), "05-Jan-1997 09:30 AM", Null, Null, Null, Null},
+             {true, Null, QStringLiteral("broken ") + QChar(0xd800) + QStringLiteral(" here"), "05-Jan-1997 09:30 AM",
+              Null, Null, Null, Null},
+             {true, smile(QStringLiteral("window ")), smile(QStringLiteral("long ").repeated(2000)),
+              "05-Jan-1997 09:30 AM", Null, Null, Null, Null},
+             {true, QString::fromUtf8("\u901a\u5e38"), QString::fromUtf8("\u0416\u03a9 \u00fc"), "05-Jan-1997 09:30 AM",
+              Null, Null, Null, Null}});
     } else if (name.startsWith(QLatin1String("looping-memo"))) {
         d.tables << schedules(textColumns(), {{true, Null, QStringLiteral("a note over two pages ").repeated(300),
                                                "05-Jan-1997 09:30 AM", Null, Null, Null, Null}});

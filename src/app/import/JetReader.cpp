@@ -1,8 +1,10 @@
 #include "app/import/JetReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mdbtools.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace JetReader {
@@ -41,6 +43,87 @@ template <typename T> T little(const unsigned char* at)
     T value;
     std::memcpy(&value, at, sizeof value); // Jet stores little-endian, as the machines this runs on are
     return value;
+}
+
+// Jet 4 text from its stored bytes: UTF-16LE, or Jet's compressed form (0xff 0xfe, then one byte a character
+// until a 0 byte switches to two bytes a character, and the next back). Libmdb converts the bytes as UCS-2, so
+// that a character outside the BMP (a surrogate pair) comes out as "??"; here it is kept, and an unpaired
+// surrogate, which no encoding holds, becomes U+FFFD, which the import's summary names.
+QString jet4Text(const unsigned char* at, size_t length)
+{
+    std::vector<char16_t> units;
+    units.reserve(length / 2 + 1);
+    if (length >= 2 && at[0] == 0xff && at[1] == 0xfe) {
+        bool compressed = true;
+        for (size_t i = 2; i < length;) {
+            if (at[i] == 0) {
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                units.push_back(at[i]);
+                ++i;
+            } else if (i + 1 < length) {
+                units.push_back(static_cast<char16_t>(at[i] | at[i + 1] << 8));
+                i += 2;
+            } else {
+                break;
+            }
+        }
+    } else {
+        for (size_t i = 0; i + 1 < length; i += 2)
+            units.push_back(static_cast<char16_t>(at[i] | at[i + 1] << 8));
+    }
+    QString text;
+    text.reserve(static_cast<qsizetype>(units.size()));
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        if (QChar::isHighSurrogate(u) && i + 1 < units.size() && QChar::isLowSurrogate(units[i + 1])) {
+            text += QChar(u);
+            text += QChar(units[++i]);
+        } else if (QChar::isSurrogate(u)) {
+            text += QChar::ReplacementCharacter;
+        } else {
+            text += QChar(u);
+        }
+    }
+    return text;
+}
+
+// The stored bytes of a memo cell (its 12-byte head in the row): after the head, on one long-value page, or on a
+// chain of them (each piece led by the page and row of the next). False when they cannot be found whole.
+bool memoBytes(MdbHandle* mdb, const unsigned char* field, size_t fieldLength, std::string* bytes)
+{
+    if (fieldLength < 12)
+        return false;
+    const auto head = little<quint32>(field);
+    if (head & 0x80000000u) {
+        bytes->assign(reinterpret_cast<const char*>(field) + 12, fieldLength - 12);
+        return true;
+    }
+    auto pgRow = little<qint32>(field + 4);
+    void* page = nullptr;
+    int start = 0;
+    size_t length = 0;
+    if (head & 0x40000000u) {
+        if (mdb_find_pg_row(mdb, pgRow, &page, &start, &length) != 0)
+            return false;
+        bytes->assign(static_cast<const char*>(page) + start, length);
+        return true;
+    }
+    if ((head & 0xff000000u) != 0)
+        return false;
+    const size_t total = head;
+    bytes->clear();
+    bytes->reserve(total);
+    // Each piece adds at least one byte, so a chain that loops ends at the stored length.
+    while (pgRow != 0 && bytes->size() < total) {
+        if (mdb_find_pg_row(mdb, pgRow, &page, &start, &length) != 0 || length <= 4)
+            return false;
+        const char* row = static_cast<const char*>(page) + start;
+        bytes->append(row + 4, std::min(length - 4, total - bytes->size()));
+        pgRow = little<qint32>(reinterpret_cast<const unsigned char*>(row));
+    }
+    return bytes->size() == total;
 }
 
 // The stored number of a fixed-size cell, from its bytes in the row.
@@ -200,6 +283,21 @@ Table readTable(const QString& path, const QString& wanted)
                 }
                 value.kind = Value::Kind::Text;
                 value.text = QString::fromUtf8(buffers[c].data(), length);
+                // Jet 4 text is read from its stored bytes where they are found (see jet4Text); Jet 3 text is in
+                // the file's code page, which libmdb converts.
+                const int at = col->cur_value_start;
+                const int stored = col->cur_value_len;
+                const bool textual = col->col_type == MDB_TEXT || col->col_type == MDB_MEMO;
+                if (textual && !IS_JET3(mdb.get()) && at >= 0 && stored > 0 && at + stored <= int(sizeof mdb->pg_buf)) {
+                    const unsigned char* field = mdb->pg_buf + at;
+                    if (col->col_type == MDB_TEXT) {
+                        value.text = jet4Text(field, static_cast<size_t>(stored));
+                    } else {
+                        std::string bytes;
+                        if (memoBytes(mdb.get(), field, static_cast<size_t>(stored), &bytes))
+                            value.text = jet4Text(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+                    }
+                }
             }
             row.append(value);
         }

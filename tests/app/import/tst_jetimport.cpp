@@ -614,6 +614,23 @@ void TestJetImport::importsThroughLibmdb_data()
         << "1997-01-07" << QStringList{"1997-01-07T09:30\t0\tmessage\t-\thello"};
     QTest::newRow("an empty table") << "empty-table" << QList<QVariantList>() << QString() << QStringList()
                                     << QStringList() << "1997-01-05" << QStringList();
+    // Characters outside the BMP whole (libmdb's own text has "??" for each); an unpaired surrogate, which no
+    // encoding holds, as U+FFFD, and noted.
+    const QString smile = QString(QChar(0xd83d)) + QChar(0xde00) + QStringLiteral(" ok");
+    QTest::newRow("characters outside the BMP and an unpaired surrogate")
+        << "unusual-characters"
+        << QList<QVariantList>{{1, "Normal window", "smile " + smile, "05-Jan-1997 09:30 AM", N, N, N, N},
+                               {1, N, QStringLiteral("broken \ufffd here"), "05-Jan-1997 09:30 AM", N, N, N, N},
+                               {1, "window " + smile, QStringLiteral("long ").repeated(2000) + smile,
+                                "05-Jan-1997 09:30 AM", N, N, N, N},
+                               {1, QString::fromUtf8("\u901a\u5e38"), QString::fromUtf8("\u0416\u03a9 \u00fc"),
+                                "05-Jan-1997 09:30 AM", N, N, N, N}}
+        << QString() << QStringList{"row 1: MessageTxt has characters that could not be converted"}
+        << QStringList{"0\tStartTime\tit has no cycle and its last date-time, 05-Jan-1997 09:30 AM, has passed",
+                       "1\tStartTime\tit has no cycle and its last date-time, 05-Jan-1997 09:30 AM, has passed",
+                       "2\tStartTime\tit has no cycle and its last date-time, 05-Jan-1997 09:30 AM, has passed",
+                       "3\tStartTime\tit has no cycle and its last date-time, 05-Jan-1997 09:30 AM, has passed"}
+        << "1997-01-05" << QStringList{"1997-01-05T09:30\t0\tmessage\tfinal\tsmile " + smile};
     const QString twoPages = QStringLiteral("a note over two pages ").repeated(300);
     QTest::newRow("a memo whose chain ends")
         << "looping-memo-repaired" << QList<QVariantList>{{1, N, twoPages, "05-Jan-1997 09:30 AM", N, N, N, N}}
@@ -682,8 +699,11 @@ void TestJetImport::importsThroughLibmdb()
     if (fires.isEmpty())
         QCOMPARE(listed, QStringList());
     QCOMPARE(fileHash(file), before);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList({QFileInfo(file).fileName(), QStringLiteral("TWell.mdb")}));
+    QStringList left = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QStringList expected{QFileInfo(file).fileName(), QStringLiteral("TWell.mdb")};
+    expected.sort();
+    QCOMPARE(left, expected);
 }
 
 void TestJetImport::passwordFlag_data()

@@ -178,7 +178,13 @@ void TestJetWriter::readBackByMdbtools()
                 } else if (!cell.isValid()) {
                     QVERIFY2(got == "NULL", qPrintable(where + QStringLiteral(": ") + QString::fromUtf8(got)));
                 } else if (type == Type::Text || type == Type::Memo) {
-                    const QByteArray expected = cell.toString().toUtf8();
+                    // Libmdb converts the text as UCS-2, two bytes a character: each half of a surrogate pair
+                    // (a character outside the BMP), and an unpaired one, comes out as '?'.
+                    QString ucs2 = cell.toString();
+                    for (QChar& ch : ucs2)
+                        if (ch.isSurrogate())
+                            ch = u'?';
+                    const QByteArray expected = ucs2.toUtf8();
                     // mdb-export writes "" as it writes NULL; a long memo is cut at its bind size, before the
                     // character that would not fit whole.
                     if (expected.size() > ExportMemoBytes) {
