@@ -23,6 +23,9 @@ if [ "$mode" = test ]; then
   packages+=(desktop-file-utils libglib2.0-bin)
   # The Wayland test runs the clock under weston's headless compositor, with XWayland and without.
   packages+=(weston xwayland qt6-wayland)
+  # The desktop notifications are tested against a fake notification server (python3-dbus on GLib's main loop) on
+  # a session bus of the test's own, whose signals it emits when dbus-send asks.
+  packages+=(dbus-daemon dbus-bin python3-dbus python3-gi)
 fi
 missing=()
 for p in "${packages[@]}"; do
