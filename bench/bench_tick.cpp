@@ -50,6 +50,7 @@ public:
     void setBold(bool) override {}
     void writeAt(int, const QString&, bool) override {}
     double writtenHeight() override { return 0; }
+    void addPlainLine(const QString&) override {}
 
 private:
     QString m_label;

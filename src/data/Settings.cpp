@@ -12,6 +12,7 @@ const QString CatchUpMinutesKey = QStringLiteral("CatchUpMinutes");
 const QString SnoozeMinutesKey = QStringLiteral("SnoozeMinutes");
 const QString HistoryDaysKey = QStringLiteral("HistoryDays");
 const QString DisplaySecondsKey = QStringLiteral("DisplaySeconds");
+const QString NotifyKey = QStringLiteral("Notify");
 
 // QSettings keeps top-level keys of an INI file under [General] and escapes a group named "General" as
 // [%General]. Section "General" therefore maps to the top level, so the file reads [General] as expected.
@@ -126,6 +127,12 @@ int ReadSnoozeMinutes(const SettingsStore& settings)
 int ReadHistoryDays(const SettingsStore& settings)
 {
     return readWholeNumber(settings, HistoryDaysKey, 1, 3660, DefaultHistoryDays);
+}
+
+NotifyMode ReadNotifyMode(const SettingsStore& settings)
+{
+    const QString value = settings.read(GeneralSection, NotifyKey).trimmed();
+    return value.compare(QLatin1String("Both"), Qt::CaseInsensitive) == 0 ? NotifyMode::Both : NotifyMode::Window;
 }
 
 QString ReadDisplaySeconds(const SettingsStore& settings)

@@ -44,6 +44,16 @@ inline constexpr int DefaultSnoozeMinutes = 10;
 int ReadHistoryDays(const SettingsStore& settings);
 inline constexpr int DefaultHistoryDays = 30;
 
+// "Notify" in section "General": where a reminder shows. "Window" (the default) in the reminder window alone,
+// "Both" in the window and as a desktop notification. Read without regard to case or blanks around it; any other
+// value reads as "Window".
+enum class NotifyMode
+{
+    Window,
+    Both
+};
+NotifyMode ReadNotifyMode(const SettingsStore& settings);
+
 // "DisplaySeconds" in section "General": the editor's Message Display Time as the user typed it, so that it is
 // the same at the next start. Absent, it is "50"; the reminder window reads the number at its start.
 QString ReadDisplaySeconds(const SettingsStore& settings);

@@ -215,6 +215,7 @@ void FiringActions::WriteNote(const QString& text)
     m_reminder.setBold(false);
     m_reminder.setTextColour(0, 0, 0);
     m_reminder.writeAt(2, text, true);
+    m_reminder.addPlainLine(text);
 }
 
 bool FiringActions::ShowAgain(const HistoryEntry& entry, DateStamp now)
@@ -269,6 +270,7 @@ void FiringActions::writeEntry(qsizetype row, const EvaluatedRow& evaluated, con
     m_reminder.setTextColour(messageColour.red, messageColour.green, messageColour.blue);
     m_reminder.setBold(true);
     m_reminder.writeAt(5, message + marks, true);
+    m_reminder.addPlainLine(message + marks);
 
     m_reminder.setBold(false);
     m_reminder.setTextColour(RuleColour.red, RuleColour.green, RuleColour.blue);

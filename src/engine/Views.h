@@ -60,6 +60,9 @@ public:
     virtual void writeAt(int column, const QString& text, bool endsLine) = 0;
     // How far down the canvas the written lines reach, in twips from the top of the client area.
     virtual double writtenHeight() = 0;
+    // The batch as plain text, for whoever reads it without the canvas (the desktop's notification): one line for
+    // each entry, its message with its marks, and one for each note, in the order of the canvas.
+    virtual void addPlainLine(const QString& text) = 0;
 };
 
 // frmSchedItem as the tick and the firing actions use it.

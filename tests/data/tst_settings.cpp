@@ -27,6 +27,8 @@ private slots:
     void catchUpMinutes();
     void snoozeAndHistorySettings_data();
     void snoozeAndHistorySettings();
+    void notifyMode_data();
+    void notifyMode();
 
 private:
     QString fileText() const
@@ -213,6 +215,35 @@ void TestSettings::snoozeAndHistorySettings()
     const SettingsStore store(m_path);
     QCOMPARE(ReadSnoozeMinutes(store), snoozeMinutes);
     QCOMPARE(ReadHistoryDays(store), historyDays);
+}
+
+void TestSettings::notifyMode_data()
+{
+    QTest::addColumn<QString>("fileText");
+    QTest::addColumn<bool>("both");
+    QTest::newRow("absent: the window alone") << QString() << false;
+    QTest::newRow("Window") << QStringLiteral("[General]\nNotify=Window\n") << false;
+    QTest::newRow("Both") << QStringLiteral("[General]\nNotify=Both\n") << true;
+    QTest::newRow("both, in another case") << QStringLiteral("[General]\nNotify=BOTH\n") << true;
+    QTest::newRow("blanks around it") << QStringLiteral("[General]\nNotify=\" Both \"\n") << true;
+    // A value the program does not know keeps today's behaviour rather than guessing.
+    QTest::newRow("unknown value") << QStringLiteral("[General]\nNotify=Notification\n") << false;
+    QTest::newRow("a word that begins like it") << QStringLiteral("[General]\nNotify=Bothways\n") << false;
+    QTest::newRow("empty") << QStringLiteral("[General]\nNotify=\n") << false;
+    QTest::newRow("in another section") << QStringLiteral("[Other]\nNotify=Both\n") << false;
+}
+
+void TestSettings::notifyMode()
+{
+    QFETCH(QString, fileText);
+    QFETCH(bool, both);
+    if (!fileText.isEmpty()) {
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fileText.toUtf8());
+    }
+    const SettingsStore store(m_path);
+    QCOMPARE(ReadNotifyMode(store) == NotifyMode::Both, both);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

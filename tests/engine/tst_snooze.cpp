@@ -100,6 +100,8 @@ struct Run
                     lines << w.text;
             }
             batches << FormatStamp(clock.now(), u"hh:mm") + QStringLiteral(": ") + lines.join(QStringLiteral(" | "));
+            // The batch as plain text (the desktop notification's body) has the canvas's entries and notes.
+            QCOMPARE(reminder.plainLines, lines);
         }
     }
     // Ticks every half second until the clock reaches `until` (not included).

@@ -37,7 +37,7 @@ void ProgramBed::create()
         QDir(qEnvironmentVariable("TICKWELL_SOURCE_DIR")).filePath(QStringLiteral("resources/TWell.hlp")),
         dir.filePath(QStringLiteral("instance")), starter, dir.filePath(QStringLiteral("state/ledger")),
         dir.filePath(QStringLiteral("state/history")), dir.filePath(QStringLiteral("state/snoozed")),
-        dir.filePath(QStringLiteral("state/seen")), autostartPath()});
+        dir.filePath(QStringLiteral("state/seen")), autostartPath(), notificationModules, notificationTrouble});
 }
 
 QString ProgramBed::autostartPath() const

@@ -7,7 +7,9 @@
 #include "time/Clock.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class Application;
@@ -62,6 +64,9 @@ struct ProgramBed
     NoFileDialog files;
     RecordingProgramStarter starter;
     QString databasePath;
+    // The desktop notifications' module and where their trouble is told; empty: the program's own choices.
+    QStringList notificationModules;
+    std::function<void(const QString&)> notificationTrouble;
     std::unique_ptr<Application> application;
 };
 

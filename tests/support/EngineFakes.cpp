@@ -10,6 +10,7 @@ void RecordingReminderView::use()
     caption = QStringLiteral("Messages");
     timeoutCaption.clear();
     writes.clear();
+    plainLines.clear();
     m_left = 0;
     m_top = 0;
     m_width = DesignClientWidth + BorderWidth;

@@ -134,6 +134,7 @@ public:
         use();
         writes.append({column, text, endsLine, m_red, m_green, m_blue, m_bold});
     }
+    void addPlainLine(const QString& text) override { use(), plainLines.append(text); }
     // 180 twips a line (a 12-pixel line at 96 DPI) unless a test sets another line height.
     double writtenHeight() override
     {
@@ -157,6 +158,7 @@ public:
     QString timeoutCaption;
     QStringList timeoutCaptions; // every write since the test began, across discards
     QList<double> outerHeights;  // every setOuterHeight since the test began
+    QStringList plainLines;      // every addPlainLine since the window was created
     double frameLeft = 0;
     double frameTop = 0;
     QList<CanvasWrite> writes; // of the current window only

@@ -38,6 +38,15 @@ Application::Application(const ApplicationEnvironment& env)
     m_log.setHistoryDays(ReadHistoryDays(m_settings));
     m_log.setSnoozeMinutes(ReadSnoozeMinutes(m_settings));
     m_reminder.setSnoozeMinutes(m_log.snoozeMinutes());
+    if (ReadNotifyMode(m_settings) == NotifyMode::Both) {
+        m_notice = std::make_unique<DesktopNotice>(
+            [modules = env.notificationModules](QString* why) {
+                return loadNotificationBus(modules.isEmpty() ? notificationModuleCandidates() : modules, why);
+            },
+            env.notificationTrouble ? env.notificationTrouble
+                                    : [](const QString& text) { qWarning("%s", qPrintable(text)); });
+        m_reminder.setNotice(m_notice.get());
+    }
     m_actions.setReminderLog(&m_log);
     m_tick.setReminderLog(&m_log, &m_actions);
     m_commands.setRecent(&m_recent);

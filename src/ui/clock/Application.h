@@ -11,6 +11,7 @@
 #include "engine/ReminderLog.h"
 #include "engine/SnapshotEvaluator.h"
 #include "engine/TickDriver.h"
+#include "platform/DesktopNotice.h"
 #include "platform/gui/SingleInstance.h"
 #include "ui/clock/ClockShell.h"
 #include "ui/clock/HelpViewer.h"
@@ -23,6 +24,8 @@
 #include "ui/reminder/ReminderOwner.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 class Beeper;
@@ -56,6 +59,11 @@ struct ApplicationEnvironment
     QString seenPath = QString();
     // The desktop's autostart entry that Start at Login writes; empty: the user's own.
     QString autostartPath = QString();
+    // Where the notification module is looked for ("Notify" = "Both"); empty: beside the program and in the
+    // installed library folder. Where the reason that notifications cannot be sent is told once; empty: the
+    // program's warnings (standard error).
+    QStringList notificationModules = QStringList();
+    std::function<void(const QString&)> notificationTrouble = nullptr;
 };
 
 // The whole program: every window and subsystem, wired together in the order they depend on each other.
@@ -78,6 +86,8 @@ public:
     EditorOwner& editor() { return m_editor; }
     AllItemsOwner& allItems() { return m_allItems; }
     ReminderOwner& reminder() { return m_reminder; }
+    // The desktop notification beside the reminder window; null unless "Notify" is "Both".
+    DesktopNotice* notice() { return m_notice.get(); }
     ReminderLog& reminderLog() { return m_log; }
     RecentOwner& recent() { return m_recent; }
     FiringActions& actions() { return m_actions; }
@@ -102,6 +112,7 @@ private:
     HelpViewer m_help;
     EditorOwner m_editor;
     AllItemsOwner m_allItems;
+    std::unique_ptr<DesktopNotice> m_notice;
     ReminderOwner m_reminder;
     ReminderLog m_log;
     AboutOwner m_about;

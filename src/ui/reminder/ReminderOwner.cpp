@@ -9,6 +9,7 @@ ReminderOwner::ReminderOwner(const ScreenInfo& screen) : m_screen(screen) {}
 
 ReminderOwner::~ReminderOwner()
 {
+    setNotice(nullptr);
     if (m_window)
         release(false);
 }
@@ -19,18 +20,12 @@ frmMsgOut* ReminderOwner::window()
         auto* created = new frmMsgOut(m_screen.heightTwips(), m_knownFrame.value_or(QMargins()));
         created->setSnoozeMinutes(m_snoozeMinutes);
         QObject::connect(created, &frmMsgOut::discardRequested, created, [this, created] {
-            if (m_window != created)
-                return;
-            if (m_listener)
-                m_listener(UserAction::Ok, 0);
-            release(true);
+            if (m_window == created)
+                answered(UserAction::Ok, 0);
         });
         QObject::connect(created, &frmMsgOut::snoozeRequested, created, [this, created](int minutes) {
-            if (m_window != created)
-                return;
-            if (m_listener)
-                m_listener(UserAction::Snooze, minutes);
-            release(true);
+            if (m_window == created)
+                answered(UserAction::Snooze, minutes);
         });
         m_window = created;
         if (!m_frameProbe) {
@@ -52,6 +47,34 @@ void ReminderOwner::setSnoozeMinutes(int minutes)
     m_snoozeMinutes = minutes;
     if (m_window)
         m_window->setSnoozeMinutes(minutes);
+}
+
+void ReminderOwner::setNotice(DesktopNotice* notice)
+{
+    if (m_notice)
+        m_notice->setAnswerListener(nullptr);
+    m_notice = notice;
+    if (m_notice)
+        m_notice->setAnswerListener([this](DesktopNotice::Answer answer) {
+            this->answer(answer == DesktopNotice::Answer::Snooze ? UserAction::Snooze : UserAction::Ok);
+        });
+}
+
+void ReminderOwner::answer(UserAction action)
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    answered(action, action == UserAction::Snooze ? m_snoozeMinutes : 0);
+}
+
+void ReminderOwner::answered(UserAction action, int minutes)
+{
+    if (m_listener)
+        m_listener(action, minutes);
+    // Answered on the window, the notification goes; answered on the notification, the window goes.
+    if (m_notice)
+        m_notice->close();
+    release(true);
 }
 
 std::optional<QMargins> ReminderOwner::knownFrame()
@@ -84,6 +107,7 @@ void ReminderOwner::release(bool deferred)
         return;
     noteFrame();
     m_window = nullptr;
+    m_plainLines.clear();
     QObject::disconnect(gone, &frmMsgOut::discardRequested, nullptr, nullptr);
     QObject::disconnect(gone, &frmMsgOut::snoozeRequested, nullptr, nullptr);
     gone->hide();
@@ -140,6 +164,10 @@ bool ReminderOwner::isVisible()
 
 void ReminderOwner::discard()
 {
+    // The countdown's end, or the start of the next batch, which shows itself in the same notification when it
+    // follows at once.
+    if (m_notice && m_window)
+        m_notice->closeUnlessShownAgain();
     // Discarding an absent window does not create one first.
     release(false);
 }
@@ -151,6 +179,8 @@ void ReminderOwner::show()
         w->raise();
     else
         w->show();
+    if (m_notice)
+        m_notice->show(w->windowTitle(), m_plainLines);
 }
 
 void ReminderOwner::setCaption(const QString& caption)
@@ -210,6 +240,12 @@ void ReminderOwner::setBold(bool bold)
 void ReminderOwner::writeAt(int column, const QString& text, bool endsLine)
 {
     window()->writeAt(column, text, endsLine);
+}
+
+void ReminderOwner::addPlainLine(const QString& text)
+{
+    window();
+    m_plainLines.append(text);
 }
 
 double ReminderOwner::writtenHeight()
