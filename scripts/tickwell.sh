@@ -73,8 +73,9 @@ case "$mode" in
     ;;
   test)
     if [ -n "$sanitized" ]; then
-      # -O1 with line tables only: a third quicker to build than RelWithDebInfo, and the reports still name lines.
-      cmake -S "$here" -B "$sanitized" $(generator "$sanitized") -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1" \
+      # -Og with line tables only: quicker to build than RelWithDebInfo or -O1 (the undefined-behaviour checks make -O1
+      # slow to compile), the tests run about as fast as at -O1, and the reports still name lines.
+      cmake -S "$here" -B "$sanitized" $(generator "$sanitized") -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-Og -g1" \
             -DTICKWELL_WERROR=$werror -DTICKWELL_SANITIZE=address,undefined -DTICKWELL_BUILD_BENCH=OFF >/dev/null
       # The test programs among the tests that the sanitized run takes (tests/sanitized.regex names them).
       targets=$(ctest --test-dir "$sanitized" -N -R "$(sed -n 1p "$here/tests/sanitized.regex")" \

@@ -1,6 +1,6 @@
 #include "data/Recordset.h"
 #include "data/ScheduleSnapshot.h"
-#include "support/EditorFixtures.h"
+#include "support/EditorFileFixtures.h"
 #include "support/ScheduleDataFixtures.h"
 
 #include <QFile>

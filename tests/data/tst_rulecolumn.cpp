@@ -2,7 +2,7 @@
 #include "data/ScheduleLoader.h"
 #include "data/ScheduleSnapshot.h"
 #include "data/ScheduleTable.h"
-#include "support/EditorFixtures.h"
+#include "support/EditorFileFixtures.h"
 #include "support/ScheduleDataFixtures.h"
 
 #include <QFile>

@@ -5,6 +5,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/HelpSystem.h"
 #include "platform/gui/Twips.h"
+#include "support/EditorFileFixtures.h"
 #include "support/FixedScreen.h"
 #include "support/RecordingHelp.h"
 #include "support/RecordingMessageBox.h"
@@ -46,23 +47,6 @@ public:
     QList<std::optional<QString>> m_answers;
     QList<Call> m_calls;
 };
-
-// One row of Schedules as a test writes it: the eight columns in their order (invalid QVariant = NULL).
-using RowValues = QVariantList;
-
-// Creates the schedule file with the given rows (through a connection of the fixture's own).
-bool writeScheduleFile(const QString& path, const QList<RowValues>& rows, QString* error = nullptr);
-// Reads every row of Schedules in rowid order through a separate connection, as another program would.
-QList<RowValues> readScheduleFile(const QString& path);
-// A message row with the given text and start.
-RowValues messageRow(const QString& text, const QString& start);
-RowValues programRow(const QString& commandLine, const QString& start);
-
-// Writes bytes that no program takes for a database (the same pseudo-random bytes every time) to path and
-// returns them; an empty array when the file cannot be written.
-QByteArray writeUnreadableFile(const QString& path);
-// The bytes of a file as they stand, or an empty array.
-QByteArray fileBytes(const QString& path);
 
 // Everything an editor needs, pointed at a temporary folder: the clock stands at 5 January 1997 10:00.
 class EditorBed
