@@ -13,3 +13,9 @@ QString Cell::toText() const
         return QString();
     }
 }
+
+const QString& Cell::noText()
+{
+    static const QString none;
+    return none;
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <new>
+#include <utility>
 
 // One value of one column of one row of the schedule table.
 class Cell
@@ -15,12 +17,48 @@ public:
         Boolean
     };
 
-    Cell() = default;
+    Cell() {}
+    ~Cell()
+    {
+        if (m_kind == Kind::Text)
+            m_text.~QString();
+    }
+    Cell(const Cell& other) : m_kind(other.m_kind) { copyValue(other); }
+    Cell(Cell&& other) noexcept : m_kind(other.m_kind) { moveValue(other); }
+    Cell& operator=(const Cell& other)
+    {
+        if (this == &other)
+            return *this;
+        if (m_kind == Kind::Text && other.m_kind == Kind::Text) {
+            m_text = other.m_text;
+            return *this;
+        }
+        this->~Cell();
+        m_kind = other.m_kind;
+        copyValue(other);
+        return *this;
+    }
+    Cell& operator=(Cell&& other) noexcept
+    {
+        if (this != &other) {
+            this->~Cell();
+            m_kind = other.m_kind;
+            moveValue(other);
+        }
+        return *this;
+    }
+
     static Cell null() { return Cell(Kind::Null); }
     static Cell text(const QString& t)
     {
         Cell c(Kind::Text);
-        c.m_text = t;
+        new (&c.m_text) QString(t);
+        return c;
+    }
+    static Cell text(QString&& t)
+    {
+        Cell c(Kind::Text);
+        new (&c.m_text) QString(std::move(t));
         return c;
     }
     static Cell number(double n)
@@ -54,9 +92,10 @@ public:
     // The value as the text a control shows: numbers in plain decimal, booleans "True"/"False",
     // empty and null as the empty text.
     QString toText() const;
-    const QString& textValue() const { return m_text; }
-    double numberValue() const { return m_number; }
-    bool booleanValue() const { return m_boolean; }
+    // The text of a text cell; the null text for any other.
+    const QString& textValue() const { return m_kind == Kind::Text ? m_text : noText(); }
+    double numberValue() const { return m_kind == Kind::Number ? m_number : 0.0; }
+    bool booleanValue() const { return m_kind == Kind::Boolean && m_boolean; }
 
     friend bool operator==(const Cell& a, const Cell& b)
     {
@@ -76,9 +115,32 @@ public:
 
 private:
     explicit Cell(Kind k) : m_kind(k) {}
-    // Largest first: a snapshot holds eight cells a row, and the order keeps each cell at 40 bytes, not 48.
-    QString m_text;
-    double m_number = 0.0;
+    static const QString& noText();
+    void copyValue(const Cell& other)
+    {
+        if (m_kind == Kind::Text)
+            new (&m_text) QString(other.m_text);
+        else if (m_kind == Kind::Number)
+            m_number = other.m_number;
+        else if (m_kind == Kind::Boolean)
+            m_boolean = other.m_boolean;
+    }
+    void moveValue(Cell& other) noexcept
+    {
+        if (m_kind == Kind::Text)
+            new (&m_text) QString(std::move(other.m_text));
+        else if (m_kind == Kind::Number)
+            m_number = other.m_number;
+        else if (m_kind == Kind::Boolean)
+            m_boolean = other.m_boolean;
+    }
+
+    // One cell holds one kind of value: a snapshot holds eight cells a row, and sharing the room keeps each cell
+    // at 32 bytes, not 40.
+    union {
+        QString m_text;
+        double m_number;
+        bool m_boolean;
+    };
     Kind m_kind = Kind::Empty;
-    bool m_boolean = false;
 };

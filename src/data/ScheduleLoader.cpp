@@ -58,7 +58,9 @@ bool ScheduleLoader::LoadSchedules()
 {
     QString reason;
     qint64 count = 0;
-    ScheduleGrid grid;
+    // Read into the grid of the load before last, whose storage stays: a reload then fills memory that is already
+    // there rather than new pages, and the last good rows stand untouched until the new ones are all read.
+    ScheduleGrid& grid = m_spare;
     bool read = false;
     try {
         // Read-only: the loader must never create, journal or otherwise touch a file it cannot read.
@@ -94,6 +96,7 @@ bool ScheduleLoader::LoadSchedules()
     }
 
     if (!read) {
+        grid.resize(0);
         // The last good rows go on firing under their caption while the tick tries again (a file locked for a
         // moment by another program, or being replaced): the grid was never touched, and a reload request that
         // set the count to 0 is undone. The message box says what is wrong.
@@ -127,9 +130,11 @@ bool ScheduleLoader::LoadSchedules()
         m_messages.withdraw(m_lastReported);
     m_lastReported.clear();
     if (count > 0) {
-        m_snapshot.ScheduleRows = std::move(grid);
+        std::swap(m_snapshot.ScheduleRows, grid);
         ++m_snapshot.generation;
     }
+    // The rows of the load before (or of a read of an empty table) go; their storage stays for the next load.
+    grid.resize(0);
     m_snapshot.ScheduleRowCount = count;
     m_loadedCount = count;
     m_everLoaded = true;

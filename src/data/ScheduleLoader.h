@@ -50,4 +50,6 @@ private:
     qint64 m_loadedCount = 0;
     // A load has succeeded in this run.
     bool m_everLoaded = false;
+    // The storage of the snapshot's grid before the last load, emptied of its cells: the next load reads into it.
+    ScheduleGrid m_spare;
 };

@@ -2,9 +2,12 @@
 
 #include "data/RecordStore.h"
 #include "data/ScheduleTable.h"
+#include "data/TextBlocks.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSysInfo>
+#include <algorithm>
 
 #ifdef TICKWELL_DIRECT_SQLITE_READ
 #include <sqlite3.h>
@@ -170,6 +173,10 @@ qint64 ScheduleRecordset::GetRows(qint64 n, ScheduleGrid& grid, QString* error)
 struct ScheduleRecordset::DirectRows
 {
     sqlite3_stmt* statement = nullptr;
+    // The file stores its texts in UTF-16 of this machine's byte order (as the program's own files do): SQLite
+    // then hands them over as they stand. Otherwise (a file the sqlite3 shell or another tool made, in UTF-8)
+    // they are read as UTF-8, which SQLite also hands over as it stands, and widened here.
+    bool nativeUtf16 = false;
     ~DirectRows() { sqlite3_finalize(statement); }
 };
 
@@ -193,19 +200,54 @@ bool ScheduleRecordset::openDirect(QSqlDatabase& db, const QString& select, QStr
             *error = reason;
         return false;
     }
+    sqlite3_stmt* encoding = nullptr;
+    if (sqlite3_prepare_v2(connection, "PRAGMA encoding", -1, &encoding, nullptr) == SQLITE_OK &&
+        sqlite3_step(encoding) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(encoding, 0));
+        const char* native = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16le" : "UTF-16be";
+        rows->nativeUtf16 = name && qstricmp(name, native) == 0;
+    }
+    sqlite3_finalize(encoding);
     if (error)
         error->clear();
     m_direct = std::move(rows);
     return true;
 }
 
+namespace {
+
+// One cell of a column that holds dates, times or a number (the time columns, CycleNo, MsgFlag, Enabled) or text,
+// from the integer or the real number SQLite holds: what RecordStore::cellFromValue makes of it, without a QVariant.
+Cell numberCell(int column, sqlite3_value* value, bool integer)
+{
+    const double n = integer ? double(sqlite3_value_int64(value)) : sqlite3_value_double(value);
+    switch (column) {
+    case Col::MsgFlag:
+    case Col::Enabled:
+        return Cell::boolean(n != 0);
+    case Col::CycleNo:
+    case Col::StartTime:
+    case Col::RepeatTime:
+    case Col::EndTime:
+        return Cell::number(n);
+    default:
+        return RecordStore::cellFromValue(column, integer ? QVariant(qlonglong(sqlite3_value_int64(value)))
+                                                          : QVariant(sqlite3_value_double(value)));
+    }
+}
+
+} // namespace
+
 qint64 ScheduleRecordset::readDirect(qint64 n, ScheduleGrid& grid, QString* error)
 {
     const auto columns = emptiedColumns(grid, qBound<qint64>(0, n, m_recordCount), m_optional);
     const int columnCount = Col::Count + static_cast<int>(m_optional.size());
-    // Texts that repeat from one row to the next share one string, as in the Qt path.
+    // The texts go straight from SQLite's row into blocks shared by many cells; a text that repeats the one
+    // above it in its column (window states, periods, times) is that same string.
+    TextBlocks blocks;
     std::array<QString, Col::AllCount> previous;
     sqlite3_stmt* statement = m_direct->statement;
+    const bool nativeUtf16 = m_direct->nativeUtf16;
     qint64 rows = 0;
     while (rows < n && !m_atEnd) {
         const int step = sqlite3_step(statement);
@@ -222,35 +264,64 @@ qint64 ScheduleRecordset::readDirect(qint64 n, ScheduleGrid& grid, QString* erro
         for (int at = 0; at < columnCount; ++at) {
             std::vector<Cell>& column = *columns[static_cast<size_t>(at)];
             const int c = columnAt(at);
-            switch (sqlite3_column_type(statement, at)) {
+            // The cell's value read through one call that takes the connection's lock rather than three: the
+            // connection is this thread's alone while the rows are read.
+            sqlite3_value* value = sqlite3_column_value(statement, at);
+            switch (sqlite3_value_type(value)) {
             case SQLITE_NULL:
                 column.push_back(Cell::null());
                 break;
             case SQLITE_INTEGER:
-                column.push_back(
-                    RecordStore::cellFromValue(c, QVariant(qlonglong(sqlite3_column_int64(statement, at)))));
+                column.push_back(numberCell(c, value, true));
                 break;
             case SQLITE_FLOAT:
-                column.push_back(RecordStore::cellFromValue(c, QVariant(sqlite3_column_double(statement, at))));
+                column.push_back(numberCell(c, value, false));
                 break;
             case SQLITE_BLOB: {
-                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, at));
+                const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
                 column.push_back(
-                    RecordStore::cellFromValue(c, QVariant(QByteArray(bytes, sqlite3_column_bytes(statement, at)))));
+                    RecordStore::cellFromValue(c, QVariant(QByteArray(bytes, sqlite3_value_bytes(value)))));
                 break;
             }
             default: {
-                // Files made by the program store UTF-16, which SQLite then hands over without a conversion.
-                const auto* chars = static_cast<const QChar*>(sqlite3_column_text16(statement, at));
-                const qsizetype length = sqlite3_column_bytes16(statement, at) / 2;
-                QString& last = previous[static_cast<size_t>(c)];
-                if (c == Col::MsgFlag || c == Col::CycleNo || c == Col::Enabled) {
-                    column.push_back(RecordStore::cellFromValue(c, QVariant(QString(chars, length))));
+                // Written into the block first and made a string only when it differs from the text above it; a
+                // long text, or UTF-8 beyond ASCII, becomes a string of its own.
+                QString text;
+                qsizetype length = 0;
+                char16_t* chars = nullptr;
+                if (nativeUtf16) {
+                    const void* wide = sqlite3_value_text16(value);
+                    length = sqlite3_value_bytes16(value) / 2;
+                    chars = blocks.room(length);
+                    if (chars)
+                        std::copy_n(static_cast<const char16_t*>(wide), length, chars);
+                    else
+                        text = QString(static_cast<const QChar*>(wide), length);
                 } else {
-                    if (length != last.size() || QStringView(chars, length) != QStringView(last))
-                        last = QString(chars, length);
-                    column.push_back(Cell::text(last));
+                    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                    length = sqlite3_value_bytes(value);
+                    chars = blocks.room(length);
+                    if (!chars || !widenAscii(bytes, length, chars)) {
+                        // SQLite's own conversion, as every reader of the file before this one had it (a damaged
+                        // byte sequence reads the same).
+                        chars = nullptr;
+                        const void* wide = sqlite3_value_text16(value);
+                        text = QString(static_cast<const QChar*>(wide), sqlite3_value_bytes16(value) / 2);
+                    }
                 }
+                if (c == Col::MsgFlag || c == Col::CycleNo || c == Col::Enabled) {
+                    column.push_back(RecordStore::cellFromValue(
+                        c, QVariant(chars ? QString(reinterpret_cast<const QChar*>(chars), length) : text)));
+                    break;
+                }
+                QString& last = previous[static_cast<size_t>(c)];
+                if (chars) {
+                    if (length != last.size() || QStringView(chars, length) != QStringView(last))
+                        last = blocks.keep(length);
+                } else if (text.size() != last.size() || text != last) {
+                    last = std::move(text);
+                }
+                column.emplace_back(Cell::text(last));
                 break;
             }
             }

@@ -42,7 +42,8 @@ inline const char* name(int column)
 class ScheduleGrid
 {
 public:
-    // The eight columns get `rows` empty cells; the optional columns are dropped.
+    // The eight columns get `rows` empty cells; the optional columns are dropped. The storage stays (also for
+    // resize(0)), so that a grid filled again reuses it.
     void resize(qsizetype rows)
     {
         for (int c = 0; c < Col::AllCount; ++c)

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <latch>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -469,15 +471,40 @@ std::optional<qint64> searchNext(const DecodedRow& row, qint64 from, std::vector
 
 } // namespace
 
+DecodedRows::~DecodedRows()
+{
+    for (size_t i = 0; i < m_count; ++i)
+        m_rows[i].~DecodedRow();
+    std::allocator<DecodedRow>().deallocate(m_rows, m_count);
+}
+
+void DecodedRows::allocate(size_t count)
+{
+    m_rows = count > 0 ? std::allocator<DecodedRow>().allocate(count) : nullptr;
+    m_count = count;
+}
+
 OccurrenceSearch::OccurrenceSearch(ScheduleSnapshot& snapshot) : m_snapshot(snapshot)
 {
     const ScheduleGrid& grid = snapshot.ScheduleRows;
-    const qsizetype rows = std::min<qsizetype>(static_cast<qsizetype>(snapshot.ScheduleRowCount), grid.rows());
-    m_rows.resize(static_cast<size_t>(std::max<qsizetype>(rows, 0)));
+    const qsizetype rows =
+        std::max<qsizetype>(0, std::min<qsizetype>(static_cast<qsizetype>(snapshot.ScheduleRowCount), grid.rows()));
+    m_rows.allocate(static_cast<size_t>(rows));
+    // Every row is made, also when a decoding fails (it is then a row that never fires, and the failure goes on to
+    // the caller once all the rows are made).
     const auto decodeRange = [&](qsizetype from, qsizetype to) {
+        std::exception_ptr failure;
         const PinnedReadingLocale pinned;
-        for (qsizetype r = from; r < to; ++r)
-            m_rows[static_cast<size_t>(r)] = decodeRow(grid, r);
+        for (qsizetype r = from; r < to; ++r) {
+            try {
+                m_rows.make(static_cast<size_t>(r), decodeRow(grid, r));
+            } catch (...) {
+                m_rows.make(static_cast<size_t>(r), DecodedRow{});
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        return failure;
     };
     // Decoding is mostly the reading of date texts, row by row and independent: a large table is shared out
     // among the threads of Qt's global pool, which stay alive, so that the date parser's per-thread name tables
@@ -487,19 +514,24 @@ OccurrenceSearch::OccurrenceSearch(ScheduleSnapshot& snapshot) : m_snapshot(snap
     QThreadPool* pool = QThreadPool::globalInstance();
     const qsizetype tasks = std::min<qsizetype>(std::max(1, pool->maxThreadCount()), rows / RowsPerTask);
     if (tasks <= 1) {
-        decodeRange(0, rows);
+        if (const std::exception_ptr failure = decodeRange(0, rows))
+            std::rethrow_exception(failure);
         return;
     }
     const qsizetype chunk = (rows + tasks) / (tasks + 1);
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(tasks + 1));
     std::latch done(static_cast<std::ptrdiff_t>(tasks));
     for (qsizetype t = 1; t <= tasks; ++t) {
         pool->start([&, t] {
-            decodeRange(t * chunk, std::min(rows, (t + 1) * chunk));
+            failures[static_cast<size_t>(t)] = decodeRange(t * chunk, std::min(rows, (t + 1) * chunk));
             done.count_down();
         });
     }
-    decodeRange(0, std::min(rows, chunk));
+    failures[0] = decodeRange(0, std::min(rows, chunk));
     done.wait();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 std::optional<qint64> OccurrenceSearch::nextFiring(qsizetype row, qint64 from) const

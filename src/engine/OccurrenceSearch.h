@@ -6,7 +6,9 @@
 #include "time/DateStamp.h"
 
 #include <cstdint>
+#include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // When does a row fire? The search answers without running a pass per minute: from a row's decoding it lists
@@ -80,6 +82,29 @@ std::optional<SilentRow> unreadableRule(const ScheduleGrid& grid, qsizetype row)
 // A Rule that cannot be read, with the reason: the row then falls back to its CycleNo and CyclePeriod.
 std::optional<SilentRow> unreadableRule(const ScheduleGrid& grid, qsizetype row);
 
+// The decoded rows of a search, each made in place by the thread that decodes it: a vector would first fill every
+// row with its defaults on one thread, touching all the memory of a large table once more before the threads
+// begin.
+class DecodedRows
+{
+public:
+    DecodedRows() = default;
+    ~DecodedRows();
+    DecodedRows(const DecodedRows&) = delete;
+    DecodedRows& operator=(const DecodedRows&) = delete;
+
+    // Room for `count` rows, none of them made yet; make() then makes each row once, from any thread. Where a
+    // decoding fails (an exception), every row must still be made (as a default row) before this goes.
+    void allocate(size_t count);
+    void make(size_t at, DecodedRow&& row) { ::new (static_cast<void*>(m_rows + at)) DecodedRow(std::move(row)); }
+    size_t size() const { return m_count; }
+    const DecodedRow& operator[](size_t at) const { return m_rows[at]; }
+
+private:
+    DecodedRow* m_rows = nullptr;
+    size_t m_count = 0;
+};
+
 // The search over the rows of one snapshot, each decoded once.
 class OccurrenceSearch
 {
@@ -102,7 +127,7 @@ public:
 
 private:
     ScheduleSnapshot& m_snapshot;
-    std::vector<DecodedRow> m_rows;
+    DecodedRows m_rows;
     // Working space of firingsBetween, kept from one range to the next.
     struct Found
     {

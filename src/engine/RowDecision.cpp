@@ -1,5 +1,7 @@
 #include "engine/RowDecision.h"
 
+#include "time/CivilCalendar.h"
+
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -59,6 +61,30 @@ double YearPosition(DateStamp x)
 int MonthIndex(DateStamp x)
 {
     return YearOf(x) * 12 + MonthOf(x);
+}
+
+// The calendar parts of a stamp from one conversion: what YearOf, MonthOf, DayOf, DayOfYear and MinuteOfDay give.
+struct StampParts
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int dayOfYear = 0;
+    int minuteOfDay = 0;
+};
+
+StampParts partsOf(DateStamp s)
+{
+    const qint64 seconds = stampSeconds(s);
+    const qint64 days = CivilCalendar::floorDiv(seconds, SecondsPerDay);
+    const CivilCalendar::Civil civil = CivilCalendar::civilFromDays(days);
+    StampParts parts;
+    parts.year = static_cast<int>(civil.year);
+    parts.month = civil.month;
+    parts.day = civil.day;
+    parts.dayOfYear = static_cast<int>(days - CivilCalendar::daysFromCivil(civil.year, 1, 1) + 1);
+    parts.minuteOfDay = static_cast<int>(CivilCalendar::floorMod(seconds, SecondsPerDay) / 60);
+    return parts;
 }
 
 // The rule of a Rule cell, or null where the cell is absent or does not read. Rows of a table share a few rule
@@ -162,19 +188,23 @@ DecodedRow decodeRow(const ScheduleGrid& grid, qsizetype row)
 
     out.startSeconds = stampSeconds(out.StartAt);
     out.endSeconds = stampSeconds(out.EndAt);
-    out.startMinute = static_cast<std::int16_t>(MinuteOfDay(out.StartAt));
+    const StampParts startParts = partsOf(out.StartAt);
+    const StampParts endParts = partsOf(out.EndAt);
+    out.startMinute = static_cast<std::int16_t>(startParts.minuteOfDay);
     out.repeatMinutes = static_cast<std::int16_t>(MinuteOfDay(out.RepeatSpan));
-    out.endMinute = static_cast<std::int16_t>(MinuteOfDay(out.EndAt));
+    out.endMinute = static_cast<std::int16_t>(endParts.minuteOfDay);
     out.repeatZero = sameSecond(out.RepeatSpan, 0.0);
-    out.startYear = YearOf(out.StartAt);
-    out.startMonth = static_cast<std::int8_t>(MonthOf(out.StartAt));
-    out.startDay = static_cast<std::int8_t>(DayOf(out.StartAt));
-    out.endYear = YearOf(out.EndAt);
-    out.endMonth = static_cast<std::int8_t>(MonthOf(out.EndAt));
-    out.endDay = static_cast<std::int8_t>(DayOf(out.EndAt));
-    out.startMonthIndex = MonthIndex(out.StartAt);
-    out.endMonthIndex = MonthIndex(out.EndAt);
-    out.startYearPosition = YearPosition(out.StartAt);
+    out.startYear = startParts.year;
+    out.startMonth = static_cast<std::int8_t>(startParts.month);
+    out.startDay = static_cast<std::int8_t>(startParts.day);
+    out.endYear = endParts.year;
+    out.endMonth = static_cast<std::int8_t>(endParts.month);
+    out.endDay = static_cast<std::int8_t>(endParts.day);
+    out.startMonthIndex = startParts.year * 12 + startParts.month;
+    out.endMonthIndex = endParts.year * 12 + endParts.month;
+    out.startYearPosition =
+        static_cast<double>(startParts.year) +
+        static_cast<double>(startParts.dayOfYear) / static_cast<double>(DayOfYear(MakeDate(startParts.year, 12, 31)));
     out.dailyWrap = out.endYear > out.startYear || out.endMonth > out.startMonth || out.endDay > out.startDay;
     qint64 startDay = 0;
     qint64 endDay = 0;

@@ -46,6 +46,9 @@ private slots:
     void saveCutShortByACrashIsRolledBack();
     void walFileIsReadWithoutSideFiles();
     void hundredThousandRowsLoadWhole();
+    void reloadsIntoReusedStorageLeaveNoStaleCell_data();
+    void reloadsIntoReusedStorageLeaveNoStaleCell();
+    void textsOfALoadOutliveItAndChangeApart();
 
 private:
     QString dbPath() const { return m_dir->filePath(QStringLiteral("TWell.mdb")); }
@@ -591,6 +594,155 @@ void TestScheduleLoader::hundredThousandRowsLoadWhole()
     QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 32767), Cell::text(QStringLiteral("Row 32768")));
     QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 99999), Cell::text(QStringLiteral("Row 100000")));
     QCOMPARE(m_snapshot.ScheduleRows.at(Col::CycleNo, 99999), Cell::number(100000 % 7));
+}
+
+// Every cell of two grids, the optional columns and the rowids included.
+static void compareGrids(const ScheduleGrid& actual, const ScheduleGrid& expected, int load)
+{
+    QCOMPARE(actual.rows(), expected.rows());
+    for (int c = 0; c < Col::AllCount; ++c) {
+        QVERIFY2(actual.hasColumn(c) == expected.hasColumn(c),
+                 qPrintable(QStringLiteral("load %1, column %2").arg(load).arg(QLatin1String(Col::name(c)))));
+        QCOMPARE(actual.column(c).size(), expected.column(c).size());
+        for (qsizetype r = 0; r < expected.rows(); ++r) {
+            QVERIFY2(actual.cell(c, r) == expected.cell(c, r),
+                     qPrintable(QStringLiteral("load %1, column %2, row %3: \"%4\" where \"%5\" is stored")
+                                    .arg(load)
+                                    .arg(QLatin1String(Col::name(c)))
+                                    .arg(r)
+                                    .arg(actual.cell(c, r).toText(), expected.cell(c, r).toText())));
+        }
+    }
+    QCOMPARE(actual.rowIds(), expected.rowIds());
+}
+
+void TestScheduleLoader::reloadsIntoReusedStorageLeaveNoStaleCell_data()
+{
+    QTest::addColumn<bool>("ownFile");
+    // The program's own file stores its texts as UTF-16, one the sqlite3 shell made as UTF-8: the loader reads
+    // the two apart.
+    QTest::newRow("own file") << true;
+    QTest::newRow("file of the sqlite3 shell") << false;
+}
+
+// The running clock reloads whenever the file changes, into the storage of the load before last. Each load must
+// hold what the file holds then and nothing of an earlier load: fewer rows, more rows, cells that changed kind or
+// text, optional columns that came or went, a long text, texts beyond ASCII.
+void TestScheduleLoader::reloadsIntoReusedStorageLeaveNoStaleCell()
+{
+    QFETCH(bool, ownFile);
+    const QString longText = QStringLiteral("long ").repeated(400);
+    const QString create = ScheduleTable::createStatement();
+    const QStringList stages[] = {
+        // Five rows, with the optional columns, a long text, a number in a time column and repeated texts.
+        {QStringLiteral("ALTER TABLE Schedules ADD COLUMN Rule TEXT"),
+         QStringLiteral("ALTER TABLE Schedules ADD COLUMN Enabled INTEGER"),
+         QStringLiteral(
+             "INSERT INTO Schedules VALUES (1, 'Normal window', 'Zahnarzt – Müller', '05-Jan-2027 09:30 AM', "
+             "'01:00', NULL, 2, 'days', 'FREQ=WEEKLY;BYDAY=MO', 0)"),
+         QStringLiteral("INSERT INTO Schedules VALUES (0, 'Minimized', '%1', 46000.5, '', '06-Jan-2027 09:30 AM', "
+                        "'3', 'months', NULL, 1)")
+             .arg(longText),
+         QStringLiteral("INSERT INTO Schedules VALUES (1, 'Minimized', 'same', '07-Jan-2027 10:00 AM', NULL, NULL, "
+                        "NULL, 'months', NULL, NULL)"),
+         QStringLiteral("INSERT INTO Schedules VALUES (1, 'Minimized', 'same', '07-Jan-2027 10:00 AM', NULL, NULL, "
+                        "NULL, 'months', NULL, NULL)"),
+         QStringLiteral("INSERT INTO Schedules VALUES ('yes', NULL, '東京 🗼', ' 08-Jan-2027 ', NULL, NULL, 1.5, "
+                        "'years', 'FREQ=DAILY', 0)")},
+        // Two rows, in a table made again without the optional columns.
+        {QStringLiteral("DROP TABLE Schedules"), create,
+         QStringLiteral("INSERT INTO Schedules VALUES (NULL, NULL, 'second load', NULL, NULL, NULL, NULL, NULL)"),
+         QStringLiteral("INSERT INTO Schedules VALUES (1, 'Maximized', 'x', '09-Jan-2027 08:00 AM', '00:30', "
+                        "'09-Jan-2027 09:00 AM', 0, NULL)")},
+        // Seven rows: the two changed (a text becomes null, a number becomes text) and five more.
+        {QStringLiteral("UPDATE Schedules SET MessageTxt = NULL, CycleNo = 'seven' WHERE MessageTxt = 'second load'"),
+         QStringLiteral("UPDATE Schedules SET MessageTxt = 'y', StartTime = 45000 WHERE MessageTxt = 'x'"),
+         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5) "
+                        "INSERT INTO Schedules SELECT i % 2, NULL, 'third ' || i, '10-Jan-2027 07:00 AM', NULL, NULL, "
+                        "i, 'days' FROM n")},
+        // An empty table: the last rows stay in the grid, unread while the count is 0.
+        {QStringLiteral("DELETE FROM Schedules")},
+        // Three rows again, one with the optional column back.
+        {QStringLiteral("ALTER TABLE Schedules ADD COLUMN Enabled INTEGER"),
+         QStringLiteral("INSERT INTO Schedules VALUES (1, NULL, 'fifth a', '11-Jan-2027 06:00 AM', NULL, NULL, NULL, "
+                        "NULL, 0)"),
+         QStringLiteral("INSERT INTO Schedules VALUES (1, NULL, 'fifth b', '11-Jan-2027 06:00 AM', NULL, NULL, NULL, "
+                        "NULL, NULL)"),
+         QStringLiteral("INSERT INTO Schedules VALUES (1, NULL, 'fifth b', '12-Jan-2027 06:00 AM', NULL, NULL, NULL, "
+                        "NULL, 1)")},
+    };
+    const qint64 counts[] = {5, 2, 7, 0, 3};
+    if (ownFile)
+        QVERIFY(ScheduleTable::ensureDatabase(dbPath(), nullptr));
+    else
+        QVERIFY(execSql(dbPath(), {create}));
+
+    ScheduleGrid lastRows;
+    for (int stage = 0; stage < 5; ++stage) {
+        QString error;
+        QVERIFY2(execSql(dbPath(), stages[stage], &error), qPrintable(error));
+        m_snapshot.requestReload();
+        QVERIFY(m_loader->LoadSchedules());
+        QCOMPARE(m_snapshot.ScheduleRowCount, counts[stage]);
+        // What a loader that never loaded before reads from the file as it stands.
+        ScheduleSnapshot fresh;
+        ScheduleLoader freshLoader(dbPath(), fresh, m_caption, m_messages);
+        QVERIFY(freshLoader.LoadSchedules());
+        if (counts[stage] > 0) {
+            compareGrids(m_snapshot.ScheduleRows, fresh.ScheduleRows, stage);
+            lastRows = fresh.ScheduleRows;
+        } else {
+            compareGrids(m_snapshot.ScheduleRows, lastRows, stage);
+        }
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // The cells read as stored, so that the comparison above compared something.
+    QCOMPARE(m_snapshot.ScheduleRows.rows(), 3);
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 2), Cell::text(QStringLiteral("fifth b")));
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::StartTime, 2), Cell::text(QStringLiteral("12-Jan-2027 06:00 AM")));
+    QCOMPARE(m_snapshot.ScheduleRows.cell(Col::Enabled, 0), Cell::boolean(false));
+    QVERIFY(!m_snapshot.ScheduleRows.hasColumn(Col::Rule));
+    QCOMPARE(m_snapshot.generation, 4u);
+}
+
+// The texts of a load share blocks of characters. A text taken out of the snapshot (by a reminder window, the
+// editor) stays as it was through later loads, and changing it changes no other text of the block.
+void TestScheduleLoader::textsOfALoadOutliveItAndChangeApart()
+{
+    QVERIFY(ScheduleTable::ensureDatabase(dbPath(), nullptr));
+    QVERIFY(execSql(dbPath(), {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                                              "i < 3000) INSERT INTO Schedules (MsgFlag, MessageTxt, StartTime) "
+                                              "SELECT 1, 'text ' || i, '05-Jan-2027 09:30 AM' FROM n")}));
+    QVERIFY(m_loader->LoadSchedules());
+    QString first = m_snapshot.ScheduleRows.at(Col::MessageTxt, 0).textValue();
+    const QString second = m_snapshot.ScheduleRows.at(Col::MessageTxt, 1).textValue();
+    const QString last = m_snapshot.ScheduleRows.at(Col::MessageTxt, 2999).textValue();
+    QCOMPARE(first, QStringLiteral("text 1"));
+    // Ends where it should, as every QString's data does.
+    QCOMPARE(first.utf16()[first.size()], u'\0');
+
+    first += QStringLiteral(" and more");
+    first[0] = u'T';
+    QCOMPARE(first, QStringLiteral("Text 1 and more"));
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 0), Cell::text(QStringLiteral("text 1")));
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 1), Cell::text(QStringLiteral("text 2")));
+
+    // Two loads later the first load's storage holds other rows; the texts taken from it do not change.
+    QVERIFY(execSql(dbPath(), {QStringLiteral("UPDATE Schedules SET MessageTxt = 'changed ' || rowid")}));
+    m_snapshot.requestReload();
+    QVERIFY(m_loader->LoadSchedules());
+    m_snapshot.requestReload();
+    QVERIFY(m_loader->LoadSchedules());
+    QCOMPARE(m_snapshot.ScheduleRows.at(Col::MessageTxt, 1), Cell::text(QStringLiteral("changed 2")));
+    QCOMPARE(second, QStringLiteral("text 2"));
+    QCOMPARE(last, QStringLiteral("text 3000"));
+    QCOMPARE(first, QStringLiteral("Text 1 and more"));
+    // The snapshot gone, the texts still read.
+    m_snapshot = ScheduleSnapshot();
+    m_loader.reset();
+    QCOMPARE(second, QStringLiteral("text 2"));
+    QCOMPARE(last, QStringLiteral("text 3000"));
 }
 
 QTEST_GUILESS_MAIN(TestScheduleLoader)
