@@ -30,8 +30,15 @@ if ! command -v remind >/dev/null; then
   $sudo apt-get install -y -qq --no-install-recommends remind >/dev/null
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# WORK_DIR keeps the drawn files (TWell.mdb, items.rem) there for a closer look; by default they go at the end.
+if [ -n "${WORK_DIR:-}" ]; then
+  work=$WORK_DIR
+  mkdir -p "$work"
+  rm -f "$work/TWell.mdb" "$work/items.rem" "$work/rows.sql"
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
 
 # One draw per item, written both ways. Kinds: a one-off within a year of DAY, every N days, every month on a
 # day, every year on a date; a time of day on the quarter hour. Cycles start in the past, so that both programs
