@@ -10,6 +10,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace Agenda {
@@ -27,12 +28,68 @@ QString blankedText(QString text)
     return text;
 }
 
+// The row's MessageTxt at the end of a line, with the control characters that would break the line in two or its
+// columns apart blanked, as blankedText does it.
+void appendBlankedText(QString& line, const ScheduleGrid& grid, qsizetype row)
+{
+    const qsizetype from = line.size();
+    const Cell& text = grid.at(Col::MessageTxt, row);
+    if (text.isText())
+        line += text.textValue();
+    else
+        line += text.toText();
+    for (qsizetype i = from; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'\u2028' || c == u'\u2029')
+            line[i] = u' ';
+    }
+}
+
+void appendNumber(QString& line, qsizetype n)
+{
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(n));
+    line += QLatin1StringView(digits, written.ptr);
+}
+
+// The lines are put together in one buffer kept from line to line, and a minute's text is made once for all the
+// lines of that minute: a day of a large table is thousands of lines, --next one a row.
+struct LineBuffer
+{
+    QString line;
+    qint64 minute = std::numeric_limits<qint64>::min();
+    QString minuteText;
+
+    QString& start()
+    {
+        line.resize(0);
+        return line;
+    }
+    const QString& textOf(qint64 passMinute)
+    {
+        if (minute != passMinute) {
+            minute = passMinute;
+            minuteText = ::minuteText(minuteStamp(passMinute));
+        }
+        return minuteText;
+    }
+};
+
 // One firing's line: the minute the program fires the row in, the row, its kind, "final" or "-", and its text.
 void writeFiringLine(QTextStream& out, qint64 passMinute, qsizetype row, bool message, bool isFinal,
                      const ScheduleGrid& grid)
 {
-    out << minuteText(minuteStamp(passMinute)) << '\t' << row << '\t' << kindWord(message) << '\t'
-        << (isFinal ? "final" : "-") << '\t' << blankedText(grid.at(Col::MessageTxt, row).toText()) << '\n';
+    thread_local LineBuffer lines;
+    QString& line = lines.start();
+    line += lines.textOf(passMinute);
+    line += u'\t';
+    appendNumber(line, row);
+    line += u'\t';
+    line += QLatin1StringView(kindWord(message));
+    line += isFinal ? QLatin1StringView("\tfinal\t") : QLatin1StringView("\t-\t");
+    appendBlankedText(line, grid, row);
+    line += u'\n';
+    out << line;
 }
 
 // Writes each firing as it is carried out, so the lines come in pass order and then row order.
@@ -100,31 +157,39 @@ qint64 runPasses(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QText
 
 qint64 searchFirings(ScheduleSnapshot& snapshot, DateStamp from, DateStamp to, QTextStream& out, int catchUpMinutes)
 {
-    OccurrenceSearch search(snapshot);
     const ScheduleGrid& grid = snapshot.ScheduleRows;
+    const qsizetype rows = OccurrenceSearch::rowsOf(snapshot);
     LocalMinutes local;
     const qint64 last = minuteNumber(to);
+    // A week at a time, so that a long range of a large table never holds all its firings at once. A week ends
+    // on a minute that exists, so that a skipped hour is never split between two of them. A range of one week or
+    // less is searched once, without keeping every row's decoding; a longer one keeps them from week to week.
+    constexpr qint64 Span = 7 * MinutesPerDay;
+    const bool oneSpan = last - minuteNumber(from) < Span;
+    std::optional<OccurrenceSearch> search;
+    if (!oneSpan)
+        search.emplace(snapshot);
     qint64 count = 0;
     // The firings of one pass: those of its minute, or with the minutes the clocks skip before it, each row once,
     // for its latest due minute, as the running program catches them up.
     LatestFirings pass;
-    pass.reset(search.rowCount());
+    pass.reset(rows);
     qint64 passMinute = 0;
     const auto writePass = [&] {
         for (const DueFiring& f : pass.inRowOrder()) {
-            writeFiringLine(out, passMinute, f.row, search.decoded(f.row).message, f.IsFinal, grid);
+            // MsgFlag read as the decoding reads it.
+            writeFiringLine(out, passMinute, f.row, grid.at(Col::MsgFlag, f.row).isTrue(), f.IsFinal, grid);
             ++count;
         }
-        pass.reset(search.rowCount());
+        pass.reset(rows);
     };
-    // A week at a time, so that a long range of a large table never holds all its firings at once. A week ends
-    // on a minute that exists, so that a skipped hour is never split between two of them.
-    constexpr qint64 Span = 7 * MinutesPerDay;
     qint64 lastMinuteSeen = std::numeric_limits<qint64>::min();
     std::optional<qint64> passOfLastSeen;
     for (qint64 first = minuteNumber(from); first <= last;) {
         const qint64 chunkLast = local.existingFrom(std::min(last, first + Span - 1), last).value_or(last);
-        for (const Firing& f : search.firingsBetween(first, chunkLast)) {
+        const std::vector<Firing> firings =
+            search ? search->firingsBetween(first, chunkLast) : firingsBetween(snapshot, first, chunkLast);
+        for (const Firing& f : firings) {
             if (f.minute != lastMinuteSeen) {
                 lastMinuteSeen = f.minute;
                 passOfLastSeen = local.existingFrom(f.minute, last);
@@ -153,20 +218,40 @@ void listNextFirings(ScheduleSnapshot& snapshot, DateStamp from, QTextStream& ou
     const OccurrenceSearch search(snapshot);
     const ScheduleGrid& grid = snapshot.ScheduleRows;
     const qint64 first = minuteNumber(from);
-    LocalMinutes local;
+    // The rows' next firings are found on the threads of the pool, each row on its own; the lines are then written
+    // in row order.
+    constexpr qint64 Never = std::numeric_limits<qint64>::min();
+    std::vector<qint64> nextOf(static_cast<size_t>(search.rowCount()), Never);
+    inRuns(search.rowCount(), runsOver(search.rowCount()), [&](qsizetype, qsizetype from, qsizetype to) {
+        LocalMinutes local;
+        for (qsizetype row = from; row < to; ++row) {
+            std::optional<qint64> next = search.nextFiring(row, first);
+            // A firing due in the hour the clocks skip comes when the program catches it up, unless it lies further
+            // back than the catch-up limit reaches at the end of the gap: then the program never fires it.
+            while (next && *next < local.existingFrom(*next) - std::max(0, catchUpMinutes))
+                next = search.nextFiring(row, *next + 1);
+            if (next)
+                nextOf[static_cast<size_t>(row)] = local.existingFrom(*next);
+        }
+    });
+    LineBuffer lines;
     for (qsizetype row = 0; row < search.rowCount(); ++row) {
-        std::optional<qint64> next = search.nextFiring(row, first);
-        // A firing due in the hour the clocks skip comes when the program catches it up, unless it lies further
-        // back than the catch-up limit reaches at the end of the gap: then the program never fires it.
-        while (next && *next < local.existingFrom(*next) - std::max(0, catchUpMinutes))
-            next = search.nextFiring(row, *next + 1);
-        if (next)
-            next = local.existingFrom(*next);
-        const QString when = search.decoded(row).paused ? QStringLiteral("paused")
-                             : next                     ? minuteText(minuteStamp(*next))
-                                                        : QStringLiteral("never");
-        out << row << '\t' << when << '\t' << kindWord(search.decoded(row).message) << '\t'
-            << blankedText(grid.at(Col::MessageTxt, row).toText()) << '\n';
+        const qint64 next = nextOf[static_cast<size_t>(row)];
+        QString& line = lines.start();
+        appendNumber(line, row);
+        line += u'\t';
+        if (search.decoded(row).paused)
+            line += QLatin1StringView("paused");
+        else if (next != Never)
+            line += lines.textOf(next);
+        else
+            line += QLatin1StringView("never");
+        line += u'\t';
+        line += QLatin1StringView(kindWord(search.decoded(row).message));
+        line += u'\t';
+        appendBlankedText(line, grid, row);
+        line += u'\n';
+        out << line;
     }
     out.flush();
 }

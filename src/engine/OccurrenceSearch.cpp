@@ -2,6 +2,7 @@
 
 #include "engine/PassTable.h"
 #include "time/CivilCalendar.h"
+#include "time/DateParser.h"
 
 #include <QThreadPool>
 #include <algorithm>
@@ -484,15 +485,60 @@ void DecodedRows::allocate(size_t count)
     m_count = count;
 }
 
+qsizetype runsOver(qsizetype rows)
+{
+    constexpr qsizetype RowsPerTask = 8192;
+    const qsizetype tasks =
+        std::min<qsizetype>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()), rows / RowsPerTask);
+    return tasks <= 1 ? 1 : tasks + 1;
+}
+
+void inRuns(qsizetype rows, qsizetype runs,
+            const std::function<void(qsizetype run, qsizetype from, qsizetype to)>& work)
+{
+    if (runs <= 1) {
+        work(0, 0, rows);
+        return;
+    }
+    const qsizetype chunk = (rows + runs - 1) / runs;
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(runs));
+    const auto run = [&](qsizetype r) {
+        try {
+            work(r, std::min(rows, r * chunk), std::min(rows, (r + 1) * chunk));
+        } catch (...) {
+            failures[static_cast<size_t>(r)] = std::current_exception();
+        }
+    };
+    std::latch done(static_cast<std::ptrdiff_t>(runs - 1));
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (qsizetype r = 1; r < runs; ++r) {
+        pool->start([&, r] {
+            run(r);
+            done.count_down();
+        });
+    }
+    run(0);
+    done.wait();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+qsizetype OccurrenceSearch::rowsOf(const ScheduleSnapshot& snapshot)
+{
+    return std::max<qsizetype>(
+        0, std::min<qsizetype>(static_cast<qsizetype>(snapshot.ScheduleRowCount), snapshot.ScheduleRows.rows()));
+}
+
 OccurrenceSearch::OccurrenceSearch(ScheduleSnapshot& snapshot) : m_snapshot(snapshot)
 {
     const ScheduleGrid& grid = snapshot.ScheduleRows;
-    const qsizetype rows =
-        std::max<qsizetype>(0, std::min<qsizetype>(static_cast<qsizetype>(snapshot.ScheduleRowCount), grid.rows()));
+    const qsizetype rows = rowsOf(snapshot);
     m_rows.allocate(static_cast<size_t>(rows));
-    // Every row is made, also when a decoding fails (it is then a row that never fires, and the failure goes on to
-    // the caller once all the rows are made).
-    const auto decodeRange = [&](qsizetype from, qsizetype to) {
+    // Decoding is mostly the reading of date texts, row by row and independent. Every row is made, also when a
+    // decoding fails (it is then a row that never fires, and the failure goes on to the caller once all the rows
+    // are made, so that none is left unmade).
+    inRuns(rows, runsOver(rows), [&](qsizetype, qsizetype from, qsizetype to) {
         std::exception_ptr failure;
         const PinnedReadingLocale pinned;
         for (qsizetype r = from; r < to; ++r) {
@@ -504,34 +550,9 @@ OccurrenceSearch::OccurrenceSearch(ScheduleSnapshot& snapshot) : m_snapshot(snap
                     failure = std::current_exception();
             }
         }
-        return failure;
-    };
-    // Decoding is mostly the reading of date texts, row by row and independent: a large table is shared out
-    // among the threads of Qt's global pool, which stay alive, so that the date parser's per-thread name tables
-    // are built once per thread and not once per search. Below some thousands of rows a task costs more than it
-    // saves.
-    constexpr qsizetype RowsPerTask = 8192;
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const qsizetype tasks = std::min<qsizetype>(std::max(1, pool->maxThreadCount()), rows / RowsPerTask);
-    if (tasks <= 1) {
-        if (const std::exception_ptr failure = decodeRange(0, rows))
-            std::rethrow_exception(failure);
-        return;
-    }
-    const qsizetype chunk = (rows + tasks) / (tasks + 1);
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(tasks + 1));
-    std::latch done(static_cast<std::ptrdiff_t>(tasks));
-    for (qsizetype t = 1; t <= tasks; ++t) {
-        pool->start([&, t] {
-            failures[static_cast<size_t>(t)] = decodeRange(t * chunk, std::min(rows, (t + 1) * chunk));
-            done.count_down();
-        });
-    }
-    failures[0] = decodeRange(0, std::min(rows, chunk));
-    done.wait();
-    for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
+    });
 }
 
 std::optional<qint64> OccurrenceSearch::nextFiring(qsizetype row, qint64 from) const
@@ -546,64 +567,120 @@ std::optional<qint64> OccurrenceSearch::nextFiring(qsizetype row, qint64 from) c
 
 std::vector<Firing> OccurrenceSearch::firingsBetween(qint64 first, qint64 last)
 {
+    return collect(
+        m_snapshot.ScheduleRows, rowCount(), first, last,
+        [this](qsizetype row, DecodedRow&) -> const DecodedRow& { return m_rows[static_cast<size_t>(row)]; }, m_found,
+        m_minuteStarts, m_candidates);
+}
+
+std::vector<Firing> OccurrenceSearch::collect(ScheduleGrid& grid, qsizetype rowCount, qint64 first, qint64 last,
+                                              const RowSource& rowOf, std::vector<Found>& compactKept,
+                                              std::vector<quint32>& startKept, std::vector<qint64>& candidatesKept)
+{
     std::vector<Firing> firings;
     if (first > last)
         return firings;
-    ScheduleGrid& grid = m_snapshot.ScheduleRows;
 
     // Found row by row, each row's firings in minute order, then put into minute-then-row order. Where the range
     // is short enough for one counter per minute, by a stable counting sort over small records (the minute's offset
     // in the range, the row and the two flags), counted as they are found; else by a stable sort.
     const qint64 minutes = last - first + 1;
-    const bool counting = minutes <= (qint64{1} << 22) && rowCount() < (qsizetype{1} << 30);
-    std::vector<Found>& compact = m_found;
-    std::vector<quint32>& start = m_minuteStarts;
-    std::vector<qint64>& candidates = m_candidates;
-    compact.clear();
-    start.assign(counting ? static_cast<size_t>(minutes) + 1 : 0, 0);
-    std::vector<Firing> found;
-    PassTable passes(first, last);
-    for (qsizetype r = 0; r < rowCount(); ++r) {
-        const DecodedRow& row = m_rows[static_cast<size_t>(r)];
-        // The first pass of the range evaluates every row, and that evaluation makes the copy.
-        if (row.copiesStartIntoEnd)
-            copyStartIntoEnd(grid, r);
-        candidateMinutes(row, first, last, candidates);
-        if (candidates.empty())
-            continue;
-        const bool message = row.message;
-        const quint32 rowBits = static_cast<quint32>(r) | (message ? 1u << 31 : 0u);
-        for (const qint64 minute : candidates) {
-            const RowDecisionDetail::Outcome outcome = RowDecisionDetail::outcome(row, passes.at(minute));
-            if (outcome == RowDecisionDetail::Outcome::None)
+    const bool counting = minutes <= (qint64{1} << 22) && rowCount < (qsizetype{1} << 30);
+    // The rows from..to counted into `counts` (one counter per minute, at offset + 1) and listed into `compact`.
+    const auto countRows = [&](qsizetype from, qsizetype to, std::vector<Found>& compact, std::vector<quint32>& counts,
+                               std::vector<qint64>& candidates) {
+        PassTable passes(first, last);
+        const PinnedReadingLocale pinned;
+        DecodedRow scratch;
+        for (qsizetype r = from; r < to; ++r) {
+            const DecodedRow& row = rowOf(r, scratch);
+            // The first pass of the range evaluates every row, and that evaluation makes the copy.
+            if (row.copiesStartIntoEnd)
+                copyStartIntoEnd(grid, r);
+            candidateMinutes(row, first, last, candidates);
+            if (candidates.empty())
                 continue;
-            const bool isFinal = outcome == RowDecisionDetail::Outcome::FiresFinal;
-            if (counting) {
+            const quint32 rowBits = static_cast<quint32>(r) | (row.message ? 1u << 31 : 0u);
+            for (const qint64 minute : candidates) {
+                const RowDecisionDetail::Outcome outcome = RowDecisionDetail::outcome(row, passes.at(minute));
+                if (outcome == RowDecisionDetail::Outcome::None)
+                    continue;
+                const bool isFinal = outcome == RowDecisionDetail::Outcome::FiresFinal;
                 const auto offset = static_cast<quint32>(minute - first);
-                ++start[offset + 1];
+                ++counts[offset + 1];
                 compact.push_back({offset, rowBits | (isFinal ? 1u << 30 : 0u)});
-            } else {
-                found.push_back({minute, static_cast<qint32>(r), isFinal, message});
             }
         }
+    };
+    const auto fill = [&](const Found& c, Firing& f) {
+        f.minute = first + c.offset;
+        f.row = static_cast<qint32>(c.rowAndFlags & ((1u << 30) - 1));
+        f.IsFinal = (c.rowAndFlags & (1u << 30)) != 0;
+        f.message = (c.rowAndFlags & (1u << 31)) != 0;
+    };
+
+    // A large table over a range of days is shared out in runs of rows that keep their order: the firings of one
+    // minute come from the first run's rows, then the next run's.
+    constexpr qint64 LongestSharedRange = 31 * 24 * 60; // one counter per minute and run
+    const qsizetype runs = counting && minutes <= LongestSharedRange ? runsOver(rowCount) : 1;
+    if (runs > 1) {
+        const auto parts = static_cast<size_t>(runs);
+        std::vector<std::vector<Found>> compact(parts);
+        std::vector<std::vector<quint32>> counts(parts);
+        inRuns(rowCount, runs, [&](qsizetype run, qsizetype from, qsizetype to) {
+            const auto part = static_cast<size_t>(run);
+            std::vector<qint64> candidates;
+            counts[part].assign(static_cast<size_t>(minutes) + 1, 0);
+            countRows(from, to, compact[part], counts[part], candidates);
+        });
+        // Where each run's firings of a minute go: after those of the minutes before, and of the runs before.
+        size_t total = 0;
+        for (size_t m = 0; m < static_cast<size_t>(minutes); ++m) {
+            for (size_t part = 0; part < parts; ++part) {
+                const quint32 n = counts[part][m + 1];
+                counts[part][m] = static_cast<quint32>(total);
+                total += n;
+            }
+        }
+        firings.resize(total);
+        for (size_t part = 0; part < parts; ++part)
+            for (const Found& c : compact[part])
+                fill(c, firings[counts[part][c.offset]++]);
+        return firings;
     }
 
+    std::vector<Found>& compact = compactKept;
+    std::vector<quint32>& start = startKept;
+    std::vector<qint64>& candidates = candidatesKept;
+    compact.clear();
     if (counting) {
+        start.assign(static_cast<size_t>(minutes) + 1, 0);
+        countRows(0, rowCount, compact, start, candidates);
         for (size_t i = 1; i < start.size(); ++i)
             start[i] += start[i - 1];
         firings.resize(compact.size());
-        for (const Found& c : compact) {
-            Firing& f = firings[start[c.offset]++];
-            f.minute = first + c.offset;
-            f.row = static_cast<qint32>(c.rowAndFlags & ((1u << 30) - 1));
-            f.IsFinal = (c.rowAndFlags & (1u << 30)) != 0;
-            f.message = (c.rowAndFlags & (1u << 31)) != 0;
-        }
-    } else {
-        std::stable_sort(found.begin(), found.end(),
-                         [](const Firing& a, const Firing& b) { return a.minute < b.minute; });
-        firings = std::move(found);
+        for (const Found& c : compact)
+            fill(c, firings[start[c.offset]++]);
+        return firings;
     }
+    std::vector<Firing> found;
+    PassTable passes(first, last);
+    const PinnedReadingLocale pinned;
+    DecodedRow scratch;
+    for (qsizetype r = 0; r < rowCount; ++r) {
+        const DecodedRow& row = rowOf(r, scratch);
+        if (row.copiesStartIntoEnd)
+            copyStartIntoEnd(grid, r);
+        candidateMinutes(row, first, last, candidates);
+        for (const qint64 minute : candidates) {
+            const RowDecisionDetail::Outcome outcome = RowDecisionDetail::outcome(row, passes.at(minute));
+            if (outcome != RowDecisionDetail::Outcome::None)
+                found.push_back(
+                    {minute, static_cast<qint32>(r), outcome == RowDecisionDetail::Outcome::FiresFinal, row.message});
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Firing& a, const Firing& b) { return a.minute < b.minute; });
+    firings = std::move(found);
     return firings;
 }
 
@@ -617,7 +694,19 @@ EvaluatedRow OccurrenceSearch::evaluated(const Firing& firing) const
 
 std::vector<Firing> firingsBetween(ScheduleSnapshot& snapshot, qint64 firstMinute, qint64 lastMinute)
 {
-    return OccurrenceSearch(snapshot).firingsBetween(firstMinute, lastMinute);
+    // Each row decoded, searched and dropped, on the thread that searches it: no decoding of the whole table is
+    // kept for a range that is searched once.
+    ScheduleGrid& grid = snapshot.ScheduleRows;
+    std::vector<OccurrenceSearch::Found> compact;
+    std::vector<quint32> start;
+    std::vector<qint64> candidates;
+    return OccurrenceSearch::collect(
+        grid, OccurrenceSearch::rowsOf(snapshot), firstMinute, lastMinute,
+        [&grid](qsizetype row, DecodedRow& scratch) -> const DecodedRow& {
+            scratch = decodeRow(grid, row);
+            return scratch;
+        },
+        compact, start, candidates);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "time/DateStamp.h"
 
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <optional>
 #include <utility>
@@ -82,6 +83,15 @@ std::optional<SilentRow> unreadableRule(const ScheduleGrid& grid, qsizetype row)
 // A Rule that cannot be read, with the reason: the row then falls back to its CycleNo and CyclePeriod.
 std::optional<SilentRow> unreadableRule(const ScheduleGrid& grid, qsizetype row);
 
+// Work over the rows of a large table shared out among the threads of Qt's global pool, which stay alive (so that
+// per-thread tables, such as the date parser's names and the local zone's, are built once per thread), in runs of
+// consecutive rows; below some thousands of rows a task costs more than it saves. runsOver says how many runs
+// `rows` rows make (1: the calling thread does them all); inRuns calls work(run, from, to) for each run, the
+// calling thread taking run 0, and returns when all are done, throwing the first run's exception, if any, then.
+qsizetype runsOver(qsizetype rows);
+void inRuns(qsizetype rows, qsizetype runs,
+            const std::function<void(qsizetype run, qsizetype from, qsizetype to)>& work);
+
 // The decoded rows of a search, each made in place by the thread that decodes it: a vector would first fill every
 // row with its defaults on one thread, touching all the memory of a large table once more before the threads
 // begin.
@@ -125,7 +135,11 @@ public:
     // The EvaluatedRow that the pass of the firing's minute hands to ShowReminder or LaunchProgram.
     EvaluatedRow evaluated(const Firing& firing) const;
 
+    // The rows of a snapshot that a search looks at: ScheduleRowCount, as far as the grid holds them.
+    static qsizetype rowsOf(const ScheduleSnapshot& snapshot);
+
 private:
+    friend std::vector<Firing> firingsBetween(ScheduleSnapshot& snapshot, qint64 firstMinute, qint64 lastMinute);
     ScheduleSnapshot& m_snapshot;
     DecodedRows m_rows;
     // Working space of firingsBetween, kept from one range to the next.
@@ -137,8 +151,16 @@ private:
     std::vector<Found> m_found;
     std::vector<quint32> m_minuteStarts;
     std::vector<qint64> m_candidates;
+
+    // The firings of first..last over `rowCount` rows, each row's decoding given by rowOf (which may decode it into
+    // the scratch row it is given), with the working space given.
+    using RowSource = std::function<const DecodedRow&(qsizetype row, DecodedRow& scratch)>;
+    static std::vector<Firing> collect(ScheduleGrid& grid, qsizetype rowCount, qint64 first, qint64 last,
+                                       const RowSource& rowOf, std::vector<Found>& compactKept,
+                                       std::vector<quint32>& startKept, std::vector<qint64>& candidatesKept);
 };
 
-// One search over the snapshot as it stands: OccurrenceSearch(snapshot).firingsBetween(first, last). A caller that
-// carries the firings out keeps the OccurrenceSearch instead, for their EvaluatedRow.
+// One search over the snapshot as it stands: the firings of OccurrenceSearch(snapshot).firingsBetween(first, last),
+// without keeping the decoding of every row. A caller that carries the firings out keeps the OccurrenceSearch
+// instead, for their EvaluatedRow.
 std::vector<Firing> firingsBetween(ScheduleSnapshot& snapshot, qint64 firstMinute, qint64 lastMinute);

@@ -7,7 +7,9 @@
 #include "time/Clock.h"
 
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QtTest>
+#include <tuple>
 
 namespace {
 
@@ -257,6 +259,8 @@ private slots:
     void neverAgain();
     void endTimeCopyOnlyForARange();
     void wholeDayWindowEqualsGeneralArithmetic();
+    void sharedOutAmongThreadsAsOnOne_data();
+    void sharedOutAmongThreadsAsOnOne();
 };
 
 void TestOccurrenceSearch::searchEqualsWalk_data()
@@ -555,6 +559,102 @@ void TestOccurrenceSearch::endTimeCopyOnlyForARange()
     QVERIFY(snapshot.ScheduleRows.at(Col::EndTime, 0).isAbsent());
     search.firingsBetween(10, 10);
     QCOMPARE(snapshot.ScheduleRows.at(Col::EndTime, 0).toText(), QStringLiteral("05-Jan-2025 09:30 AM"));
+}
+
+void TestOccurrenceSearch::sharedOutAmongThreadsAsOnOne_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("rules");
+    QTest::addColumn<int>("days");
+    QTest::newRow("one day") << 11u << false << 1;
+    QTest::newRow("one day, rules") << 12u << true << 1;
+    QTest::newRow("three days") << 13u << false << 3;
+}
+
+namespace {
+
+using Listed = std::vector<std::tuple<qint64, qint32, bool, bool>>;
+
+Listed listed(const std::vector<Firing>& firings)
+{
+    Listed out;
+    for (const Firing& f : firings)
+        out.emplace_back(f.minute, f.row, f.IsFinal, f.message);
+    return out;
+}
+
+// The global pool's threads for the time of a test, as many as asked, whatever the machine has.
+class PoolThreads
+{
+public:
+    explicit PoolThreads(int threads) : m_before(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    }
+    ~PoolThreads() { QThreadPool::globalInstance()->setMaxThreadCount(m_before); }
+
+private:
+    int m_before;
+};
+
+} // namespace
+
+// A large table is decoded and searched in runs of rows on several threads: the firings, their order within a
+// minute (row order across the runs), the EndTime copies and the --next lines are those of one thread.
+void TestOccurrenceSearch::sharedOutAmongThreadsAsOnOne()
+{
+    QFETCH(quint32, seed);
+    QFETCH(bool, rules);
+    QFETCH(int, days);
+    RowMaker maker(seed);
+    if (rules)
+        maker.withRules();
+    const DateStamp focus = maker.focus();
+    ScheduleSnapshot table;
+    // Enough rows for several runs; the rows of one focus fire in the same minutes all through the table.
+    while (table.ScheduleRows.rows() < 2 * 8192 + 123)
+        maker.addRow(table, focus);
+    const qint64 first = minuteNumber(focus) - 600;
+    const qint64 last = first + days * 1440 - 1;
+
+    const auto searchWith = [&](int threads, ScheduleSnapshot& snapshot, bool kept) {
+        const PoolThreads pool(threads);
+        if (kept)
+            return listed(OccurrenceSearch(snapshot).firingsBetween(first, last));
+        return listed(firingsBetween(snapshot, first, last));
+    };
+    ScheduleSnapshot oneThread = table;
+    const Listed expected = searchWith(1, oneThread, true);
+    QVERIFY(expected.size() > 100);
+    for (const bool kept : {true, false}) {
+        ScheduleSnapshot shared = table;
+        const Listed actual = searchWith(4, shared, kept);
+        QCOMPARE(actual.size(), expected.size());
+        QVERIFY2(actual == expected, kept ? "the search that keeps the decodings differs" : "the search differs");
+        for (int c = 0; c < Col::AllCount; ++c)
+            QVERIFY2(shared.ScheduleRows.column(c) == oneThread.ScheduleRows.column(c), "the EndTime copies differ");
+    }
+
+    const auto agendaWith = [&](int threads, bool next) {
+        const PoolThreads pool(threads);
+        ScheduleSnapshot snapshot = table;
+        QString text;
+        QTextStream out(&text);
+        if (next)
+            Agenda::listNextFirings(snapshot, minuteStamp(first), out);
+        else
+            Agenda::searchFirings(snapshot, minuteStamp(first), minuteStamp(last), out);
+        return text;
+    };
+    // The agenda's lines of the day (a longer range is searched as above) and, once, of --next (whose search of
+    // the years ahead takes long for rows of every shape).
+    for (const bool next : {true, false}) {
+        if ((!next && days > 1) || (next && (rules || days > 1)))
+            continue;
+        const QString alone = agendaWith(1, next);
+        QVERIFY(alone.count(u'\n') > 100);
+        QCOMPARE(agendaWith(4, next), alone);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOccurrenceSearch)
