@@ -27,42 +27,98 @@ desktop_home() {
     unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
 }
 
-# How long a window may take to be mapped, one limit for every script: generous, since a machine busy with other
-# runs has taken tens of seconds to map a first window.
-window_limit_tenths=${TICKWELL_E2E_WINDOW_TENTHS:-1200}
-
 # Xvfb on a display of its own (its screen arguments, by default 1024 x 768 at 96 dpi) and openbox on it;
-# exports DISPLAY.
+# exports DISPLAY. Each waits as long as a window may: on a machine busy with other runs the servers start
+# slowly too.
 desktop_start_x() {
-    local screen=("$@")
+    local screen=("$@") xvfb_pid wm_pid
     [ ${#screen[@]} -eq 0 ] && screen=(-screen 0 1024x768x24 -dpi 96)
     exec 3>"$work/display"
     Xvfb -displayfd 3 "${screen[@]}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
+    xvfb_pid=$!
+    pids+=($xvfb_pid)
     exec 3>&-
-    # The same generous limit as for a window: on a machine busy with other runs the servers start slowly too.
-    retry "$window_limit_tenths" test -s "$work/display" ||
-        { echo "FAIL: Xvfb did not start within $((window_limit_tenths / 10)) s"; cat "$work/xvfb.log"; exit 1; }
+    desktop_display_told() { test -s "$work/display" || process_ended "$xvfb_pid"; }
+    await -f "$work/display" -p "$xvfb_pid" -- desktop_display_told && test -s "$work/display" ||
+        { echo "FAIL: Xvfb did not tell its display number (its log follows)"; cat "$work/xvfb.log"; exit 1; }
     export DISPLAY=":$(head -n1 "$work/display")"
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    pids+=($!)
+    wm_pid=$!
+    pids+=($wm_pid)
     desktop_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-    retry "$window_limit_tenths" desktop_wm_ready ||
-        { echo "FAIL: openbox did not start within $((window_limit_tenths / 10)) s"; cat "$work/openbox.log"; exit 1; }
+    desktop_wm_ready_or_gone() { desktop_wm_ready || process_ended "$wm_pid"; }
+    await -x -p "$wm_pid" -- desktop_wm_ready_or_gone && desktop_wm_ready ||
+        { echo "FAIL: openbox did not announce itself on the root window (its log follows)"; cat "$work/openbox.log"; exit 1; }
 }
 
 # The id of a visible window of process $1 whose name matches the extended pattern $2, or nothing.
 desktop_window() {
     xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n1
 }
+# True when process $1 shows a window named by pattern $2; sets window to its id.
+desktop_window_shown() {
+    window=$(desktop_window "$1" "$2")
+    [ -n "$window" ]
+}
+# True when process $1 shows no window named by pattern $2.
+desktop_window_gone() {
+    [ -z "$(desktop_window "$1" "$2")" ]
+}
+# Waits for an X event after which process $1 shows a window named by pattern $2; sets window to its id.
+desktop_await_window() {
+    await -x -- desktop_window_shown "$1" "$2"
+}
+# Waits until process $1 shows no window named by pattern $2.
+desktop_await_window_gone() {
+    await -x -- desktop_window_gone "$1" "$2"
+}
+# The root window's active window, as a decimal id (0 when none).
+desktop_active() {
+    local id
+    id=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# *//p')
+    printf '%d' "${id%%,*}" 2>/dev/null || echo 0
+}
+desktop_is_active() { [ "$(desktop_active)" -eq "$(($1))" ]; }
+# Waits until the window manager has made window $1 the active window.
+desktop_await_active() {
+    await -x -- desktop_is_active "$1"
+}
+# True when the name (WM_NAME) of window $1 is exactly $2.
+desktop_caption_is() {
+    xprop -id "$1" WM_NAME 2>/dev/null | grep -qF "= \"$2\""
+}
+# Waits until the name of window $1 is $2.
+desktop_await_caption() {
+    await -x -- desktop_caption_is "$1" "$2"
+}
+
+# The number of visible windows of process $1.
+desktop_visible_count() {
+    xdotool search --all --onlyvisible --pid "$1" --class . 2>/dev/null | wc -l
+}
+desktop_count_above() { [ "$(desktop_visible_count "$1")" -gt "$2" ]; }
+desktop_count_is() { [ "$(desktop_visible_count "$1")" -eq "$2" ]; }
+# Opens the pop-up menu of clock window $2 of process $1 with the right button, waits for it to be mapped and
+# presses key $3 (an entry's key) in it. False when no menu came within the limit.
+desktop_menu() {
+    local pid=$1 clock_window=$2 key=$3 before
+    before=$(desktop_visible_count "$pid")
+    xdotool mousemove --window "$clock_window" 60 20 click 3
+    await -x -- desktop_count_above "$pid" "$before" || { echo "   the pop-up menu did not come up"; return 1; }
+    xdotool key "$key"
+}
 
 # Waits for a window of process $1 named by pattern $2 to be mapped; sets window to its id. Fails the script
 # with $3 (what was waited for) and the log $4 when none comes within the limit.
 desktop_wait_window() {
     local pid=$1 pattern=$2 what=$3 log=${4:-}
-    desktop_window_mapped() { window=$(desktop_window "$pid" "$pattern"); [ -n "$window" ]; }
-    if ! retry "$window_limit_tenths" desktop_window_mapped; then
-        echo "FAIL: $what was not mapped within $((window_limit_tenths / 10)) s"
+    if ! desktop_await_window "$pid" "$pattern"; then
+        echo "FAIL: $what was not mapped within $await_limit s"
+        process_ended "$pid" && echo "   the program has ended" ||
+            echo "   the program runs ($(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1)); its windows:" \
+                "$(xdotool search --all --pid "$pid" --name . 2>/dev/null | while read -r w; do
+                    printf '%s "%s" %s; ' "$w" "$(xdotool getwindowname "$w" 2>/dev/null)" \
+                        "$(xwininfo -id "$w" 2>/dev/null | sed -n 's/.*Map State: //p')"; done)"
         [ -n "$log" ] && cat "$log"
         exit 1
     fi
