@@ -37,44 +37,34 @@ desktop_start_x
 "$work/program/tickwell" >"$work/clock.log" 2>&1 &
 clock_pid=$!
 pids+=($clock_pid)
-find_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name "$1" 2>/dev/null | head -n1; }
-clock=""
-clock_mapped() { clock=$(find_window '^Schedules: 4$'); [ -n "$clock" ]; }
-retry 300 clock_mapped || { echo "FAIL: the clock window was not mapped with its 4 rows"; cat "$work/clock.log"; exit 1; }
-active_window() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p')"; }
+desktop_wait_window "$clock_pid" '^Schedules: 4$' "the clock window with its 4 rows" "$work/clock.log"
+clock=$window
 
-xdotool mousemove --window "$clock" 60 20 click 3
-sleep 0.5
-xdotool key i
 list=""
-list_mapped() { list=$(find_window '^All Items$'); [ -n "$list" ]; }
-check "All Items on the menu opens the window" retry 100 list_mapped
+open_list() { desktop_menu "$clock_pid" "$clock" i && desktop_await_window "$clock_pid" '^All Items$' && list=$window; }
+check "All Items on the menu opens the window" open_list
 [ -n "$list" ] || exit 1
-list_active() { [ "$(active_window)" -eq "$list" ]; }
-check "the list window has the focus" retry 50 list_active
+check "the list window has the focus" desktop_await_active "$list"
 check "opening the list left the file as it was" test "$(sha256sum "$db")" = "$before"
 
 # "DENTIST" matches one line in any case ("Dental floss" does not); Down goes into the list onto it, Space pauses
-# it. The keys go to the search box that has the focus: nothing is clicked first.
-sleep 0.3
+# it. The keys go to the search box that has the focus: nothing is clicked first. The program takes them in the
+# order typed, and the search filters the list as each letter comes, so no pause is needed between them.
 xdotool type --delay 30 "DENTIST"
-sleep 0.3
 xdotool key Down
-sleep 0.2
 xdotool key space
 enabled() { sqlite3 "$db" "SELECT MessageTxt || '=' || ifnull(Enabled, 'NULL') FROM Schedules ORDER BY rowid" 2>/dev/null | tr '\n' ' '; }
 paused_dentist() { [ "$(enabled)" = "Stand-up meeting=NULL Call the dentist=0 Pay the rent=NULL Dental floss=NULL " ]; }
-check "the search left the dentist's line, and Space paused that row alone" retry 100 paused_dentist
+check "the search left the dentist's line, and Space paused that row alone" await -f "$db" -- paused_dentist
 next_says_paused() { "$agenda" --next --db "$db" 2>/dev/null | grep -q $'^1\tpaused\tmessage\tCall the dentist$'; }
 check "tickwell-agenda --next says paused for it" next_says_paused
 
 xdotool key space
 resumed() { [ "$(enabled)" = "Stand-up meeting=NULL Call the dentist=1 Pay the rent=NULL Dental floss=NULL " ]; }
-check "Space again resumes it" retry 100 resumed
+check "Space again resumes it" await -f "$db" -- resumed
 
 xdotool key Escape
-list_gone() { [ -z "$(find_window '^All Items$')" ]; }
-check "Escape closes the window" retry 50 list_gone
+check "Escape closes the window" desktop_await_window_gone "$clock_pid" "^All Items\$"
 
 if [ "$failures" -ne 0 ]; then
     echo "--- schedule file"

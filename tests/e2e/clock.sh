@@ -47,7 +47,7 @@ at_top_right() {
 }
 check "the clock window is 112 x 35 pixels inside its frame" \
     bash -c "xwininfo -id $wid | grep -q 'Width: 112' && xwininfo -id $wid | grep -q 'Height: 35'"
-check "the clock sits in the top-right corner of the screen" retry 50 at_top_right
+check "the clock sits in the top-right corner of the screen" await -x -- at_top_right
 echo "   outer rectangle (x y width height): $(outer)"
 check "the clock stays above other windows" bash -c "xprop -id $wid _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE"
 check "the clock is a tool window without a task bar button" \
@@ -55,20 +55,20 @@ check "the clock is a tool window without a task bar button" \
 # Border and title only, moving the only function: no title-bar buttons for window managers that honour it.
 check "the window manager is asked for a title bar without buttons" \
     bash -c "xprop -id $wid _MOTIF_WM_HINTS | grep -Eq '= 0x3, 0x4, 0xa, '"
-check "the caption shows the row count after the first tick" \
-    retry 50 bash -c "xprop -id $wid WM_NAME | grep -q '\"Schedules: 0\"'"
+check "the caption shows the row count after the first tick" desktop_await_caption "$wid" "Schedules: 0"
 check "the first start made the per-user schedule file, none beside the program" \
     bash -c "test -f '$XDG_DATA_HOME/tickwell/TWell.mdb' && test ! -e '$work/program/TWell.mdb'"
 
-visible_windows() { xdotool search --all --onlyvisible --pid "$clock_pid" --class . 2>/dev/null | wc -l; }
-before=$(visible_windows)
+before=$(desktop_visible_count "$clock_pid")
 xdotool mousemove --window "$wid" 8 8 click 1
-sleep 0.4
-check "the left button opens nothing" test "$(visible_windows)" -eq "$before"
+# The right button's menu below comes after whatever the left one would have opened: the X server handles the
+# two clicks in order, and so does the program.
 xdotool mousemove --window "$wid" 60 20 click 3
-check "the right button opens the pop-up menu" retry 30 bash -c "[ \$(xdotool search --all --onlyvisible --pid $clock_pid --class . | wc -l) -gt $before ]"
+check "the right button opens the pop-up menu" await -x -- desktop_count_above "$clock_pid" "$before"
+check "the left button opened nothing (one window more: the menu)" \
+    desktop_count_is "$clock_pid" $((before + 1))
 xdotool key Escape
-retry 30 bash -c "[ \$(xdotool search --all --onlyvisible --pid $clock_pid --class . | wc -l) -eq $before ]"
+check "Escape closes the menu" await -x -- desktop_count_is "$clock_pid" "$before"
 
 if [ -n "${TICKWELL_SCREENSHOT:-}" ]; then
     sleep 1
@@ -76,7 +76,7 @@ if [ -n "${TICKWELL_SCREENSHOT:-}" ]; then
 fi
 
 # --help and --version answer without a display (over ssh, in a script), and start no clock.
-no_display() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 10 "$work/program/tickwell" "$@" 2>&1; }
+no_display() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout "$await_limit" "$work/program/tickwell" "$@" 2>&1; }
 help_text=$(no_display --help)
 help_rc=$?
 check "--help without a display ends with code 0 (got $help_rc)" test "$help_rc" -eq 0
@@ -94,21 +94,20 @@ xdotool windowminimize "$wid"
 restored() {
     xprop -id "$wid" WM_STATE | grep -q 'window state: Normal' && xwininfo -id "$wid" | grep -q 'Map State: IsViewable'
 }
-check "a minimised clock comes back at once" retry 50 restored
-check "in the top-right corner" retry 50 at_top_right
+check "a minimised clock comes back at once" await -x -- restored
+check "in the top-right corner" await -x -- at_top_right
 xdotool windowminimize "$wid"
-timeout 10 "$work/program/tickwell" >"$work/second.log" 2>&1
+timeout "$await_limit" "$work/program/tickwell" >"$work/second.log" 2>&1
 second_rc=$?
 check "a second start ends with code 0 (got $second_rc)" test "$second_rc" -eq 0
 check "and says in one line that the running clock was brought forward" \
     test "$(cat "$work/second.log")" = "Tickwell is already running: its clock was brought to the front."
-check "the running clock is restored" retry 50 bash -c "xprop -id $wid WM_STATE | grep -q 'window state: Normal'"
+check "the running clock is restored" await -x -- restored
 check "only one clock window is mapped" \
     test "$(xdotool search --onlyvisible --name '^(Tickwell|Schedules: [0-9]+|\.\.\. duplicate instance\.)$' | wc -l)" -eq 1
 
 kill -TERM "$clock_pid"
-ended() { ! kill -0 "$clock_pid" 2>/dev/null; }
-check "SIGTERM ends the program" retry 50 ended
+check "SIGTERM ends the program" await_exit "$clock_pid"
 wait "$clock_pid"
 rc=$?
 check "and it ends normally (code $rc)" test "$rc" -eq 0

@@ -25,7 +25,7 @@ run_case() {
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do envs+=("$1"); shift; done
     shift
     local output rc
-    output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${envs[@]}" timeout 20 "$binary" "$@" 2>&1)
+    output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${envs[@]}" timeout "$await_limit" "$binary" "$@" 2>&1)
     rc=$?
     check "$name: status $status (got $rc)" test "$rc" -eq "$status"
     check "$name: says \"$first\" (got \"$(head -n1 <<<"$output")\")" test "$(head -n1 <<<"$output")" = "$first"

@@ -27,57 +27,39 @@ desktop_start_x
 "$work/program/tickwell" >"$work/clock.log" 2>&1 &
 clock_pid=$!
 pids+=($clock_pid)
-find_window() { desktop_window "$clock_pid" "$1"; }
 desktop_wait_clock "$clock_pid" "$work/clock.log"
-active_window() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p')"; }
-editor_active() { [ "$(active_window)" -eq "$editor" ]; }
+# Waits for a window of the program named by pattern $1 and sets variable $2 to its id.
+window_into() { desktop_await_window "$clock_pid" "$1" && printf -v "$2" '%s' "$window"; }
 
-menu() { # the key of a menu entry
-    xdotool mousemove --window "$clock" 60 20 click 3
-    sleep 0.5
-    xdotool key "$1"
-}
-menu s
 editor=""
-editor_mapped() { editor=$(find_window '^Schedule Item$'); [ -n "$editor" ]; }
-check "Schedules opens the editor" retry 50 editor_mapped
+check "Schedules opens the editor" eval 'desktop_menu "$clock_pid" "$clock" s && window_into "^Schedule Item\$" editor'
 [ -n "$editor" ] || exit 1
-sleep 0.5
+check "the editor has the focus" desktop_await_active "$editor"
 xdotool type --delay 15 "Focus test"
-menu h
 help=""
-help_mapped() { help=$(find_window '^Tickwell Help'); [ -n "$help" ]; }
-check "Help opens the help window beside the editor" retry 50 help_mapped
-help_active() { [ "$(active_window)" -eq "$help" ]; }
-check "the help window has the focus" retry 30 help_active
+check "Help opens the help window beside the editor" \
+    eval 'desktop_menu "$clock_pid" "$clock" h && window_into "^Tickwell Help" help'
+check "the help window has the focus" desktop_await_active "$help"
 
 # Back to the editor (the help window stays open, perhaps over it), a wrong first date, left with Tab: the
 # box refuses it.
-xdotool windowactivate --sync "$editor" 2>/dev/null
-check "the editor has the focus" retry 50 editor_active
-sleep 0.3
+xdotool windowactivate "$editor" 2>/dev/null
+check "the editor has the focus again" desktop_await_active "$editor"
 xdotool mousemove --window "$editor" $(((315 + 1248 + 900) / 15)) $(((1470 + 384 + 150) / 15)) click 1
-sleep 0.3
 xdotool type --delay 15 "abc"
 xdotool key Tab
 box=""
-box_shown() { box=$(find_window '^Tickwell$'); [ -n "$box" ]; }
-check "the field check's box comes up" retry 50 box_shown
-box_active() { [ "$(active_window)" -eq "$box" ]; }
-retry 50 box_active
-sleep 0.2
+check "the field check's box comes up" window_into '^Tickwell$' box
+check "the box has the focus" desktop_await_active "$box"
 xdotool key Return
-box_gone() { [ -z "$(find_window '^Tickwell$')" ]; }
-check "Enter closes the box" retry 30 box_gone
-check "the editor, not the help window, has the focus again" retry 50 editor_active
-sleep 1
-# What is typed now replaces the refused text (its first 30 characters are selected).
+check "Enter closes the box" desktop_await_window_gone "$clock_pid" '^Tickwell$'
+check "the editor, not the help window, has the focus again" desktop_await_active "$editor"
+# What is typed now replaces the refused text (its first 30 characters are selected as the box closes).
 xdotool type --delay 15 "10:30"
 xdotool key Tab
-sleep 0.6
 xdotool mousemove --window "$editor" $(((315 + 420 + 486) / 15)) $(((1470 + 1365 + 198) / 15)) click 1 # Save
 stored() { sqlite3 "$db" "SELECT MessageTxt || '|' || StartTime FROM Schedules" 2>/dev/null | grep -q '^Focus test|.* 10:30 AM$'; }
-check "the corrected date went into the field and was saved" retry 100 stored
+check "the corrected date went into the field and was saved" await -f "$db" -- stored
 
 if [ "$failures" -ne 0 ]; then
     echo "--- schedule file"

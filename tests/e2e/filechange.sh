@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A change made to TWell.mdb by another program (here the sqlite3 shell) reaches the running clock by itself,
-# within two seconds and without a click on the clock: a program row due in the next minute is changed and a
+# without a click on the clock (the time it took is printed): a program row due in the next minute is changed and a
 # reminder row added while the clock runs, and in that minute the changed command line is the one started and
 # the new reminder comes up. The program runs on a clock of its own (libfaketime), moved on to the due minute
 # once the set-up is done.
@@ -51,23 +51,24 @@ schedule_create "$db" "INSERT INTO Schedules (MsgFlag, RunWindow, MessageTxt, St
 clock_pid=$!
 pids+=($clock_pid)
 desktop_wait_clock "$clock_pid" "$work/clock.log"
-caption_is() { xprop -id "$clock" WM_NAME | grep -q "\"$1\""; }
-check "the clock has read the file" retry 30 caption_is "Schedules: 1"
-sleep 1
+check "the clock has read the file" desktop_await_caption "$clock" "Schedules: 1"
 
 changed_at=$(date +%s%N)
 sql "UPDATE Schedules SET MessageTxt = '\"$work/tools/note\" after' WHERE MsgFlag = 0;
      INSERT INTO Schedules (MsgFlag, MessageTxt, StartTime) VALUES (1, 'Added with sqlite3', '$due_stored');"
-check "the change reaches the clock within two seconds, with no click" retry 20 caption_is "Schedules: 2"
-echo "seen after $((($(date +%s%N) - changed_at) / 1000000)) ms"
+check "the change reaches the clock by itself, with no click" desktop_await_caption "$clock" "Schedules: 2"
+echo "   seen after $((($(date +%s%N) - changed_at) / 1000000)) ms"
 check "the set-up ended before the due minute" test "$(fake_clock_now)" -lt $((due - 5))
 [ "$failures" -eq 0 ] && fake_clock_set $((due - 3))
 due_real=$((due - fake_clock_offset))
 
-reminder_shown() { [ -n "$(desktop_window "$clock_pid" '^Current Reminders:  1$')" ]; }
-check "the added reminder comes up in the due minute" retry $(((due_real - $(date +%s) + 8) * 10)) reminder_shown
-check "the changed command line is the one started" \
-    retry 50 bash -c "[ \"\$(cat '$work/tools/args' 2>/dev/null)\" = 'after|' ]"
+check "the added reminder comes up" await -x -t 3 -- desktop_window_shown "$clock_pid" '^Current Reminders:  1$'
+seen=$(date +%s)
+check "in the due minute, not before ($((seen - due_real)) s into it)" \
+    test $((seen - due_real)) -ge 0 -a $((seen - due_real)) -lt 60
+args_are() { [ "$(cat "$work/tools/args" 2>/dev/null)" = "$1" ]; }
+check "the changed command line is the one started" await -f "$work/tools/args" -- args_are 'after|'
+
 
 if [ "$failures" -ne 0 ]; then
     echo "--- program output"

@@ -22,48 +22,37 @@ desktop_start_x
 "$work/program/tickwell" >"$work/clock.log" 2>&1 &
 clock_pid=$!
 pids+=($clock_pid)
-find_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name "$1" 2>/dev/null | head -n1; }
-clock=""
-clock_mapped() { clock=$(find_window '^Schedules: [0-9]+$'); [ -n "$clock" ]; }
-retry 300 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
+desktop_wait_clock "$clock_pid" "$work/clock.log"
 
-open_help() {
-    xdotool mousemove --window "$clock" 60 20 click 3
-    sleep 0.5
-    xdotool key h
-}
 help=""
-help_mapped() { help=$(find_window '^Tickwell Help'); [ -n "$help" ]; }
-help_gone() { [ -z "$(find_window '^Tickwell Help')" ]; }
+help_mapped() { desktop_await_window "$clock_pid" '^Tickwell Help' && help=$window; }
+help_gone() { desktop_await_window_gone "$clock_pid" '^Tickwell Help'; }
 place() { xwininfo -id "$help" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'; }
-active_window() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p')"; }
-help_active() { [ "$(active_window)" -eq "$help" ]; }
+place_is() { [ "$(place)" = "$1" ]; }
+place_is_not() { [ "$(place)" != "$1" ]; }
+# Opens the help window from the clock's menu and waits for it to be mapped and active.
+open_help() {
+    desktop_menu "$clock_pid" "$clock" h && help_mapped && desktop_await_active "$help"
+}
 
-open_help
-check "Help opens the help window" retry 50 help_mapped
+check "Help opens the help window, which has the focus" open_help
 [ -n "$help" ] || exit 1
-retry 30 help_active
 # The user moves it out of the way, and closes it with the window manager's close (Alt+F4 in openbox).
-xdotool windowmove --sync "$help" 130 90 2>/dev/null
-sleep 0.5
+placed=$(place)
+xdotool windowmove "$help" 130 90 2>/dev/null
+check "the help window moves" await -x -- place_is_not "$placed"
 first=$(place)
 xdotool key alt+F4
-check "the window manager's close closes it" retry 30 help_gone
+check "the window manager's close closes it" help_gone
 
-open_help
-check "Help opens it again" retry 50 help_mapped
-retry 30 help_active
-sleep 0.5
-second=$(place)
-check "it comes back where it was left ($first, now $second)" test "$first" = "$second"
+check "Help opens it again" open_help
+check "it comes back where it was left ($first)" await -x -- place_is "$first"
 xdotool key Escape
-check "Escape closes the help window" retry 30 help_gone
+check "Escape closes the help window" help_gone
 
-open_help
-check "and Help opens it once more" retry 50 help_mapped
-retry 30 help_active
+check "and Help opens it once more" open_help
 xdotool key ctrl+w
-check "Ctrl+W closes it too" retry 30 help_gone
+check "Ctrl+W closes it too" help_gone
 
 [ "$failures" -eq 0 ] || { cat "$work/clock.log"; exit 1; }
 echo "all help window checks passed"

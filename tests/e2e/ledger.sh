@@ -59,7 +59,7 @@ libfaketime=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$' | he
 [ -f "$libfaketime" ] || { echo "FAIL: libfaketime.so.1 not found"; exit 1; }
 speed=100
 # Runs the program from a local time in New York until the row due every minute has run in the last minute the
-# checks look at, or for three times as long as that many of its own minutes take. FAKETIME_DONT_RESET keeps the
+# checks look at. FAKETIME_DONT_RESET keeps the
 # started programs on the program's clock rather than starting each at the start time again.
 run_from() { # name, start time, minutes, the last minute's line in fired.log (date and HH:MM)
     local name=$1 start=$2 minutes=$3 last=$4
@@ -67,9 +67,9 @@ run_from() { # name, start time, minutes, the last minute's line in fired.log (d
         "$work/program/tickwell" >"$work/clock-$name.log" 2>&1 &
     local pid=$!
     pids+=($pid)
-    local tenths=$((minutes * 600 * 3 / speed + 100))
-    retry "$tenths" grep -q "^every $last:" "$work/program/fired.log" ||
-        echo "   $name: no run at $last within $((tenths / 10)) s"
+    # As long as that many of its minutes take, on top of the limit of every wait.
+    await -f "$work/program/fired.log" -t $((minutes * 60 / speed + 1)) -- file_has "$work/program/fired.log" "^every $last:" ||
+        echo "   $name: no run at $last"
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
 }

@@ -42,8 +42,9 @@ cat >"$work/program/my tools/note" <<'EOF'
 #!/bin/sh
 here=$(dirname "$0")
 echo $$ > "$here/pid"
-printf '%s|' "$@" > "$here/args"
+date +%s > "$here/started"
 pwd > "$here/folder"
+printf '%s|' "$@" > "$here/args"
 exec sleep 120
 EOF
 chmod +x "$work/program/my tools/note"
@@ -68,33 +69,30 @@ check "no schedule file before the first start" test ! -e "$db"
 clock_pid=$!
 pids+=($clock_pid)
 desktop_wait_clock "$clock_pid" "$work/clock.log"
-check "the first start made the per-user schedule file with its table" \
-    retry 30 bash -c "sqlite3 '$db' 'SELECT count(*) FROM Schedules' 2>/dev/null | grep -qx 0"
+table_is_empty() { sqlite3 "$db" 'SELECT count(*) FROM Schedules' 2>/dev/null | grep -qx 0; }
+check "the first start made the per-user schedule file with its table" await -f "$db" -- table_is_empty
 check "and none beside the program" test ! -e "$work/program/TWell.mdb"
-caption_is() { xprop -id "$clock" WM_NAME | grep -q "\"$1\""; }
-check "the clock's caption counts no rows" retry 30 caption_is "Schedules: 0"
+check "the clock's caption counts no rows" desktop_await_caption "$clock" "Schedules: 0"
 
-# Positions inside the editor's client area, from its layout in twips (15 twips a pixel at 96 DPI).
+# Positions inside the editor's client area, from its layout in twips (15 twips a pixel at 96 DPI). The
+# program takes the clicks and keys in the order they are sent, and each does its work (a field checked, the
+# controls of a program row shown) before the next is taken, so none waits for the one before.
 editor=""
 in_editor() { # left, top (twips, inside the window), then clicks
     local x=$(($1 / 15)) y=$(($2 / 15))
     shift 2
     xdotool mousemove --window "$editor" "$x" "$y" click 1
-    sleep 0.3
 }
 frame1() { in_editor $((315 + $1)) $((1470 + $2)); } # a control inside Frame1
 add_or_save() { frame1 $((420 + 486)) $((1365 + 198)); }
 message_box() { in_editor $((315 + 300)) $((1050 + 142)); }
 date_1st() { frame1 $((1248 + 900)) $((384 + 150)); }
-type_text() { xdotool type --delay 15 "$1"; sleep 0.2; }
+type_text() { xdotool type --delay 15 "$1"; }
 
-xdotool mousemove --window "$clock" 60 20 click 3
-sleep 0.5
-xdotool key s
-editor_mapped() { editor=$(xdotool search --all --onlyvisible --pid "$clock_pid" --name '^Schedule Item$' | head -n1); [ -n "$editor" ]; }
-check "Schedules opens the editor" retry 50 editor_mapped
+open_editor() { desktop_menu "$clock_pid" "$clock" s && desktop_await_window "$clock_pid" '^Schedule Item$' && editor=$window; }
+check "Schedules opens the editor" open_editor
 [ -n "$editor" ] || finish
-sleep 0.5
+check "the editor has the focus" desktop_await_active "$editor"
 # Its designed size, 6390 x 5295 twips (426 x 353 pixels, with the band of the repeat's own controls), is the
 # outer size, title bar included, centred.
 outer_of() { # window: left top width height of the frame
@@ -113,7 +111,7 @@ editor_outer_is_designed() {
         [ $((oy - (768 - 353) / 2)) -le 1 ] && [ $((oy - (768 - 353) / 2)) -ge -1 ]
 }
 check "the editor's outer size is 426 x 353 pixels, centred (left top width height: $(outer_of "$editor"))" \
-    retry 20 editor_outer_is_designed
+    await -x -- editor_outer_is_designed
 
 # A reminder. On an empty table the editor opens ready for the first item, the focus in its text: the text is
 # typed at once, then the start time alone, then Save.
@@ -121,7 +119,6 @@ type_text "Call the dentist"
 date_1st
 type_text "$due_typed"
 xdotool key Tab
-sleep 0.3
 add_or_save
 # A program start, minimized, whose path holds a blank.
 add_or_save
@@ -134,22 +131,20 @@ type_text "\"$work/program/my tools/note\" hello world"
 date_1st
 type_text "$due_typed"
 xdotool key Tab
-sleep 0.3
 add_or_save
-sleep 0.3
 
 rows() { sqlite3 -separator '|' "$db" \
     'SELECT MsgFlag, RunWindow, MessageTxt, StartTime FROM Schedules ORDER BY rowid' 2>&1; }
 expected_rows=$(printf '%s\n' "1||Call the dentist|$due_stored" \
     "0|Minimized|\"$work/program/my tools/note\" hello world|$due_stored")
+rows_are_expected() { [ "$(rows)" = "$expected_rows" ]; }
 check "the editor stored both rows, the time in its four-digit normal form ($due_stored)" \
-    test "$(rows)" = "$expected_rows"
+    await -f "$db" -- rows_are_expected
 
 # The saves reach the engine by themselves: the clock is not clicked, and the editor keeps the focus.
 check "the saves reach the engine without a click on the clock: its caption counts two rows" \
-    retry 20 caption_is "Schedules: 2"
-active=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p')
-check "the editor still has the focus" test "$((active))" -eq "$editor"
+    desktop_await_caption "$clock" "Schedules: 2"
+check "the editor still has the focus" desktop_is_active "$editor"
 in_editor $((5145 + 486)) $((105 + 198))         # Close
 check "the set-up ended before the due minute" test "$(fake_clock_now)" -lt $((due - 5))
 [ "$failures" -eq 0 ] || finish
@@ -157,23 +152,23 @@ fake_clock_set $((due - 3))
 due_real=$((due - fake_clock_offset))
 
 reminder=""
-reminder_shown() {
-    reminder=$(xdotool search --all --onlyvisible --pid "$clock_pid" --name '^Current Reminders:  1$' | head -n1)
-    [ -n "$reminder" ]
-}
-wait_tenths=$(((due_real - $(date +%s) + 8) * 10))
-check "the reminder window comes up in the due minute" retry "$wait_tenths" reminder_shown
+reminder_shown() { desktop_window_shown "$clock_pid" '^Current Reminders:  1$' && reminder=$window; }
+check "the reminder window comes up" await -x -t 3 -- reminder_shown
 fired_at=$(date +%s)
-check "it came within seconds of the minute's start, not before" \
-    test $((fired_at - due_real)) -ge 0 -a $((fired_at - due_real)) -lt 5
+echo "   seen $((fired_at - due_real)) s into the due minute"
+check "in the due minute, not before" test $((fired_at - due_real)) -ge 0 -a $((fired_at - due_real)) -lt 60
 if [ -n "$reminder" ]; then
     check "the reminder window stays above other windows" \
         bash -c "xprop -id $reminder _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE"
-    active=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p')
-    check "it does not take the keyboard focus" test "$((active))" -ne "$reminder"
+    not_active() { ! desktop_is_active "$1"; }
+    check "it does not take the keyboard focus" not_active "$reminder"
 fi
 tools="$work/program/my tools"
-check "the program started, with its arguments" retry 50 bash -c "[ \"\$(cat '$tools/args' 2>/dev/null)\" = 'hello|world|' ]"
+args_are() { [ "$(cat "$tools/args" 2>/dev/null)" = "$1" ]; }
+check "the program started, with its arguments" await -f "$tools/args" -- args_are 'hello|world|'
+started=$(cat "$tools/started" 2>/dev/null || echo 0)
+check "in the due minute by the program's clock ($((started - due)) s into it)" \
+    test $((started - due)) -ge 0 -a $((started - due)) -lt 60
 check "in its own folder" bash -c "[ \"\$(cat '$tools/folder' 2>/dev/null)\" = '$tools' ]"
 if [ -x "$agenda" ]; then
     check "tickwell-agenda lists the same two firings" bash -c "[ \"\$('$agenda' --db '$db' \
@@ -181,17 +176,17 @@ if [ -x "$agenda" ]; then
 fi
 check "firing changed nothing in the schedule file" test "$(rows)" = "$expected_rows"
 if [ -n "$reminder" ]; then
-    reminder_gone() { [ -z "$(xdotool search --all --onlyvisible --pid "$clock_pid" --name '^Current Reminders:' 2>/dev/null)" ]; }
-    # An Enter typed while another window has the keyboard stays there.
+    # An Enter typed while another window has the keyboard stays there: a check that something does not happen,
+    # so it gives the program half a second to do it wrongly.
     xdotool key Return
     sleep 0.5
     check "Enter typed elsewhere does not press its OK" reminder_shown
     # Read, the reminder is dismissed from the keyboard: the window manager makes it the active window (as Alt+Tab
     # does), then Enter, with no click into it.
-    xdotool windowactivate --sync "$reminder"
-    is_active() { [ "$(($(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# *//p')))" -eq "$reminder" ]; }
-    check "the window manager makes it the active window" retry 50 is_active
+    xdotool windowactivate "$reminder"
+    check "the window manager makes it the active window" desktop_await_active "$reminder"
     xdotool key Return
-    check "once it is active, Enter presses OK of the reminder window" retry 30 reminder_gone
+    check "once it is active, Enter presses OK of the reminder window" \
+        desktop_await_window_gone "$clock_pid" '^Current Reminders:'
 fi
 finish

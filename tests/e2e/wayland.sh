@@ -18,11 +18,8 @@ stop() {
         kill "$pid" 2>/dev/null
     done
     for pid in $clock_pid $weston_pid; do
-        for ((i = 0; i < 100; i++)); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -9 "$pid" 2>/dev/null
+        await_limit=10 await_exit "$pid" >/dev/null || kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
     done
     clock_pid=""
     weston_pid=""
@@ -43,7 +40,8 @@ start_weston() {
     export WAYLAND_DISPLAY="tickwell-e2e-$$-$RANDOM"
     weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --idle-time=0 "$@" >"$work/weston.log" 2>&1 &
     weston_pid=$!
-    retry 300 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+    weston_listens() { test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || process_ended "$weston_pid"; }
+    await -f "$XDG_RUNTIME_DIR" -p "$weston_pid" -- weston_listens && test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
 }
 start_clock() {
     "$binary" >"$work/clock.log" 2>&1 &
@@ -52,12 +50,14 @@ start_clock() {
 clock_runs() { kill -0 "$clock_pid" 2>/dev/null; }
 
 # With XWayland: through it, on X, and nothing said.
-if start_weston --xwayland && retry 300 grep -q "xserver listening on display" "$work/weston.log"; then
+xwayland_listens() { grep -q "xserver listening on display" "$work/weston.log" || process_ended "$weston_pid"; }
+if start_weston --xwayland && await -f "$work/weston.log" -p "$weston_pid" -- xwayland_listens &&
+    grep -q "xserver listening on display" "$work/weston.log"; then
     DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -1)
     export DISPLAY
     start_clock
-    check "with XWayland the clock window is on its X display" \
-        retry 300 sh -c 'xdotool search --name "Schedules: " | grep -q .'
+    clock_on_x() { xdotool search --name "Schedules: " 2>/dev/null | grep -q .; }
+    check "with XWayland the clock window is on its X display" await -x -- clock_on_x
     check "with XWayland the clock runs" clock_runs
     check "with XWayland nothing is said" test ! -e "$notice"
 else
@@ -71,7 +71,7 @@ unset DISPLAY
 # Native Wayland alone: the clock runs and it is said.
 if start_weston; then
     start_clock
-    check "on native Wayland it is said" retry 300 test -s "$notice"
+    check "on native Wayland it is said" await -f "$notice" -- test -s "$notice"
     check "on native Wayland the clock runs" clock_runs
     stop
     # Said once for good: the next start says nothing again (it would write the note anew).
@@ -84,7 +84,8 @@ if start_weston; then
     start_clock
     # Once the first has claimed its single-instance socket, a second start is answered when the first one's
     # start-up is over and its event loop runs: by then the first has decided whether to say it.
-    retry 300 sh -c 'ls "$XDG_RUNTIME_DIR" | grep -v "^tickwell-e2e-" | grep -q "^tickwell-"'
+    instance_claimed() { ls "$XDG_RUNTIME_DIR" | grep -v "^tickwell-e2e-" | grep -q "^tickwell-"; }
+    await -f "$XDG_RUNTIME_DIR" -- instance_claimed
     check "the next start on native Wayland runs" \
         sh -c 'timeout 120 "$1" 2>/dev/null | grep -q "already running"' sh "$binary"
     check "the next start says nothing again" grep -qx kept "$notice"
