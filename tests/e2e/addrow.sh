@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A row added with tickwell-add from a terminal fires in the running clock without a click: tickwell-add, beside
 # the program, writes to the program's TWell.mdb, the clock sees the new row through its file watch, and the
-# reminder comes up in the minute after the one in which it was added (+1m). The local clock stands at second 25
-# of a minute at the start (see newuser.sh).
+# reminder comes up in the minute after the one in which it was added (+1m). The program and tickwell-add run on
+# one clock of their own (libfaketime), which starts at today's noon and is moved on to just before that minute
+# once the row is in.
 set -u
 
 # shellcheck source=lib/desktop.sh
@@ -24,40 +25,34 @@ desktop_home "$work"
 
 desktop_start_x
 
-utc=$(date -u +%s)
-shift_by=$(((12 * 3600 + (utc / 60 % 60) * 60 + 25) - utc % 86400))
-sign=-
-[ "$shift_by" -lt 0 ] && { sign=+; shift_by=$((-shift_by)); }
-export TZ=$(printf 'TWL%s%02d:%02d:%02d' "$sign" $((shift_by / 3600)) $((shift_by / 60 % 60)) $((shift_by % 60)))
+desktop_fake_clock
+fake_clock_set "$(date -d 12:00 +%s)"
 
 db="$work/program/TWell.mdb"
-sqlite3 "$db" "CREATE TABLE Schedules (MsgFlag INTEGER, RunWindow TEXT, MessageTxt TEXT, StartTime TEXT,
-     RepeatTime TEXT, EndTime TEXT, CycleNo NUMERIC, CyclePeriod TEXT);
-     INSERT INTO Schedules (MsgFlag, RunWindow, MessageTxt, StartTime)
-     VALUES (1, 'Normal window', 'Next year', '01-Jan-2099 09:00 AM');"
+schedule_create "$db" "INSERT INTO Schedules (MsgFlag, RunWindow, MessageTxt, StartTime)
+                       VALUES (1, 'Normal window', 'Next year', '01-Jan-2099 09:00 AM');"
 
-"$work/program/tickwell" >"$work/clock.log" 2>&1 &
+"${fake_clock[@]}" "$work/program/tickwell" >"$work/clock.log" 2>&1 &
 clock_pid=$!
 pids+=($clock_pid)
-clock_window() { xdotool search --all --onlyvisible --pid "$clock_pid" --name '^(Tickwell|Schedules: [0-9]+)$' 2>/dev/null | head -n1; }
-clock_mapped() { [ -n "$(clock_window)" ]; }
-retry 300 clock_mapped || { echo "FAIL: the clock window was not mapped"; cat "$work/clock.log"; exit 1; }
-clock=$(clock_window)
-caption_is() { xprop -id "$clock" WM_NAME | grep -q "\"$1\""; }
-check "the clock has read the file" retry 30 caption_is "Schedules: 1"
+desktop_wait_clock "$clock_pid" "$work/clock.log"
+check "the clock has read the file" desktop_await_caption "$clock" "Schedules: 1"
 
-added_minute=$(date +%s)
+added_minute=$(fake_clock_now)
 due=$((added_minute + 60 - 10#$(date -d "@$added_minute" +%S)))
-"$work/program/tickwell-add" +1m "Added from the shell" >"$work/add.out" 2>"$work/add.err"
+"${fake_clock[@]}" "$work/program/tickwell-add" +1m "Added from the shell" >"$work/add.out" 2>"$work/add.err"
 check "tickwell-add succeeds" test $? -eq 0
 expected=$(printf '1\t%s\tmessage\tAdded from the shell' "$(date -d "@$due" +%Y-%m-%dT%H:%M)")
 check "tickwell-add prints the row and its next firing" test "$(cat "$work/add.out")" = "$expected"
-check "the new row reaches the clock, with no click" retry 20 caption_is "Schedules: 2"
-check "the set-up ended before the due minute" test "$(date +%s)" -lt "$due"
+check "the new row reaches the clock, with no click" desktop_await_caption "$clock" "Schedules: 2"
+check "the set-up ended before the due minute" test "$(fake_clock_now)" -lt $((due - 5))
+[ "$failures" -eq 0 ] && fake_clock_set $((due - 3))
+due_real=$((due - fake_clock_offset))
 
-reminder_shown() { [ -n "$(xdotool search --all --onlyvisible --pid "$clock_pid" --name '^Current Reminders:  1$')" ]; }
-wait_tenths=$(((due - $(date +%s) + 8) * 10))
-check "the added reminder comes up in its minute" retry "$wait_tenths" reminder_shown
+check "the added reminder comes up" await -x -t 3 -- desktop_window_shown "$clock_pid" '^Current Reminders:  1$'
+seen=$(date +%s)
+check "in its minute, not before ($((seen - due_real)) s into it)" \
+    test $((seen - due_real)) -ge 0 -a $((seen - due_real)) -lt 60
 
 if [ "$failures" -ne 0 ]; then
     echo "--- tickwell-add"

@@ -61,7 +61,8 @@ export PULSE_SERVER="unix:$pulse/native"
 # The clients of this run: no server of their own, ever.
 printf 'autospawn = no\n' >"$work/client.conf"
 export PULSE_CLIENTCONFIG="$work/client.conf"
-check "the sound server runs" retry 100 bash -c 'pactl info >/dev/null 2>&1'
+pulse_answers() { pactl info >/dev/null 2>&1 || process_ended "$pulse_pid"; }
+check "the sound server runs" eval 'await -f "$pulse/native" -p "$pulse_pid" -- pulse_answers && pactl info >/dev/null 2>&1'
 [ "$failures" -eq 0 ] || finish
 
 now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
@@ -71,7 +72,7 @@ threshold=1000 # of 32767: the null sink's monitor is exactly 0 when nothing pla
 # bursts; $3 tells which sound must be heard: "bell" (the theme's) or "tone" (the built-in 880 Hz tone).
 beeps_run() {
     local name=$1 data_dirs=$2 expect=$3
-    rig_prepare "$name" 15
+    rig_prepare "$name"
     export XDG_DATA_DIRS="$data_dirs"
     local recording="$rig_dir/sink.raw"
     # A recorder that asks for a short latency keeps the null sink's output in step with its inputs, as a sound
@@ -91,8 +92,12 @@ beeps_run() {
     pids+=($!)
     rig_start_program
     check "$name: the reminder window comes up in the due minute" rig_wait_for_reminder
-    # Five beeps take about a second and a half.
-    sleep 3
+    # Every beep is a playback stream that the server removes when it has played.
+    streams_ended() { [ "$(grep -c "'remove' on sink-input" "$rig_dir/events")" -ge 5 ]; }
+    check "$name: five playback streams have played" await -f "$rig_dir/events" -- streams_ended
+    # A sixth would follow the fifth within a second, as the rhythm checked below says: it is given that
+    # second, which also lets the recorder take in the last one.
+    sleep 1
     kill "$rec_pid" "$events_pid" 2>/dev/null
     wait "$rec_pid" 2>/dev/null
     rig_stop_program
@@ -144,5 +149,5 @@ mkdir -p "$work/no-sounds"
 beeps_run no-theme "$work/no-sounds" tone
 
 kill "$pulse_pid" 2>/dev/null
-check "the sound server ends when told" retry 50 bash -c "! kill -0 $pulse_pid 2>/dev/null"
+check "the sound server ends when told" await_exit "$pulse_pid"
 finish

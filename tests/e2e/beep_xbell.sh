@@ -21,9 +21,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/reminderrig.sh"
 desktop_start_x
 "$watch_tool" >"$work/bells" 2>"$work/watch.log" &
 pids+=($!)
-check "the bell monitor listens" retry 50 grep -qx ready "$work/bells"
+check "the bell monitor listens" await -f "$work/bells" -- grep -qx ready "$work/bells"
 
-rig_prepare no-server 15
+rig_prepare no-server
 # A server address where none answers, and no server started on demand: as on a desktop whose sound server
 # is gone. ALSA, which libcanberra tries next, gets a configuration without devices, so that a sound card of
 # the machine the test runs on cannot play the beeps either.
@@ -34,7 +34,10 @@ export PULSE_CLIENTCONFIG="$work/client.conf"
 export ALSA_CONFIG_PATH="$work/alsa.conf"
 rig_start_program
 check "the reminder window comes up in the due minute" rig_wait_for_reminder
-sleep 3
+bells_at_least() { [ "$(grep -c '^bell ' "$work/bells")" -ge "$1" ]; }
+check "the X server rings the bell five times" await -f "$work/bells" -- bells_at_least 5
+# A sixth would follow the fifth within a second, as the rhythm checked below says: it is given that second.
+sleep 1
 rig_stop_program
 
 grep '^bell ' "$work/bells" | cut -d' ' -f2,3 >"$work/times"

@@ -130,20 +130,6 @@ desktop_wait_clock() {
     clock=$window
 }
 
-# Exports TZ as a zone of whole seconds in which the local clock stands $1 seconds before the start of a minute,
-# near noon (so that the minute and the next stay on one day; POSIX writes the offset with its sign reversed).
-# Sets zone_due to that minute's start in seconds since 1970.
-desktop_zone_before_minute() {
-    local lead=$1 utc shift_by sign now
-    utc=$(date -u +%s)
-    shift_by=$(((12 * 3600 + (utc / 60 % 60) * 60 + 60 - lead) - utc % 86400))
-    sign=-
-    [ "$shift_by" -lt 0 ] && { sign=+; shift_by=$((-shift_by)); }
-    export TZ=$(printf 'TWL%s%02d:%02d:%02d' "$sign" $((shift_by / 3600)) $((shift_by / 60 % 60)) $((shift_by % 60)))
-    now=$(date +%s)
-    zone_due=$((now + 60 - 10#$(date -d "@$now" +%S)))
-}
-
 # The program's own wall clock through libfaketime, which this script can move on while the program runs (only
 # the wall clock: the program's timers keep the real one). Start the program as "${fake_clock[@]}" PROGRAM; then
 # fake_clock_set SECONDS makes its clock read SECONDS (since 1970) from now on, and fake_clock_now prints it.
