@@ -27,9 +27,9 @@ retry() {
 await_limit=${TICKWELL_E2E_WAIT_SECONDS:-120}
 await_tool="${TICKWELL_BINARY_DIR:-build}/tests/tw_watch"
 
-# await [-t SECONDS] [-x] [-p PID] [-f PATH]... -- COMMAND [ARG...]
+# await [-t SECONDS] [-x [-w NAME]] [-p PID] [-f PATH]... -- COMMAND [ARG...]
 # Waits until COMMAND succeeds, looking again only when one of the named sources reports a change: -x any window
-# or window property of $DISPLAY, -p the end of process PID, -f PATH the files in folder PATH, or beside file
+# or window property of $DISPLAY (-w NAME: and map a small window of that name while waiting), -p the end of process PID, -f PATH the files in folder PATH, or beside file
 # PATH (which need not exist yet). Gives up after the generous limit (or SECONDS, for a wait that is long by
 # design, added to it), saying what it waited for; the caller's check names the event.
 await() {
@@ -38,6 +38,7 @@ await() {
         case $1 in
             -t) limit=$((limit + $2)); shift 2 ;;
             -x) watch+=(--x); shift ;;
+            -w) watch+=(--probe "$2"); shift 2 ;;
             -p) watch+=(--pid "$2"); shift 2 ;;
             -f) watch+=("$2"); shift 2 ;;
             --) shift; break ;;

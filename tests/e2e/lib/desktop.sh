@@ -44,11 +44,19 @@ desktop_start_x() {
     export DISPLAY=":$(head -n1 "$work/display")"
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!
+    desktop_wm_pid=$wm_pid
     pids+=($wm_pid)
+    # openbox names itself on the root window (_NET_SUPPORTING_WM_CHECK) before it takes map requests: a window
+    # mapped in between is never mapped (seen with the program's clock; with a probe window of this script's
+    # mapped at once, every time). So a small window of this script's is mapped until openbox frames and maps
+    # it; from then on it serves the program's windows too.
     desktop_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
     desktop_wm_ready_or_gone() { desktop_wm_ready || process_ended "$wm_pid"; }
     await -x -p "$wm_pid" -- desktop_wm_ready_or_gone && desktop_wm_ready ||
-        { echo "FAIL: openbox did not announce itself on the root window (its log follows)"; cat "$work/openbox.log"; exit 1; }
+        { echo "FAIL: openbox did not name itself on the root window (its log follows)"; cat "$work/openbox.log"; exit 1; }
+    desktop_wm_serves() { xdotool search --onlyvisible --name '^tickwell-e2e-probe$' 2>/dev/null | grep -q . || process_ended "$wm_pid"; }
+    await -x -w tickwell-e2e-probe -p "$wm_pid" -- desktop_wm_serves && ! process_ended "$wm_pid" ||
+        { echo "FAIL: openbox did not map a first window (its log follows)"; cat "$work/openbox.log"; exit 1; }
 }
 
 # The id of a visible window of process $1 whose name matches the extended pattern $2, or nothing.
@@ -117,8 +125,13 @@ desktop_wait_window() {
         process_ended "$pid" && echo "   the program has ended" ||
             echo "   the program runs ($(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1)); its windows:" \
                 "$(xdotool search --all --pid "$pid" --name . 2>/dev/null | while read -r w; do
-                    printf '%s "%s" %s; ' "$w" "$(xdotool getwindowname "$w" 2>/dev/null)" \
-                        "$(xwininfo -id "$w" 2>/dev/null | sed -n 's/.*Map State: //p')"; done)"
+                    printf '%s "%s" %s %s; ' "$w" "$(xdotool getwindowname "$w" 2>/dev/null)" \
+                        "$(xwininfo -id "$w" 2>/dev/null | sed -n 's/.*Map State: //p')" \
+                        "$(xprop -id "$w" WM_STATE _NET_WM_STATE 2>/dev/null | tr '\n' ' ')"; done)"
+        if [ -n "${desktop_wm_pid:-}" ]; then
+            process_ended "$desktop_wm_pid" && echo "   openbox has ended" || echo "   openbox runs"
+            cat "$work/openbox.log"
+        fi
         [ -n "$log" ] && cat "$log"
         exit 1
     fi

@@ -5,12 +5,14 @@
 // something in a watched folder was created, written, moved or removed, "exited" when the watched process
 // ended. Runs until it is killed, its reader goes away or its parent ends.
 //
-//   tw_watch [--x] [--pid PID] [PATH...]
+//   tw_watch [--x [--probe NAME]] [--pid PID] [PATH...]
 //
-// --x watches every window of $DISPLAY, and each window as it is created. A PATH that is a folder is watched for
-// the files in it; any other PATH for its folder. A folder that does not exist yet is looked for again at each
-// change of the nearest one that does, so that "state/tickwell/history" can be waited for before the program
-// has made "state/tickwell".
+// --x watches every window of $DISPLAY, and each window as it is created. --probe also maps a small window of
+// that name, which a window manager frames and maps only once it serves the windows it is asked to map: a
+// script waits for it to be viewable before it starts a program whose window must be mapped. A PATH that is a folder is
+// watched for the files in it; any other PATH for its folder. A folder that does not exist yet is looked for again at
+// each change of the nearest one that does, so that "state/tickwell/history" can be waited for before the program has
+// made "state/tickwell".
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -36,6 +38,8 @@ void say(const char* line)
 }
 
 // ---- the X server
+// The probe window while it waits to be mapped, or none.
+xcb_window_t probeWindow = XCB_NONE;
 constexpr uint32_t xMask =
     XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
 
@@ -60,8 +64,11 @@ bool takeXEvents(xcb_connection_t* x, bool queuedOnly)
     bool any = false;
     while (xcb_generic_event_t* event = queuedOnly ? xcb_poll_for_queued_event(x) : xcb_poll_for_event(x)) {
         any = true;
-        if ((event->response_type & 0x7f) == XCB_CREATE_NOTIFY)
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY)
             watchTree(x, reinterpret_cast<xcb_create_notify_event_t*>(event)->window);
+        if (type == XCB_MAP_NOTIFY && reinterpret_cast<xcb_map_notify_event_t*>(event)->window == probeWindow)
+            probeWindow = XCB_NONE;
         std::free(event); // errors too: a window destroyed before its mask was set
     }
     return any;
@@ -128,7 +135,7 @@ bool takeFileEvents(int inotify)
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: tw_watch [--x] [--pid PID] [PATH...]\n");
+    std::fprintf(stderr, "usage: tw_watch [--x [--probe NAME]] [--pid PID] [PATH...]\n");
     std::exit(2);
 }
 
@@ -137,12 +144,17 @@ bool takeFileEvents(int inotify)
 int main(int argc, char** argv)
 {
     bool watchX = false;
+    std::string probe;
     long pid = 0;
     std::vector<Wanted> wanted;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--x") {
             watchX = true;
+        } else if (arg == "--probe") {
+            if (++i == argc)
+                usage();
+            probe = argv[i];
         } else if (arg == "--pid") {
             if (++i == argc)
                 usage();
@@ -171,7 +183,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "tw_watch: cannot connect to the X server\n");
             return 1;
         }
-        watchTree(x, xcb_setup_roots_iterator(xcb_get_setup(x)).data->root);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+        watchTree(x, screen->root);
+        if (!probe.empty()) {
+            const xcb_window_t window = xcb_generate_id(x);
+            xcb_create_window(x, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 8, 8, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &xMask);
+            xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                                static_cast<uint32_t>(probe.size()), probe.data());
+            xcb_map_window(x, window);
+            probeWindow = window;
+        }
         roundTrip(x);
         takeXEvents(x, true); // what happened while the tree was walked is looked at after "ready" anyway
         fds.push_back({xcb_get_file_descriptor(x), POLLIN, 0});
@@ -211,7 +233,16 @@ int main(int argc, char** argv)
     if (exited)
         say("exited");
     for (;;) {
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        // The window manager tells no moment from which it takes map requests: one asked for before is lost, and
+        // the probe asks again every 200 ms until it is mapped (the wait itself is for its MapNotify).
+        const bool probing = probeWindow != XCB_NONE;
+        const int ready = poll(fds.data(), fds.size(), probing ? 200 : -1);
+        if (ready == 0 && probing) {
+            xcb_map_window(x, probeWindow);
+            xcb_flush(x);
+            continue;
+        }
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             std::perror("tw_watch: poll");
