@@ -8,7 +8,8 @@
 #   - context switches a second over the same minute, voluntary + nonvoluntary, all threads summed.
 # A measurement to run by hand, not a test:
 #   bench/idle.sh [build folder]            (default: build)
-# STARTS, SETTLE_SECONDS, IDLE_SECONDS and ROWS change the run. Needs the build's tickwell, tw_bare_window and
+# STARTS, SETTLE_SECONDS, IDLE_SECONDS and ROWS change the run; NOTIFY=Both measures the clock with "Notify" = "Both"
+# in its TWell.ini (no reminder fires, so its notification module stays unloaded). Needs the build's tickwell, tw_bare_window and
 # tw_mapwatch, and Xvfb, openbox, xdotool, xprop and sqlite3.
 set -u
 
@@ -57,6 +58,7 @@ mkdir -p "$work/home/.config" "$work/home/.local/share/tickwell" "$work/home/.lo
 chmod 700 "$work/runtime"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_STATE_HOME="$work/home/.local/state" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
+[ -n "${NOTIFY:-}" ] && printf '[General]\nNotify=%s\n' "$NOTIFY" >"$XDG_CONFIG_HOME/TWell.ini"
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE SESSION_MANAGER
 
 # Rows of four kinds that the minute pass decodes and tests in full and that fire nothing on any day: one-off

@@ -143,6 +143,8 @@ std::optional<int> answerInformationOptions(int argc, char* argv[])
                         "for its menu (Help, Schedules, All Items, Recent Reminders, Set Time/Date, Close, Start at\n"
                         "Login, About).\n\n"
                         "The schedules are in %s.\n"
+                        "The settings are in %s; Notify=Both there (section General) shows each batch of\n"
+                        "reminders in the desktop's notifications too.\n"
                         "Starting it again brings the running clock to the front.\n\n"
                         "  -h, --help     show this text and exit\n"
                         "  -v, --version  show the version and exit\n"
@@ -150,7 +152,8 @@ std::optional<int> answerInformationOptions(int argc, char* argv[])
                         "                 bring the items of an Access database file (the old program's TWell.mdb,\n"
                         "                 Access 97 or 2000) over into the schedule file, or into TARGET; only a\n"
                         "                 missing or empty schedule file is filled, and FILE is only read\n",
-                        UsageLine, QDir::toNativeSeparators(ProgramInfo::databasePath()).toLocal8Bit().constData());
+                        UsageLine, QDir::toNativeSeparators(ProgramInfo::databasePath()).toLocal8Bit().constData(),
+                        QDir::toNativeSeparators(SettingsStore::defaultPath()).toLocal8Bit().constData());
             return 0;
         }
     }
