@@ -46,7 +46,7 @@ QString escapedMarkup(const QString& text)
 
 } // namespace
 
-QString notificationBody(const QStringList& lines, bool serverReadsMarkup)
+QString notificationBody(const QStringList& lines)
 {
     QStringList shown;
     const qsizetype count = std::min<qsizetype>(lines.size(), MaxBodyLines);
@@ -54,8 +54,7 @@ QString notificationBody(const QStringList& lines, bool serverReadsMarkup)
         shown << plainLine(lines.at(i));
     if (lines.size() > MaxBodyLines)
         shown << QStringLiteral("\u2026 and %1 more in the reminder window").arg(lines.size() - MaxBodyLines);
-    const QString body = shown.join(QLatin1Char('\n'));
-    return serverReadsMarkup ? escapedMarkup(body) : body;
+    return escapedMarkup(shown.join(QLatin1Char('\n')));
 }
 
 NotificationRequest reminderNotification(const QString& summary, const QStringList& lines,
@@ -66,7 +65,7 @@ NotificationRequest reminderNotification(const QString& summary, const QStringLi
     request.replacesId = replacesId;
     request.appIcon = QStringLiteral("tickwell");
     request.summary = plainLine(summary);
-    request.body = notificationBody(lines, capabilities.contains(QLatin1String("body-markup")));
+    request.body = notificationBody(lines);
     if (capabilities.contains(QLatin1String("actions")))
         request.actions = {QLatin1String(SnoozeActionKey), QStringLiteral("Snooze"), QLatin1String(OkActionKey),
                            QStringLiteral("OK")};

@@ -16,15 +16,15 @@ inline constexpr char OkActionKey[] = "ok";
 // The body of a reminder's notification: one line an entry, as plain text. Line breaks and other control
 // characters inside an entry become blanks, so that each entry stays one line; a very long entry is cut with an
 // ellipsis, and a batch of more entries than a notification can usefully show ends with a line that counts the
-// rest. Where the server reads markup in the body (capability "body-markup"), "&", "<" and ">" are written as
-// entities, so that they show as typed.
-QString notificationBody(const QStringList& lines, bool serverReadsMarkup);
+// rest. "&", "<" and ">" are written as entities, so that they show as typed: the servers that list
+// "body-markup" read markup, and so does dunst, which does not list it (an entry "Ask <Tom>" lost "<Tom>" there).
+QString notificationBody(const QStringList& lines);
 inline constexpr int MaxBodyLines = 20;
 inline constexpr int MaxBodyLineLength = 300;
 
 // The Notify call for a batch of reminders: the window's caption as the summary (plain text: servers do not read
-// markup there), urgency critical, no sound of the server's own (the window beeps), and the actions Snooze and
-// OK only where the server lists "actions" among its capabilities.
+// markup there), the entries as the body (above), urgency critical, no sound of the server's own (the window beeps),
+// and the actions Snooze and OK only where the server lists "actions" among its capabilities.
 NotificationRequest reminderNotification(const QString& summary, const QStringList& lines,
                                          const QStringList& capabilities, quint32 replacesId);
 

@@ -89,7 +89,8 @@ call=$(grep '"call": "Notify"' "$record" | head -n1)
 field() { "$python" -c 'import json, sys; print(json.loads(sys.argv[1])[sys.argv[2]])' "$call" "$1"; }
 title=$(xdotool getwindowname "$(reminder_window)")
 check "its summary is the window's caption ($(field summary))" test "$(field summary)" = "$title"
-check "its body is the entry, as typed ($(field body))" test "$(field body)" = 'Stand-up meeting & <notes>'
+# As typed, for a server that reads markup in the body.
+check "its body is the entry, in entities ($(field body))" test "$(field body)" = 'Stand-up meeting &amp; &lt;notes&gt;'
 check "it offers Snooze and OK" test "$(field actions)" = "['snooze', 'Snooze', 'ok', 'OK']"
 id=$(field id)
 

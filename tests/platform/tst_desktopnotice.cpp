@@ -89,78 +89,68 @@ private slots:
     void body_data()
     {
         QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<bool>("markup");
         QTest::addColumn<QString>("body");
         QTest::newRow("one entry a line")
-            << QStringList{QStringLiteral("Call the dentist"), QStringLiteral("Pay rent  (due 09:15)")} << false
+            << QStringList{QStringLiteral("Call the dentist"), QStringLiteral("Pay rent  (due 09:15)")}
             << QStringLiteral("Call the dentist\nPay rent  (due 09:15)");
-        // A server that shows the body as it is gets the characters as typed...
-        QTest::newRow("markup characters, plain server") << QStringList{QStringLiteral("Tom & Jerry <b>now</b>")}
-                                                         << false << QStringLiteral("Tom & Jerry <b>now</b>");
-        // ...and one that reads markup gets entities, so that it shows the same characters, never bold text.
-        QTest::newRow("markup characters, markup server")
-            << QStringList{QStringLiteral("Tom & Jerry <b>now</b> &amp;")} << true
-            << QStringLiteral("Tom &amp; Jerry &lt;b&gt;now&lt;/b&gt; &amp;amp;");
+        // Entities, so that a server that reads markup shows the same characters: never bold text, never nothing.
+        QTest::newRow("markup characters") << QStringList{QStringLiteral("Tom & Jerry <b>now</b> &amp;")}
+                                           << QStringLiteral("Tom &amp; Jerry &lt;b&gt;now&lt;/b&gt; &amp;amp;");
         QTest::newRow("line breaks and tabs inside an entry")
-            << QStringList{QStringLiteral("Buy:\r\nmilk\tbread")} << false << QStringLiteral("Buy:  milk bread");
+            << QStringList{QStringLiteral("Buy:\r\nmilk\tbread")} << QStringLiteral("Buy:  milk bread");
         QTest::newRow("a NUL of a damaged cell")
-            << QStringList{QStringLiteral("Pay") + QChar(0) + QStringLiteral("rent")} << false
-            << QStringLiteral("Pay rent");
-        QTest::newRow("non-ASCII kept") << QStringList{QStringLiteral("Café über Ω 🕒")} << true
+            << QStringList{QStringLiteral("Pay") + QChar(0) + QStringLiteral("rent")} << QStringLiteral("Pay rent");
+        QTest::newRow("non-ASCII kept") << QStringList{QStringLiteral("Café über Ω 🕒")}
                                         << QStringLiteral("Café über Ω 🕒");
-        QTest::newRow("an empty message") << QStringList{QString()} << false << QString();
-        QTest::newRow("long entry cut") << QStringList{QString(MaxBodyLineLength + 50, QLatin1Char('x'))} << false
+        QTest::newRow("an empty message") << QStringList{QString()} << QString();
+        QTest::newRow("long entry cut") << QStringList{QString(MaxBodyLineLength + 50, QLatin1Char('x'))}
                                         << QString(MaxBodyLineLength - 1, QLatin1Char('x')) + QChar(0x2026);
         QTest::newRow("entry of exactly the longest length")
-            << QStringList{QString(MaxBodyLineLength, QLatin1Char('y'))} << false
+            << QStringList{QString(MaxBodyLineLength, QLatin1Char('y'))}
             << QString(MaxBodyLineLength, QLatin1Char('y'));
         QStringList many;
         for (int i = 1; i <= MaxBodyLines + 5; ++i)
             many << QStringLiteral("Entry %1").arg(i);
         QStringList shown = many.mid(0, MaxBodyLines);
         shown << QStringLiteral("\u2026 and 5 more in the reminder window");
-        QTest::newRow("a catch-up batch of more than a notification shows") << many << false << shown.join(u'\n');
+        QTest::newRow("a catch-up batch of more than a notification shows") << many << shown.join(u'\n');
         QTest::newRow("exactly as many as it shows")
-            << many.mid(0, MaxBodyLines) << false << many.mid(0, MaxBodyLines).join(u'\n');
+            << many.mid(0, MaxBodyLines) << many.mid(0, MaxBodyLines).join(u'\n');
     }
     void body()
     {
         QFETCH(QStringList, lines);
-        QFETCH(bool, markup);
         QFETCH(QString, body);
-        QCOMPARE(notificationBody(lines, markup), body);
+        QCOMPARE(notificationBody(lines), body);
     }
 
-    // What the call asks of the server follows its capabilities: actions only where it has them, entities only where
-    // it reads markup; the rest is the same for every server.
+    // What the call asks of the server follows its capabilities: actions only where it has them; the rest is the same
+    // for every server.
     void request_data()
     {
         QTest::addColumn<QStringList>("capabilities");
         QTest::addColumn<bool>("actions");
-        QTest::addColumn<bool>("escaped");
-        QTest::newRow("nothing listed") << QStringList{} << false << false;
-        QTest::newRow("body only") << QStringList{QStringLiteral("body")} << false << false;
-        QTest::newRow("actions") << QStringList{QStringLiteral("body"), QStringLiteral("actions")} << true << false;
+        QTest::newRow("nothing listed") << QStringList{} << false;
+        QTest::newRow("body only") << QStringList{QStringLiteral("body")} << false;
+        QTest::newRow("actions") << QStringList{QStringLiteral("body"), QStringLiteral("actions")} << true;
         QTest::newRow("actions and markup")
             << QStringList{QStringLiteral("actions"), QStringLiteral("body-markup"), QStringLiteral("persistence")}
-            << true << true;
-        QTest::newRow("markup, no actions") << QStringList{QStringLiteral("body-markup")} << false << true;
+            << true;
+        QTest::newRow("markup, no actions") << QStringList{QStringLiteral("body-markup")} << false;
         // Capabilities are names, not prefixes.
-        QTest::newRow("a look-alike name") << QStringList{QStringLiteral("action-icons")} << false << false;
+        QTest::newRow("a look-alike name") << QStringList{QStringLiteral("action-icons")} << false;
     }
     void request()
     {
         QFETCH(QStringList, capabilities);
         QFETCH(bool, actions);
-        QFETCH(bool, escaped);
         const NotificationRequest r =
             reminderNotification(QStringLiteral("Current Reminders:  2"),
                                  {QStringLiteral("Fish & chips"), QStringLiteral("Pay rent")}, capabilities, 42);
         QCOMPARE(r.appName, QStringLiteral("Tickwell"));
         QCOMPARE(r.summary, QStringLiteral("Current Reminders:  2"));
         QCOMPARE(r.replacesId, 42u);
-        QCOMPARE(r.body,
-                 escaped ? QStringLiteral("Fish &amp; chips\nPay rent") : QStringLiteral("Fish & chips\nPay rent"));
+        QCOMPARE(r.body, QStringLiteral("Fish &amp; chips\nPay rent"));
         QCOMPARE(r.actions, actions ? QStringList({QStringLiteral("snooze"), QStringLiteral("Snooze"),
                                                    QStringLiteral("ok"), QStringLiteral("OK")})
                                     : QStringList());

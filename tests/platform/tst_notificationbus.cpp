@@ -73,11 +73,12 @@ private slots:
     {
         QTest::addColumn<QStringList>("capabilities");
         QTest::addColumn<QString>("body");
-        QTest::newRow("plain body") << QStringList{QStringLiteral("body"), QStringLiteral("actions")}
-                                    << QStringLiteral("Fish & chips <b>now</b>\nPay rent");
-        QTest::newRow("body with markup")
-            << QStringList{QStringLiteral("body"), QStringLiteral("actions"), QStringLiteral("body-markup")}
-            << QStringLiteral("Fish &amp; chips &lt;b&gt;now&lt;/b&gt;\nPay rent");
+        // Entities whether the server lists markup or not: dunst reads it without listing it.
+        QTest::newRow("markup not listed") << QStringList{QStringLiteral("body"), QStringLiteral("actions")}
+                                           << QStringLiteral("Fish &amp; chips &lt;b&gt;now&lt;/b&gt;\nPay rent");
+        QTest::newRow("markup listed") << QStringList{QStringLiteral("body"), QStringLiteral("actions"),
+                                                      QStringLiteral("body-markup")}
+                                       << QStringLiteral("Fish &amp; chips &lt;b&gt;now&lt;/b&gt;\nPay rent");
     }
     void aServerWithActions()
     {

@@ -34,6 +34,15 @@ QStringList windowMessages(frmMsgOut* window)
     return messages;
 }
 
+// A notification's body as a server that reads markup shows it: one entry a line.
+QStringList shownLines(const QJsonObject& call)
+{
+    QString body = call[QLatin1String("body")].toString();
+    body.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
+    body.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return body.split(u'\n');
+}
+
 struct NoticeBed
 {
     explicit NoticeBed(const QString& notify = QStringLiteral("Both"), const QString& moreSettings = QString())
@@ -97,7 +106,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Current Reminders:  2"));
         QCOMPARE(windowMessages(window),
                  QStringList({QStringLiteral("Call the dentist"), QStringLiteral("Fish & chips <for two>")}));
-        QCOMPARE(calls[0][QLatin1String("body")].toString().split(u'\n'), windowMessages(window));
+        QCOMPARE(shownLines(calls[0]), windowMessages(window));
         QTRY_VERIFY_WITH_TIMEOUT(f.openId() != 0, ReplyLimitMs);
         const quint32 id = f.openId();
 
@@ -113,7 +122,7 @@ private slots:
         QCOMPARE(calls[1][QLatin1String("replaces_id")].toInt(), int(id));
         QCOMPARE(calls[1][QLatin1String("summary")].toString(), window->windowTitle());
         QCOMPARE(windowMessages(window), QStringList{QStringLiteral("Pay the rent")});
-        QCOMPARE(calls[1][QLatin1String("body")].toString().split(u'\n'), windowMessages(window));
+        QCOMPARE(shownLines(calls[1]), windowMessages(window));
         // Replaced, not closed and opened again.
         QVERIFY(f.server->calls(QStringLiteral("CloseNotification")).isEmpty());
         QVERIFY(f.told.isEmpty());
@@ -179,7 +188,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(f.notifies().size(), 2, ReplyLimitMs);
             const QList<QJsonObject> calls = f.notifies();
             QCOMPARE(calls[1][QLatin1String("replaces_id")].toInt(), 0);
-            QCOMPARE(calls[1][QLatin1String("body")].toString().split(u'\n'), windowMessages(f.reminder().window()));
+            QCOMPARE(shownLines(calls[1]), windowMessages(f.reminder().window()));
         } else {
             QVERIFY(snoozes.snoozes.empty());
         }
