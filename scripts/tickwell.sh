@@ -54,7 +54,7 @@ sanitized=""
 tree=()
 if [ "$mode" = test ]; then
   [ "${TICKWELL_SANITIZE:-1}" != "0" ] && sanitized="$build-sanitize"
-  tree=("-DTICKWELL_SANITIZED_TREE=$sanitized")
+  tree=("-DTICKWELL_SANITIZED_TREE=$sanitized" -DTICKWELL_CTEST_BUILDS=ON)
 fi
 # Line tables only (-g1) in a new folder: the build takes a third less time than with full debug information,
 # and backtraces still name files and lines.
@@ -77,27 +77,15 @@ case "$mode" in
       # slow to compile), the tests run about as fast as at -O1, and the reports still name lines.
       cmake -S "$here" -B "$sanitized" $(generator "$sanitized") -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-Og -g1" \
             -DTICKWELL_WERROR=$werror -DTICKWELL_SANITIZE=address,undefined -DTICKWELL_BUILD_BENCH=OFF >/dev/null
-      # The test programs among the tests that the sanitized run takes (tests/sanitized.regex names them).
-      targets=$(ctest --test-dir "$sanitized" -N -R "$(sed -n 1p "$here/tests/sanitized.regex")" \
-                      -E "$(sed -n 2p "$here/tests/sanitized.regex")" |
-                sed -n 's/^ *Test *#[0-9]*: \([a-z0-9_]*\)$/\1/p' | grep -v '^e2e_' || true)
-      # Both folders build at once, so that neither waits while the other links or generates code.
-      echo "== sanitizer build (address, undefined) in $sanitized, beside the build in $build"
-      cmake --build "$sanitized" --parallel "$(nproc)" --target tickwell-agenda $targets >"$sanitized/build.log" 2>&1 &
-      sanitized_build=$!
     fi
-    status=0
-    cmake --build "$build" --parallel "$(nproc)" || status=$?
-    if [ -n "$sanitized" ] && ! wait $sanitized_build; then
-      cat "$sanitized/build.log"
-      echo "== the sanitizer build FAILED (above)"
-      status=1
-    fi
-    [ $status -eq 0 ] || exit $status
+    # The programs and the instruments of the end-to-end tests first. CTest's tests "build" and "sanitized_build"
+    # then build the rest of both folders at a low priority while those tests run, which mostly wait on windows;
+    # each other test waits for the build of its program.
+    cmake --build "$build" --parallel "$(nproc)" --target tw_e2e_programs
     # One run: the sanitized tests are its test "sanitized", so that CTest's summary, the last thing printed,
-    # counts them too.
+    # counts them too. Two slots more than the cores: the two builds take theirs at the lowest priority.
     cd "$build"
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+    ctest --output-on-failure --parallel "$(($(nproc) + 2))" --timeout 300
     ;;
   *)
     echo "usage: $0 [run [ARGUMENTS...]|test]" >&2
