@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -75,6 +76,15 @@ QString fixture(qint64 rows, bool ownFile)
     return path;
 }
 
+// The page faults of the process so far (minor ones: pages it touched for the first time, or again after they
+// were given back), which a reload that reuses its storage keeps low.
+double pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
 void load(benchmark::State& state, bool ownFile)
 {
     const qint64 rows = state.range(0);
@@ -87,6 +97,7 @@ void load(benchmark::State& state, bool ownFile)
     NoCaption caption;
     NoMessages messages;
     ScheduleLoader loader(path, snapshot, caption, messages);
+    const double faultsBefore = pageFaults();
     for (auto _ : state) {
         snapshot.ScheduleRowCount = 0;
         if (!loader.LoadSchedules()) {
@@ -98,6 +109,7 @@ void load(benchmark::State& state, bool ownFile)
     if (snapshot.ScheduleRowCount != rows)
         state.SkipWithError("the load read the wrong number of rows");
     state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["faults_per_load"] = (pageFaults() - faultsBefore) / static_cast<double>(state.iterations());
 }
 
 void BM_LoadSchedules(benchmark::State& state)
