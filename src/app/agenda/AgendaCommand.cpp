@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <memory>
 #include <optional>
 
 namespace Agenda {
@@ -530,7 +531,7 @@ int exportTable(const Options& o, const QString& database, QTextStream& out, QTe
 } // namespace
 
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
-        const std::function<QString()>& defaultDatabase, const Clock& clock)
+        const std::function<QString()>& defaultDatabase, const Clock& clock, bool endsWithTheProcess)
 {
     // The history reads no schedule file: it takes only its range.
     if (arguments.contains(QLatin1String("--history")))
@@ -548,7 +549,14 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
 
     // The program's own limit unless the command line names one.
     const int catchUpMinutes = o.catchUpMinutes ? *o.catchUpMinutes : ReadCatchUpMinutes(SettingsStore());
-    ScheduleSnapshot snapshot;
+    // Taken apart cell by cell, a large table takes a good part of the time of a day's list; a process that ends
+    // right after leaves that to the system, which takes the whole memory back at once.
+    auto held = std::make_unique<ScheduleSnapshot>();
+    ScheduleSnapshot& snapshot = *held;
+    if (endsWithTheProcess) {
+        static std::unique_ptr<ScheduleSnapshot> leftToTheEnd;
+        leftToTheEnd = std::move(held);
+    }
     if (const int failed = openSchedule(o.haveDatabase ? o.database : defaultDatabase(), snapshot, err))
         return failed;
     switch (o.mode) {

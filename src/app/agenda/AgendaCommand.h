@@ -17,8 +17,10 @@ namespace Agenda {
 // The whole tool: arguments without the program name; defaultDatabase gives the file read without --db; the
 // clock says when "now", "today" and "tomorrow" are.
 // Returns the exit code: 0 done, 1 the file cannot be read, 2 a bad command line.
+// endsWithTheProcess: the process ends as soon as this returns (the tool's own main), so the snapshot of the
+// table is left for the end of the process to take back rather than taken apart cell by cell.
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err,
-        const std::function<QString()>& defaultDatabase, const Clock& clock);
+        const std::function<QString()>& defaultDatabase, const Clock& clock, bool endsWithTheProcess = false);
 
 // What one end of a range says: a minute, or a whole day.
 struct RangeEnd
