@@ -581,13 +581,14 @@ std::vector<Firing> OccurrenceSearch::collect(ScheduleGrid& grid, qsizetype rowC
     if (first > last)
         return firings;
 
-    // Found row by row, each row's firings in minute order, then put into minute-then-row order. Where the range
-    // is short enough for one counter per minute, by a stable counting sort over small records (the minute's offset
-    // in the range, the row and the two flags), counted as they are found; else by a stable sort.
+    // Found row by row, each row's firings in minute order, as small records (the minute's offset in the range, the
+    // row and the two flags), then put into minute-then-row order: by a stable counting sort where the range has
+    // not many more minutes than firings, else by a stable sort of the records (a long range of few rows, as the
+    // calendar export searches five years of each row alone).
     const qint64 minutes = last - first + 1;
-    const bool counting = minutes <= (qint64{1} << 22) && rowCount < (qsizetype{1} << 30);
-    // The rows from..to counted into `counts` (one counter per minute, at offset + 1) and listed into `compact`.
-    const auto countRows = [&](qsizetype from, qsizetype to, std::vector<Found>& compact, std::vector<quint32>& counts,
+    const bool compactRecords = minutes <= (qint64{1} << 22) && rowCount < (qsizetype{1} << 30);
+    // The firings of the rows from..to, listed into `compact`.
+    const auto countRows = [&](qsizetype from, qsizetype to, std::vector<Found>& compact,
                                std::vector<qint64>& candidates) {
         PassTable passes(first, last);
         const PinnedReadingLocale pinned;
@@ -606,9 +607,7 @@ std::vector<Firing> OccurrenceSearch::collect(ScheduleGrid& grid, qsizetype rowC
                 if (outcome == RowDecisionDetail::Outcome::None)
                     continue;
                 const bool isFinal = outcome == RowDecisionDetail::Outcome::FiresFinal;
-                const auto offset = static_cast<quint32>(minute - first);
-                ++counts[offset + 1];
-                compact.push_back({offset, rowBits | (isFinal ? 1u << 30 : 0u)});
+                compact.push_back({static_cast<quint32>(minute - first), rowBits | (isFinal ? 1u << 30 : 0u)});
             }
         }
     };
@@ -622,7 +621,7 @@ std::vector<Firing> OccurrenceSearch::collect(ScheduleGrid& grid, qsizetype rowC
     // A large table over a range of days is shared out in runs of rows that keep their order: the firings of one
     // minute come from the first run's rows, then the next run's.
     constexpr qint64 LongestSharedRange = 31 * 24 * 60; // one counter per minute and run
-    const qsizetype runs = counting && minutes <= LongestSharedRange ? runsOver(rowCount) : 1;
+    const qsizetype runs = compactRecords && minutes <= LongestSharedRange ? runsOver(rowCount) : 1;
     if (runs > 1) {
         const auto parts = static_cast<size_t>(runs);
         std::vector<std::vector<Found>> compact(parts);
@@ -630,8 +629,10 @@ std::vector<Firing> OccurrenceSearch::collect(ScheduleGrid& grid, qsizetype rowC
         inRuns(rowCount, runs, [&](qsizetype run, qsizetype from, qsizetype to) {
             const auto part = static_cast<size_t>(run);
             std::vector<qint64> candidates;
+            countRows(from, to, compact[part], candidates);
             counts[part].assign(static_cast<size_t>(minutes) + 1, 0);
-            countRows(from, to, compact[part], counts[part], candidates);
+            for (const Found& c : compact[part])
+                ++counts[part][c.offset + 1];
         });
         // Where each run's firings of a minute go: after those of the minutes before, and of the runs before.
         size_t total = 0;
@@ -653,14 +654,23 @@ std::vector<Firing> OccurrenceSearch::collect(ScheduleGrid& grid, qsizetype rowC
     std::vector<quint32>& start = startKept;
     std::vector<qint64>& candidates = candidatesKept;
     compact.clear();
-    if (counting) {
-        start.assign(static_cast<size_t>(minutes) + 1, 0);
-        countRows(0, rowCount, compact, start, candidates);
-        for (size_t i = 1; i < start.size(); ++i)
-            start[i] += start[i - 1];
+    if (compactRecords) {
+        countRows(0, rowCount, compact, candidates);
         firings.resize(compact.size());
-        for (const Found& c : compact)
-            fill(c, firings[start[c.offset]++]);
+        if (static_cast<quint64>(minutes) <= 8 * static_cast<quint64>(compact.size()) + 4096) {
+            start.assign(static_cast<size_t>(minutes) + 1, 0);
+            for (const Found& c : compact)
+                ++start[c.offset + 1];
+            for (size_t i = 1; i < start.size(); ++i)
+                start[i] += start[i - 1];
+            for (const Found& c : compact)
+                fill(c, firings[start[c.offset]++]);
+        } else {
+            std::stable_sort(compact.begin(), compact.end(),
+                             [](const Found& a, const Found& b) { return a.offset < b.offset; });
+            for (size_t i = 0; i < compact.size(); ++i)
+                fill(compact[i], firings[i]);
+        }
         return firings;
     }
     std::vector<Firing> found;
