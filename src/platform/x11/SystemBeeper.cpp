@@ -185,6 +185,15 @@ private:
     const std::function<void(uint32_t, int)> m_soundEnded;
 };
 
+// libcanberra loads and unloads its output driver with libltdl when a context opens and is destroyed, and libltdl
+// keeps one list of loaded modules for the whole process without a lock. A sound thread that was left stuck in a
+// sound server may end, and destroy its context, while a newer one opens its own; the two must not run at once.
+std::mutex& driverLoading()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 // The libcanberra context, used on the sound thread only. Every call into libcanberra can wait on the sound
 // server: a server that takes the connection and then never answers holds a call for half a minute.
 class CanberraSession
@@ -226,6 +235,7 @@ public:
     void close()
     {
         if (m_context) {
+            const std::lock_guard lock(driverLoading());
             Canberra::get()->contextDestroy(m_context);
             m_context = nullptr;
         }
@@ -244,6 +254,7 @@ private:
             return result;
         ca->contextChangeProps(context, CA_PROP_APPLICATION_NAME, "Tickwell", CA_PROP_APPLICATION_ID, "tickwell",
                                CA_PROP_APPLICATION_ICON_NAME, "tickwell", nullptr);
+        const std::lock_guard lock(driverLoading());
         if (const int result = ca->contextOpen(context); result != CA_SUCCESS) {
             ca->contextDestroy(context);
             return result;
