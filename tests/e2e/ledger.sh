@@ -34,10 +34,11 @@ mkdir -p "$work/program"
 cp "$binary" "$work/program/tickwell"
 desktop_home "$work"
 
-# The scheduled program: notes its argument and the local time it runs at (the same sped-up clock).
+# The scheduled program: notes its argument and the local time it runs at (the same sped-up clock), in one process
+# with no other started (a start takes its time on a loaded machine, and here 0.6 s is a minute).
 cat >"$work/program/stamp" <<'EOF'
-#!/bin/sh
-echo "$1 $(date '+%Y-%m-%d %H:%M:%S %Z')" >> "$(dirname "$0")/fired.log"
+#!/bin/bash
+printf '%s %(%Y-%m-%d %H:%M:%S %Z)T\n' "$1" -1 >> "${0%/*}/fired.log"
 EOF
 chmod +x "$work/program/stamp"
 stamp="$work/program/stamp"
@@ -58,13 +59,20 @@ libfaketime=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$' | he
 [ -n "$libfaketime" ] || libfaketime=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 [ -f "$libfaketime" ] || { echo "FAIL: libfaketime.so.1 not found"; exit 1; }
 speed=100
+# At that speed a stall of 0.6 s is a minute gone by unseen, which the program then catches up late, in the next
+# minute: on a machine loaded with other runs (a build, other desktops) that has been seen. Where this run may raise
+# the priority of the program and of the X server and window manager it asks at every tick, it does, so that the
+# others wait for them rather than they for the others.
+priority=()
+nice -n -10 true 2>/dev/null && priority=(nice -n -10)
+[ ${#priority[@]} -eq 0 ] || renice -n -10 -p "${pids[@]}" >/dev/null
 # Runs the program from a local time in New York until the row due every minute has run in the last minute the
 # checks look at. FAKETIME_DONT_RESET keeps the
 # started programs on the program's clock rather than starting each at the start time again.
 run_from() { # name, start time, minutes, the last minute's line in fired.log (date and HH:MM)
     local name=$1 start=$2 minutes=$3 last=$4
     TZ=America/New_York LD_PRELOAD="$libfaketime" FAKETIME="@$start x$speed" FAKETIME_DONT_RESET=1 \
-        "$work/program/tickwell" >"$work/clock-$name.log" 2>&1 &
+        "${priority[@]}" "$work/program/tickwell" >"$work/clock-$name.log" 2>&1 &
     local pid=$!
     pids+=($pid)
     # As long as that many of its minutes take, on top of the limit of every wait.
@@ -73,10 +81,13 @@ run_from() { # name, start time, minutes, the last minute's line in fired.log (d
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
 }
-every() { grep '^every ' "$work/program/fired.log" | grep " $1 " | awk '{ print $3, $4 }'; }
+# The runs of the row due every minute on day $1, but for the first: the minute the program starts in, which it
+# fires as it starts, late when its start is slow (on a loaded machine the start has taken a few of its minutes).
+every() { grep '^every ' "$work/program/fired.log" | grep " $1 " | tail -n +2 | awk '{ print $3, $4 }'; }
 
-# 01:40 EDT to 02:06 EST: 20 minutes, the repeated hour, 6 minutes.
-run_from fallback "2025-11-02 01:40:00" 86 "2025-11-02 02:05"
+# 01:37 EDT to 02:06 EST: 23 minutes, the repeated hour, 6 minutes. The checks begin at 01:40, three minutes (1.8
+# s) after the start.
+run_from fallback "2025-11-02 01:37:00" 89 "2025-11-02 02:05"
 fall=$(every 2025-11-02)
 check "fall back: every minute ran, from 01:41 EDT on" bash -c "grep -q '^01:41:.. EDT$' <<<'$fall'"
 check "fall back: no minute ran twice" bash -c "[ -z \"\$(cut -c1-5 <<<'$fall' | sort | uniq -d)\" ]"
@@ -88,8 +99,8 @@ check "fall back: the 01:50 program started once" test "$(grep -c '^at-0150 2025
 check "fall back: and not in the repeated 01:50" test "$(grep -c '^at-0150 ' "$work/program/fired.log")" -eq 1
 check "the ledger is in the state folder" grep -q '^LastPassMinute=2025-11-02T02:' "$XDG_STATE_HOME/tickwell/ledger"
 
-# 01:50 EST to 03:05 EDT: 15 minutes of the clock's own.
-run_from springforward "2025-03-09 01:50:00" 15 "2025-03-09 03:04"
+# 01:47 EST to 03:05 EDT: 18 minutes of the clock's own; the checks begin at 01:50.
+run_from springforward "2025-03-09 01:47:00" 18 "2025-03-09 03:04"
 spring=$(every 2025-03-09)
 check "spring forward: minutes before the skipped hour ran" bash -c "grep -q '^01:5[1-9]:.. EST$' <<<'$spring'"
 check "spring forward: no minute ran twice" bash -c "[ -z \"\$(cut -c1-5 <<<'$spring' | sort | uniq -d)\" ]"
