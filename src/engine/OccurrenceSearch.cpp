@@ -587,8 +587,9 @@ std::vector<Firing> OccurrenceSearch::collect(ScheduleGrid& grid, qsizetype rowC
     // calendar export searches five years of each row alone).
     const qint64 minutes = last - first + 1;
     const bool compactRecords = minutes <= (qint64{1} << 22) && rowCount < (qsizetype{1} << 30);
-    // The firings of the rows from..to, listed into `compact`.
-    const auto countRows = [&](qsizetype from, qsizetype to, std::vector<Found>& compact,
+    // The firings of the rows from..to, listed into `compact` and, where given, counted into `counts` (one counter
+    // per minute, at offset + 1) as they are found.
+    const auto countRows = [&](qsizetype from, qsizetype to, std::vector<Found>& compact, std::vector<quint32>* counts,
                                std::vector<qint64>& candidates) {
         PassTable passes(first, last);
         const PinnedReadingLocale pinned;
@@ -607,7 +608,10 @@ std::vector<Firing> OccurrenceSearch::collect(ScheduleGrid& grid, qsizetype rowC
                 if (outcome == RowDecisionDetail::Outcome::None)
                     continue;
                 const bool isFinal = outcome == RowDecisionDetail::Outcome::FiresFinal;
-                compact.push_back({static_cast<quint32>(minute - first), rowBits | (isFinal ? 1u << 30 : 0u)});
+                const auto offset = static_cast<quint32>(minute - first);
+                if (counts)
+                    ++(*counts)[offset + 1];
+                compact.push_back({offset, rowBits | (isFinal ? 1u << 30 : 0u)});
             }
         }
     };
@@ -629,10 +633,8 @@ std::vector<Firing> OccurrenceSearch::collect(ScheduleGrid& grid, qsizetype rowC
         inRuns(rowCount, runs, [&](qsizetype run, qsizetype from, qsizetype to) {
             const auto part = static_cast<size_t>(run);
             std::vector<qint64> candidates;
-            countRows(from, to, compact[part], candidates);
             counts[part].assign(static_cast<size_t>(minutes) + 1, 0);
-            for (const Found& c : compact[part])
-                ++counts[part][c.offset + 1];
+            countRows(from, to, compact[part], &counts[part], candidates);
         });
         // Where each run's firings of a minute go: after those of the minutes before, and of the runs before.
         size_t total = 0;
@@ -655,12 +657,20 @@ std::vector<Firing> OccurrenceSearch::collect(ScheduleGrid& grid, qsizetype rowC
     std::vector<qint64>& candidates = candidatesKept;
     compact.clear();
     if (compactRecords) {
-        countRows(0, rowCount, compact, candidates);
-        firings.resize(compact.size());
-        if (static_cast<quint64>(minutes) <= 8 * static_cast<quint64>(compact.size()) + 4096) {
+        // Many rows over the range: counted as they are found. Few rows over a long range: counted afterwards,
+        // where it pays.
+        const bool countAsFound =
+            static_cast<quint64>(minutes) <= 64 * static_cast<quint64>(std::max<qsizetype>(rowCount, 1));
+        if (countAsFound)
             start.assign(static_cast<size_t>(minutes) + 1, 0);
-            for (const Found& c : compact)
-                ++start[c.offset + 1];
+        countRows(0, rowCount, compact, countAsFound ? &start : nullptr, candidates);
+        firings.resize(compact.size());
+        if (countAsFound || static_cast<quint64>(minutes) <= 8 * static_cast<quint64>(compact.size()) + 4096) {
+            if (!countAsFound) {
+                start.assign(static_cast<size_t>(minutes) + 1, 0);
+                for (const Found& c : compact)
+                    ++start[c.offset + 1];
+            }
             for (size_t i = 1; i < start.size(); ++i)
                 start[i] += start[i - 1];
             for (const Found& c : compact)
