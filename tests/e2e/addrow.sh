@@ -32,10 +32,7 @@ db="$work/program/TWell.mdb"
 schedule_create "$db" "INSERT INTO Schedules (MsgFlag, RunWindow, MessageTxt, StartTime)
                        VALUES (1, 'Normal window', 'Next year', '01-Jan-2099 09:00 AM');"
 
-"${fake_clock[@]}" "$work/program/tickwell" >"$work/clock.log" 2>&1 &
-clock_pid=$!
-pids+=($clock_pid)
-desktop_wait_clock "$clock_pid" "$work/clock.log"
+desktop_start_clock "${fake_clock[@]}" "$work/program/tickwell"
 check "the clock has read the file" desktop_await_caption "$clock" "Schedules: 1"
 
 added_minute=$(fake_clock_now)

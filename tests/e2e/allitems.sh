@@ -34,11 +34,8 @@ before=$(sha256sum "$db")
 
 desktop_start_x
 
-"$work/program/tickwell" >"$work/clock.log" 2>&1 &
-clock_pid=$!
-pids+=($clock_pid)
-desktop_wait_window "$clock_pid" '^Schedules: 4$' "the clock window with its 4 rows" "$work/clock.log"
-clock=$window
+desktop_start_clock "$work/program/tickwell"
+check "the clock has read its 4 rows" desktop_await_caption "$clock" "Schedules: 4"
 
 list=""
 open_list() { desktop_menu "$clock_pid" "$clock" i && desktop_await_window "$clock_pid" '^All Items$' && list=$window; }

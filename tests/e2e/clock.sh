@@ -23,10 +23,7 @@ screen_w=1280
 screen_h=800
 desktop_start_x -screen 0 ${screen_w}x${screen_h}x24
 
-"$work/program/tickwell" >"$work/clock.log" 2>&1 &
-clock_pid=$!
-pids+=($clock_pid)
-desktop_wait_clock "$clock_pid" "$work/clock.log"
+desktop_start_clock "$work/program/tickwell"
 wid=$clock
 
 # The outer rectangle: the client's absolute position less the frame the window manager put around it.

@@ -24,10 +24,7 @@ db="$XDG_DATA_HOME/tickwell/TWell.mdb"
 
 desktop_start_x
 
-"$work/program/tickwell" >"$work/clock.log" 2>&1 &
-clock_pid=$!
-pids+=($clock_pid)
-desktop_wait_clock "$clock_pid" "$work/clock.log"
+desktop_start_clock "$work/program/tickwell"
 # Waits for a window of the program named by pattern $1 and sets variable $2 to its id.
 window_into() { desktop_await_window "$clock_pid" "$1" && printf -v "$2" '%s' "$window"; }
 

@@ -47,10 +47,7 @@ sql() { sqlite3 "$db" "$@"; }
 schedule_create "$db" "INSERT INTO Schedules (MsgFlag, RunWindow, MessageTxt, StartTime)
                        VALUES (0, 'Normal', '\"$work/tools/note\" before', '$due_stored');"
 
-"${fake_clock[@]}" "$work/program/tickwell" >"$work/clock.log" 2>&1 &
-clock_pid=$!
-pids+=($clock_pid)
-desktop_wait_clock "$clock_pid" "$work/clock.log"
+desktop_start_clock "${fake_clock[@]}" "$work/program/tickwell"
 check "the clock has read the file" desktop_await_caption "$clock" "Schedules: 1"
 
 changed_at=$(date +%s%N)

@@ -19,10 +19,7 @@ cp "$build/src/TWell.hlp" "$work/program/"
 desktop_home "$work"
 desktop_start_x
 
-"$work/program/tickwell" >"$work/clock.log" 2>&1 &
-clock_pid=$!
-pids+=($clock_pid)
-desktop_wait_clock "$clock_pid" "$work/clock.log"
+desktop_start_clock "$work/program/tickwell"
 
 help=""
 help_mapped() { desktop_await_window "$clock_pid" '^Tickwell Help' && help=$window; }

@@ -65,10 +65,7 @@ due_agenda=$(date -d "@$due" +%Y-%m-%dT%H:%M)
 # A new user has no schedule file; the program's folder is no place for one (it may be a build tree).
 db="$XDG_DATA_HOME/tickwell/TWell.mdb"
 check "no schedule file before the first start" test ! -e "$db"
-"${fake_clock[@]}" "$work/program/tickwell" >"$work/clock.log" 2>&1 &
-clock_pid=$!
-pids+=($clock_pid)
-desktop_wait_clock "$clock_pid" "$work/clock.log"
+desktop_start_clock "${fake_clock[@]}" "$work/program/tickwell"
 table_is_empty() { sqlite3 "$db" 'SELECT count(*) FROM Schedules' 2>/dev/null | grep -qx 0; }
 check "the first start made the per-user schedule file with its table" await -f "$db" -- table_is_empty
 check "and none beside the program" test ! -e "$work/program/TWell.mdb"

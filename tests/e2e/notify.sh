@@ -70,10 +70,8 @@ schedule_create "$XDG_DATA_HOME/tickwell/TWell.mdb" \
     "INSERT INTO Schedules (MsgFlag, MessageTxt, StartTime) VALUES (1, 'Stand-up meeting & <notes>', '$stored');"
 printf '[General]\nNotify=Both\nDisplaySeconds=120\n' >"$XDG_CONFIG_HOME/TWell.ini"
 
-"${fake_clock[@]}" "$program" >"$work/clock.log" 2>&1 &
-pid=$!
-pids+=($pid)
-desktop_wait_clock "$pid" "$work/clock.log"
+desktop_start_clock "${fake_clock[@]}" "$program"
+pid=$clock_pid
 desktop_await_caption "$clock" "Schedules: 1" ||
     { echo "FAIL: the clock's caption did not count the one row"; cat "$work/clock.log"; exit 1; }
 check "before the first notification the module is not loaded" bash -c "! grep -q libtickwell-notify /proc/$pid/maps"

@@ -143,6 +143,15 @@ desktop_wait_clock() {
     clock=$window
 }
 
+# Starts the program, the command "$@" (the program, or "${fake_clock[@]}" and the program), in the background with
+# its output in $work/clock.log, ends it with the script, and waits for its clock window: sets clock_pid and clock.
+desktop_start_clock() {
+    "$@" >"$work/clock.log" 2>&1 &
+    clock_pid=$!
+    pids+=("$clock_pid")
+    desktop_wait_clock "$clock_pid" "$work/clock.log"
+}
+
 # The program's own wall clock through libfaketime, which this script can move on while the program runs (only
 # the wall clock: the program's timers keep the real one). Start the program as "${fake_clock[@]}" PROGRAM; then
 # fake_clock_set SECONDS makes its clock read SECONDS (since 1970) from now on, and fake_clock_now prints it.
