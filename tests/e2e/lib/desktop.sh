@@ -42,6 +42,14 @@ desktop_start_x() {
     await -f "$work/display" -p "$xvfb_pid" -- desktop_display_told && test -s "$work/display" ||
         { echo "FAIL: Xvfb did not tell its display number (its log follows)"; cat "$work/xvfb.log"; exit 1; }
     export DISPLAY=":$(head -n1 "$work/display")"
+    # Xvfb tells its number once it listens; openbox once found that display refusing it ("Failed to open the
+    # display"), seen once with seventeen tests starting at the same moment. A first client must get in before
+    # openbox starts. The server sends no event before a client is connected, so this one wait asks again every
+    # tenth of a second, within the one limit, while Xvfb runs.
+    desktop_display_open() { xprop -root _NET_SUPPORTED >/dev/null 2>&1 || process_ended "$xvfb_pid"; }
+    retry $((await_limit * 10)) desktop_display_open && xprop -root _NET_SUPPORTED >/dev/null 2>&1 ||
+        { echo "FAIL: Xvfb named display $DISPLAY but takes no client there: $(xprop -root _NET_SUPPORTED 2>&1 | head -n1)"
+          ls -la /tmp/.X11-unix 2>&1 | head -n 20; cat "$work/xvfb.log"; exit 1; }
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!
     desktop_wm_pid=$wm_pid
