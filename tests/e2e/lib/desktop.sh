@@ -29,27 +29,41 @@ desktop_home() {
 
 # Xvfb on a display of its own (its screen arguments, by default 1024 x 768 at 96 dpi) and openbox on it;
 # exports DISPLAY. Each waits as long as a window may: on a machine busy with other runs the servers start
-# slowly too.
+# slowly too. With many scripts starting at the same moment, openbox has found the display that Xvfb had just
+# named, and had let a first client in, refusing it ("Failed to open the display"; Xvfb -displayfd writes no lock
+# file, and servers that start together try the same numbers): such a start is ended and made again, three
+# times at most, each saying why.
 desktop_start_x() {
-    local screen=("$@") xvfb_pid wm_pid
+    local screen=("$@") attempt
     [ ${#screen[@]} -eq 0 ] && screen=(-screen 0 1024x768x24 -dpi 96)
+    for attempt in 1 2 3; do
+        desktop_try_start_x "${screen[@]}" && return 0
+        echo "   X start $attempt of 3 failed: $desktop_start_failure"
+        kill "$desktop_xvfb_pid" "$desktop_wm_pid" 2>/dev/null
+    done
+    echo "FAIL: $desktop_start_failure (the logs of the last start follow)"
+    cat "$work/xvfb.log" "$work/openbox.log" 2>/dev/null
+    exit 1
+}
+# One start of Xvfb and openbox; false with desktop_start_failure saying why.
+desktop_try_start_x() {
+    local xvfb_pid wm_pid
+    desktop_wm_pid=
     exec 3>"$work/display"
-    Xvfb -displayfd 3 "${screen[@]}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 "$@" -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
+    desktop_xvfb_pid=$xvfb_pid
     pids+=($xvfb_pid)
     exec 3>&-
     desktop_display_told() { test -s "$work/display" || process_ended "$xvfb_pid"; }
     await -f "$work/display" -p "$xvfb_pid" -- desktop_display_told && test -s "$work/display" ||
-        { echo "FAIL: Xvfb did not tell its display number (its log follows)"; cat "$work/xvfb.log"; exit 1; }
+        { desktop_start_failure="Xvfb did not tell its display number"; return 1; }
     export DISPLAY=":$(head -n1 "$work/display")"
-    # Xvfb tells its number once it listens; openbox once found that display refusing it ("Failed to open the
-    # display"), seen once with seventeen tests starting at the same moment. A first client must get in before
-    # openbox starts. The server sends no event before a client is connected, so this one wait asks again every
-    # tenth of a second, within the one limit, while Xvfb runs.
+    # The server sends no event before a client is connected, so this one wait asks again every tenth of a
+    # second, within the one limit, while Xvfb runs.
     desktop_display_open() { xprop -root _NET_SUPPORTED >/dev/null 2>&1 || process_ended "$xvfb_pid"; }
-    retry $((await_limit * 10)) desktop_display_open && xprop -root _NET_SUPPORTED >/dev/null 2>&1 ||
-        { echo "FAIL: Xvfb named display $DISPLAY but takes no client there: $(xprop -root _NET_SUPPORTED 2>&1 | head -n1)"
-          ls -la /tmp/.X11-unix 2>&1 | head -n 20; cat "$work/xvfb.log"; exit 1; }
+    retry $((await_limit * 10)) desktop_display_open && ! process_ended "$xvfb_pid" ||
+        { desktop_start_failure="Xvfb named display $DISPLAY but takes no client there"; return 1; }
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!
     desktop_wm_pid=$wm_pid
@@ -61,10 +75,10 @@ desktop_start_x() {
     desktop_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
     desktop_wm_ready_or_gone() { desktop_wm_ready || process_ended "$wm_pid"; }
     await -x -p "$wm_pid" -- desktop_wm_ready_or_gone && desktop_wm_ready ||
-        { echo "FAIL: openbox did not name itself on the root window (its log follows)"; cat "$work/openbox.log"; exit 1; }
+        { desktop_start_failure="openbox did not name itself on the root window: $(head -c 300 "$work/openbox.log")"; return 1; }
     desktop_wm_serves() { xdotool search --onlyvisible --name '^tickwell-e2e-probe$' 2>/dev/null | grep -q . || process_ended "$wm_pid"; }
     await -x -w tickwell-e2e-probe -p "$wm_pid" -- desktop_wm_serves && ! process_ended "$wm_pid" ||
-        { echo "FAIL: openbox did not map a first window (its log follows)"; cat "$work/openbox.log"; exit 1; }
+        { desktop_start_failure="openbox did not map a first window: $(head -c 300 "$work/openbox.log")"; return 1; }
 }
 
 # The id of a visible window of process $1 whose name matches the extended pattern $2, or nothing.
